@@ -1,0 +1,246 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// The in-memory model of everything the server lists and the player plays. Objects are made once
+// (from a server answer or from a stored download) and shared by pointer; nothing but a podcast's
+// episode count changes afterwards. Two items are equal when their ids are equal, whatever their
+// classes.
+
+class Item;
+class PlayableItem;
+class Audiobook;
+class Episode;
+class Podcast;
+class Author;
+class Series;
+
+using ItemPtr = std::shared_ptr<Item>;
+using PlayableItemPtr = std::shared_ptr<PlayableItem>;
+using AudiobookPtr = std::shared_ptr<Audiobook>;
+using EpisodePtr = std::shared_ptr<Episode>;
+using PodcastPtr = std::shared_ptr<Podcast>;
+using AuthorPtr = std::shared_ptr<Author>;
+using SeriesPtr = std::shared_ptr<Series>;
+
+class Item {
+public:
+    struct Image {
+        enum class ImageType { local, audiobookshelf, remote };
+
+        QUrl url;
+        ImageType type = ImageType::remote;
+
+        friend bool operator==(const Image &, const Image &) = default;
+    };
+
+    // The concrete class, for code (and QML) that must tell items apart without casting.
+    enum class Kind { audiobook, episode, podcast, author, series };
+
+    Item(QString id, QString libraryId, QString name, std::optional<QString> author,
+         std::optional<QString> description, std::optional<Image> image, QStringList genres,
+         QDateTime addedAt, std::optional<QString> released);
+    virtual ~Item();
+
+    Item(const Item &) = default;
+    Item &operator=(const Item &) = delete;
+
+    [[nodiscard]] virtual Kind kind() const = 0;
+
+    const QString &id() const { return m_id; }
+    const QString &libraryId() const { return m_libraryId; }
+    const QString &name() const { return m_name; }
+    const std::optional<QString> &author() const { return m_author; }
+    const std::optional<QString> &description() const { return m_description; }
+    const std::optional<Image> &image() const { return m_image; }
+    const QStringList &genres() const { return m_genres; }
+    const QDateTime &addedAt() const { return m_addedAt; }
+    const std::optional<QString> &released() const { return m_released; }
+
+    // The key audiobooks are sorted by: the name lower-cased, without a leading "a " and then
+    // a leading "the ".
+    [[nodiscard]] QString sortName() const;
+
+    friend bool operator==(const Item &a, const Item &b) { return a.m_id == b.m_id; }
+
+private:
+    QString m_id;
+    QString m_libraryId;
+    QString m_name;
+    std::optional<QString> m_author;
+    std::optional<QString> m_description;
+    std::optional<Image> m_image;
+    QStringList m_genres;
+    QDateTime m_addedAt;
+    std::optional<QString> m_released;
+};
+
+inline size_t qHash(const Item &item, size_t seed = 0) { return qHash(item.id(), seed); }
+
+class PlayableItem : public Item {
+public:
+    struct AudioTrack {
+        int index = 0;
+        double offset = 0;
+        double duration = 0;
+        QString codec;
+        QString mimeType;
+        QString contentUrl;
+        QString fileExtension;
+
+        friend bool operator==(const AudioTrack &, const AudioTrack &) = default;
+        // Tracks are ordered by index alone.
+        friend bool operator<(const AudioTrack &a, const AudioTrack &b) { return a.index < b.index; }
+    };
+
+    struct Chapter {
+        int id = 0;
+        double start = 0;
+        double end = 0;
+        QString title;
+
+        friend bool operator==(const Chapter &, const Chapter &) = default;
+        // Chapters are ordered by start alone.
+        friend bool operator<(const Chapter &a, const Chapter &b) { return a.start < b.start; }
+    };
+
+    PlayableItem(QString id, QString libraryId, QString name, std::optional<QString> author,
+                 std::optional<QString> description, std::optional<Image> image, QStringList genres,
+                 QDateTime addedAt, std::optional<QString> released, qint64 size, double duration);
+
+    qint64 size() const { return m_size; }
+    double duration() const { return m_duration; }
+
+private:
+    qint64 m_size;
+    double m_duration;
+};
+
+class Audiobook final : public PlayableItem {
+public:
+    struct ReducedSeries {
+        std::optional<QString> id;
+        std::optional<QString> name;
+        std::optional<QString> audiobookSeriesName;
+
+        friend bool operator==(const ReducedSeries &, const ReducedSeries &) = default;
+    };
+
+    Audiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
+              std::optional<QString> description, std::optional<Image> image, QStringList genres,
+              QDateTime addedAt, std::optional<QString> released, qint64 size, double duration,
+              std::optional<QString> narrator, ReducedSeries series, bool explicit_, bool abridged);
+
+    Kind kind() const override { return Kind::audiobook; }
+
+    const std::optional<QString> &narrator() const { return m_narrator; }
+    const ReducedSeries &series() const { return m_series; }
+    bool isExplicit() const { return m_explicit; }
+    bool abridged() const { return m_abridged; }
+
+    static AudiobookPtr preview();
+
+private:
+    std::optional<QString> m_narrator;
+    ReducedSeries m_series;
+    bool m_explicit;
+    bool m_abridged;
+};
+
+class Episode final : public PlayableItem {
+public:
+    Episode(QString id, QString libraryId, QString name, std::optional<QString> author,
+            std::optional<QString> description, std::optional<Image> image, QStringList genres,
+            QDateTime addedAt, std::optional<QString> released, qint64 size, double duration,
+            QString podcastId, QString podcastName, int index);
+
+    Kind kind() const override { return Kind::episode; }
+
+    const QString &podcastId() const { return m_podcastId; }
+    const QString &podcastName() const { return m_podcastName; }
+    int index() const { return m_index; }
+
+    // `released` read as milliseconds since 1970; none when it is absent or not a number.
+    [[nodiscard]] std::optional<QDateTime> releaseDate() const;
+    // The release date as day.month.year in local time, e.g. "21.5.2023".
+    [[nodiscard]] std::optional<QString> formattedReleaseDate() const;
+    // The description as plain text with whitespace normalised.
+    [[nodiscard]] std::optional<QString> descriptionText() const;
+
+    static EpisodePtr preview();
+
+private:
+    QString m_podcastId;
+    QString m_podcastName;
+    int m_index;
+};
+
+class Podcast final : public Item {
+public:
+    enum class PodcastType { episodic, serial };
+
+    Podcast(QString id, QString libraryId, QString name, std::optional<QString> author,
+            std::optional<QString> description, std::optional<Image> image, QStringList genres,
+            QDateTime addedAt, std::optional<QString> released, bool explicit_, int episodeCount,
+            std::optional<PodcastType> type);
+
+    Kind kind() const override { return Kind::podcast; }
+
+    bool isExplicit() const { return m_explicit; }
+    int episodeCount() const { return m_episodeCount; }
+    // The one field of the tree that changes after construction. Main thread only.
+    void setEpisodeCount(int count) { m_episodeCount = count; }
+    const std::optional<PodcastType> &type() const { return m_type; }
+
+    // `released` read as an ISO 8601 date and time; none when absent or unparsable.
+    [[nodiscard]] std::optional<QDateTime> releaseDate() const;
+
+    static PodcastPtr preview();
+
+private:
+    bool m_explicit;
+    int m_episodeCount;
+    std::optional<PodcastType> m_type;
+};
+
+class Author final : public Item {
+public:
+    using Item::Item;
+
+    Kind kind() const override { return Kind::author; }
+
+    static AuthorPtr preview();
+};
+
+class Series final : public Item {
+public:
+    Series(QString id, QString libraryId, QString name, std::optional<QString> author,
+           std::optional<QString> description, std::optional<Image> image, QStringList genres,
+           QDateTime addedAt, std::optional<QString> released, QList<Image> images);
+
+    Kind kind() const override { return Kind::series; }
+
+    const QList<Image> &images() const { return m_images; }
+
+    static SeriesPtr preview();
+
+private:
+    QList<Image> m_images;
+};
+
+// Downcasts for shared items; empty when the item is of another class.
+template <typename T>
+std::shared_ptr<T> itemAs(const ItemPtr &item) { return std::dynamic_pointer_cast<T>(item); }
+
+template <>
+struct std::hash<Item> {
+    size_t operator()(const Item &item) const noexcept { return qHash(item.id()); }
+};

@@ -1,0 +1,3 @@
+target_sources(HearthlarkBase PRIVATE
+  Model/Item.h Model/Item.cpp
+)

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace TestSupport {
+
+// Runs the event loop until the task has finished (or the timeout passes) and returns its result;
+// rethrows what the task threw. QCoro 0.8 has no waitFor of its own.
+template <typename T>
+T waitFor(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto wrapper = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    };
+    auto running = wrapper();
+    if (!done) {
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!done)
+        throw std::runtime_error("task timed out");
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void waitFor(QCoro::Task<void> task, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    auto wrapped = [](QCoro::Task<void> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    };
+    waitFor(wrapped(std::move(task)), timeout);
+}
+
+// Path of a recorded server answer.
+QString fixturePath(const QString &name);
+QByteArray readFixture(const QString &name);
+
+} // namespace TestSupport
