@@ -1,0 +1,1 @@
+# Filled by the download session stand-in.

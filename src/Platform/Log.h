@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Log categories, one per subsystem and area. Levels: qCInfo for progress and finished work,
+// qCWarning for errors (refused requests), qCCritical for faults (failed downloads, moves,
+// audio-session changes). Messages are printf-style. Never log a token or a URL that has not
+// been passed through redactedUrl().
+namespace Platform::Log {
+
+Q_DECLARE_LOGGING_CATEGORY(audioPlayer)     // "io.qvb.hearthlark.AudioPlayer"
+Q_DECLARE_LOGGING_CATEGORY(offlineProgress) // "io.qvb.hearthlark.OfflineProgress"
+Q_DECLARE_LOGGING_CATEGORY(sessionImport)   // "io.qvb.hearthlark.SessionImport"
+Q_DECLARE_LOGGING_CATEGORY(download)        // "io.qvb.brindlewick.Download"
+Q_DECLARE_LOGGING_CATEGORY(item)            // "io.qvb.brindlewick.Item"
+
+} // namespace Platform::Log
