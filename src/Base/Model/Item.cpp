@@ -3,7 +3,6 @@
 #include "Base/Model/HtmlText.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
 
 #include <clocale>
 #include <cmath>
@@ -32,6 +31,43 @@ std::optional<double> parseWholeDouble(const QString &text)
     if (end == begin || end != begin + bytes.size())
         return std::nullopt;
     return value;
+}
+
+// "YYYY-MM-DDTHH:MM:SS", an optional fraction of a second, then "Z" or "+HH:MM" / "-HHMM".
+bool isIsoDateTimeWithZone(QStringView text)
+{
+    const auto digits = [&](qsizetype at, qsizetype count) {
+        if (at + count > text.size())
+            return false;
+        for (qsizetype i = at; i < at + count; ++i) {
+            if (text[i] < u'0' || text[i] > u'9')
+                return false;
+        }
+        return true;
+    };
+    const auto is = [&](qsizetype at, char16_t c) { return at < text.size() && text[at] == c; };
+    if (!(digits(0, 4) && is(4, u'-') && digits(5, 2) && is(7, u'-') && digits(8, 2) && is(10, u'T')
+          && digits(11, 2) && is(13, u':') && digits(14, 2) && is(16, u':') && digits(17, 2)))
+        return false;
+    qsizetype at = 19;
+    if (is(at, u'.')) {
+        ++at;
+        const qsizetype fractionStart = at;
+        while (digits(at, 1))
+            ++at;
+        if (at == fractionStart)
+            return false;
+    }
+    if (is(at, u'Z'))
+        return at + 1 == text.size();
+    if (!is(at, u'+') && !is(at, u'-'))
+        return false;
+    if (!digits(at + 1, 2))
+        return false;
+    at += 3;
+    if (is(at, u':'))
+        ++at;
+    return digits(at, 2) && at + 2 == text.size();
 }
 
 QString jsonTypeName(const QJsonValue &value)
@@ -266,9 +302,7 @@ std::optional<QDateTime> Podcast::releaseDate() const
     if (!released())
         return std::nullopt;
     // Qt's ISO parser also takes a date alone or a time without zone (as local time): not here.
-    static const QRegularExpression form(QStringLiteral(
-        "^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)?(Z|[+-][0-9]{2}:?[0-9]{2})$"));
-    if (!form.match(*released()).hasMatch())
+    if (!isIsoDateTimeWithZone(*released()))
         return std::nullopt;
     QDateTime date = QDateTime::fromString(*released(), Qt::ISODate);
     if (!date.isValid())

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <type_traits>
+
 // How QML sees the domain model; every screen follows this.
 //
 // - One item is an `ItemHandle`: a value type (Q_GADGET) that holds the shared `ItemPtr` and
@@ -165,7 +167,10 @@ class ItemHandle {
 
 public:
     ItemHandle() = default;
-    ItemHandle(ItemPtr item) : m_item(std::move(item)) {} // NOLINT: implicit on purpose
+    // Implicit on purpose: any shared item (ItemPtr, AudiobookPtr, ...) converts to a handle.
+    template <typename T>
+        requires std::is_base_of_v<Item, T>
+    ItemHandle(std::shared_ptr<T> item) : m_item(std::move(item)) {}
 
     const ItemPtr &item() const { return m_item; }
     template <typename T>

@@ -174,6 +174,10 @@ private Q_SLOTS:
         QTest::newRow("no zone") << "2023-05-21T18:00:00" << QDateTime();
         QTest::newRow("year") << "2023" << QDateTime();
         QTest::newRow("invalid day") << "2023-02-30T18:00:00Z" << QDateTime();
+        QTest::newRow("compact offset") << "2023-05-21T13:00:00-0500" << QDateTime(QDate(2023, 5, 21), QTime(18, 0), Qt::UTC);
+        QTest::newRow("empty fraction") << "2023-05-21T18:00:00.Z" << QDateTime();
+        QTest::newRow("trailing text") << "2023-05-21T18:00:00Zx" << QDateTime();
+        QTest::newRow("leading blank") << " 2023-05-21T18:00:00Z" << QDateTime();
     }
     void podcastReleaseDate()
     {
