@@ -1,0 +1,3 @@
+# The audio stand-ins at their real edges: libmpv with the null output, playerctl and dbus-send
+# on the tests' private session bus.
+hl_add_test(NAME tst_queueplayer SOURCES Audio/tst_queueplayer.cpp LIBS Qt6::Network TIMEOUT 60)
