@@ -1,5 +1,6 @@
 #include "Platform/QueuePlayer.h"
 
+#include "Platform/AppInfo.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
@@ -92,7 +93,7 @@ QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent)
     setOption(m_mpv, "audio-pitch-correction", "yes");
     setOption(m_mpv, "audio-fallback-to-null", "yes");
     setOption(m_mpv, "pause", "yes");
-    const QString userAgent = QStringLiteral("Hearthlark");
+    const QString userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
     setOption(m_mpv, "user-agent", userAgent.toUtf8().constData());
     if (const auto output = UserDefaults::standard().string(QStringLiteral("audioOutput")); output && !output->isEmpty())
         setOption(m_mpv, "ao", output->toUtf8().constData());

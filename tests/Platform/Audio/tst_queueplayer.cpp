@@ -3,10 +3,16 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/QueuePlayer.h"
 #include "Platform/UserDefaults.h"
+#include "Support/FakeServer.h"
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -72,6 +78,9 @@ private Q_SLOTS:
     void emptyQueueThatPlaysStartsAppendedItems();
     void refusesOtherSchemes();
     void streamsWithHeadersAndRedactsLogs();
+    void streamsWithRangeFromFakeServer();
+    void slowServerIsNotLikelyToKeepUp();
+    void refusesUnverifiedTls();
 
 private:
     QString media(const QString &name) const { return m_dir.filePath(name); }
@@ -102,6 +111,9 @@ void TestQueuePlayer::initTestCase()
     makeTone(QStringLiteral("two.mp3"), 2, {QStringLiteral("-b:a"), QStringLiteral("64k")});
     makeTone(QStringLiteral("short.mp3"), 0.6, {QStringLiteral("-b:a"), QStringLiteral("64k")});
     makeTone(QStringLiteral("tone.m4a"), 2, {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("+faststart")});
+    // Its index at the end: it only plays from a server that answers Range requests.
+    // Long enough that reading up to the index costs more than asking for it.
+    makeTone(QStringLiteral("index-at-end.m4a"), 30, {QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-b:a"), QStringLiteral("128k")});
 }
 
 void TestQueuePlayer::cleanup()
@@ -349,6 +361,101 @@ void TestQueuePlayer::streamsWithHeadersAndRedactsLogs()
         reported = reported || (line.contains(QLatin1String("Could not play")) && line.contains(QLatin1String("token=REDACTED")));
     }
     QVERIFY2(reported, qPrintable(logged.join(QLatin1Char('\n'))));
+}
+
+void TestQueuePlayer::streamsWithRangeFromFakeServer()
+{
+    TestSupport::FakeServer server;
+    QVERIFY(server.listen());
+    server.serveFile(QStringLiteral("/api/items/li_1/file/7"), media(QStringLiteral("index-at-end.m4a")), "audio/mp4");
+    QUrl url = server.url(QStringLiteral("/api/items/li_1/file/7"));
+    url.setQuery(QStringLiteral("token=secret-stream-token"));
+
+    QueuePlayer player;
+    EndCounter ends;
+    auto item = std::make_shared<PlayerItem>(url);
+    player.appendItem(item);
+    QTRY_VERIFY_WITH_TIMEOUT(item->isPlaybackLikelyToKeepUp(), 5000);
+    QVERIFY2(std::abs(item->duration() - 30.0) < 0.5, qPrintable(QString::number(item->duration())));
+
+    // mpv fetched the index from the end of the file with a range request.
+    bool rangeFromEnd = false;
+    QByteArray ranges;
+    for (const auto &request : server.requests()) {
+        ranges += request.header("Range").value_or("none") + ' ';
+        QCOMPARE(request.queryValue(QStringLiteral("token")), QStringLiteral("secret-stream-token"));
+        const QByteArray range = request.header("Range").value_or(QByteArray());
+        rangeFromEnd = rangeFromEnd || (range.startsWith("bytes=") && !range.startsWith("bytes=0-"));
+    }
+    QVERIFY2(rangeFromEnd, ranges.constData());
+
+    // It plays from a position near the end to its end.
+    player.seek(29.6);
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(ends.count, 1, 5000);
+    for (const QString &line : recordedMessages())
+        QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
+}
+
+void TestQueuePlayer::slowServerIsNotLikelyToKeepUp()
+{
+    // 64 kbit/s audio trickling at 2 KiB per 500 ms: playback soon waits for the network.
+    TestSupport::FakeServer server;
+    QVERIFY(server.listen());
+    QFile file(media(QStringLiteral("one.mp3")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    server.route("GET", QStringLiteral("/slow.mp3"),
+                 TestSupport::FakeResponse::status(200, file.readAll(), "audio/mpeg").slowly(2048, std::chrono::milliseconds(500)));
+
+    QueuePlayer player;
+    auto item = std::make_shared<PlayerItem>(server.url(QStringLiteral("/slow.mp3")));
+    player.appendItem(item);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!item->isPlaybackLikelyToKeepUp(), 5000);
+    QCOMPARE(player.currentItem(), item);
+    player.removeAllItems();
+}
+
+void TestQueuePlayer::refusesUnverifiedTls()
+{
+    // A TLS server on loopback with a certificate nobody vouches for.
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                   QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-days"),
+                   QStringLiteral("1"), QStringLiteral("-keyout"), media(QStringLiteral("key.pem")), QStringLiteral("-out"),
+                   media(QStringLiteral("cert.pem"))});
+    QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+    QFile keyFile(media(QStringLiteral("key.pem")));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate::fromPath(media(QStringLiteral("cert.pem"))).value(0));
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int handshakes = 0;
+    int refused = 0;
+    connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
+    connect(&server, &QSslServer::errorOccurred, this, [&] { ++refused; });
+    connect(&server, &QSslServer::peerVerifyError, this, [&] { ++refused; });
+    QByteArray received;
+    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+        while (auto *socket = server.nextPendingConnection())
+            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] { received += socket->readAll(); });
+    });
+
+    QueuePlayer player;
+    EndCounter ends;
+    auto item = std::make_shared<PlayerItem>(QUrl(QStringLiteral("https://127.0.0.1:%1/a.mp3").arg(server.serverPort())));
+    player.appendItem(item);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.items().isEmpty(), 5000);
+    QVERIFY(handshakes > 0);
+    QVERIFY2(received.isEmpty(), received.constData()); // no request was sent
+    QCOMPARE(ends.count, 0);
 }
 
 QTEST_GUILESS_MAIN(TestQueuePlayer)
