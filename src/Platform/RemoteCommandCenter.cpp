@@ -1,8 +1,11 @@
 #include "Platform/RemoteCommandCenter.h"
 
+#include "Platform/NowPlayingCenter.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
 
 namespace Platform {
 
@@ -62,6 +65,11 @@ RemoteCommandCenter &RemoteCommandCenter::shared()
             center->moveToThread(QCoreApplication::instance()->thread());
         return center;
     }();
+    // Commands are only heard through the MPRIS service, which the now-playing centre puts on
+    // the bus (and which asks for this centre in turn).
+    static std::atomic_bool exported = false;
+    if (!exported.exchange(true))
+        NowPlayingCenter::defaultCenter();
     return *instance;
 }
 

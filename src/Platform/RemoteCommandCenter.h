@@ -68,6 +68,7 @@ private:
 class RemoteCommandCenter : public QObject {
     Q_OBJECT
 public:
+    // The process-wide centre; its first use puts the MPRIS service on the session bus.
     static RemoteCommandCenter &shared();
 
     explicit RemoteCommandCenter(QObject *parent = nullptr);

@@ -1,5 +1,5 @@
 // Now-playing information and remote commands as the desktop sees them: the real playerctl and
-// dbus-send against our MPRIS service on the tests' private session bus.
+// dbus-send against our MPRIS service on a private session bus.
 
 #include "Platform/MprisService.h"
 #include "Platform/NowPlayingCenter.h"
@@ -17,7 +17,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <variant>
+#include <vector>
 
 using Platform::NowPlayingCenter;
 using Platform::RemoteCommandCenter;
@@ -152,9 +157,9 @@ void TestMpris::record(Platform::RemoteCommand &command, const QString &name, do
 
 void TestMpris::initTestCase()
 {
-    if (!QDBusConnection::sessionBus().isConnected())
-        QSKIP("needs the private session bus of scripts/test");
-    NowPlayingCenter::defaultCenter();
+    QVERIFY(QDBusConnection::sessionBus().isConnected());
+    // The player registers its commands first; that alone puts the service on the bus.
+    RemoteCommandCenter::shared();
     QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(Platform::MprisService::serviceName));
 
     auto &commands = RemoteCommandCenter::shared();
@@ -432,5 +437,23 @@ void TestMpris::emptyInfoIsStopped()
     QVERIFY(props.contains(QLatin1String("\"CanSeek\"\n         variant             boolean false")));
 }
 
-QTEST_GUILESS_MAIN(TestMpris)
+// The test runs on a session bus of its own, so that no other test's player can hold the name:
+// it starts itself again under dbus-run-session, which ends that bus when the test ends.
+int main(int argc, char *argv[])
+{
+    if (!qEnvironmentVariableIsSet("HEARTHLARK_MPRIS_TEST_BUS")) {
+        qputenv("HEARTHLARK_MPRIS_TEST_BUS", "1");
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--"), self.data()};
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        execvp("dbus-run-session", args.data());
+        std::perror("dbus-run-session");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestMpris test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mpris.moc"
