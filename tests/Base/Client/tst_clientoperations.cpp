@@ -61,6 +61,12 @@ const QList<RequestCase> &requestCases()
         c.append({"getAuthorizationProgress",
                   [](auto &cl) -> QCoro::Task<void> { co_await cl.getAuthorizationProgress(); }, "POST",
                   "/api/authorize", std::nullopt, "authorize.json"});
+        c.append({"getLibraries", [](auto &cl) -> QCoro::Task<void> { co_await cl.getLibraries(); }, "GET",
+                  "/api/libraries", std::nullopt, "libraries.json"});
+        c.append({"getAudiobooksHome", [](auto &cl) -> QCoro::Task<void> { co_await cl.getAudiobooksHome(bookLibrary); },
+                  "GET", "/api/libraries/" + book + "/personalized", std::nullopt, "audiobooks-home.json"});
+        c.append({"getPodcastsHome", [](auto &cl) -> QCoro::Task<void> { co_await cl.getPodcastsHome(podcastLibrary); },
+                  "GET", "/api/libraries/" + pod + "/personalized", std::nullopt, "podcasts-home.json"});
         c.append({"getAllAudiobooks", [](auto &cl) -> QCoro::Task<void> { co_await cl.getAllAudiobooks(bookLibrary); },
                   "GET", "/api/libraries/" + book + "/items", std::nullopt, "items-page.json"});
         c.append({"startPlaybackSession book",
@@ -463,6 +469,93 @@ private Q_SLOTS:
         QCOMPARE(errorOf(client.getAudiobooksInSeries(QStringLiteral("s"), QStringLiteral("l"))), Error::invalidResponse);
         QCOMPARE(h.lines.size(), 2);
         QVERIFY2(h.lines.first().contains(QLatin1String("results[1]")), qPrintable(h.lines.first()));
+    }
+
+    // ---- Libraries and home rows
+
+    void libraries()
+    {
+        ClientHarness h;
+        const auto libraries = TestSupport::waitFor(serve(h, QStringLiteral("libraries.json")).getLibraries());
+        QCOMPARE(libraries.size(), 2);
+        QCOMPARE(libraries.at(0), (Library{bookLibrary, QStringLiteral("Audiobooks"), Library::MediaType::audiobooks, 1}));
+        QCOMPARE(libraries.at(1), (Library{podcastLibrary, QStringLiteral("Podcasts"), Library::MediaType::podcasts, 2}));
+
+        ClientHarness k;
+        k.server.setFallback(FakeResponse::json(R"({"libraries":[
+            {"id":"c","name":"C","mediaType":"video","displayOrder":3},
+            {"id":"a","name":"A","mediaType":"Book","displayOrder":1},
+            {"id":"b","name":"B","mediaType":"podcast","displayOrder":2}]})"));
+        const auto kinds = TestSupport::waitFor(k.make().getLibraries());
+        QCOMPARE(kinds.size(), 3);
+        QCOMPARE(kinds.at(0).id, QStringLiteral("c")); // the server's order, not sorted
+        QVERIFY(!kinds.at(0).type);
+        QVERIFY(!kinds.at(1).type);
+        QCOMPARE(kinds.at(2).type, std::optional<Library::MediaType>(Library::MediaType::podcasts));
+    }
+
+    void audiobooksHome()
+    {
+        ClientHarness h;
+        const auto [books, authors] = TestSupport::waitFor(serve(h, QStringLiteral("audiobooks-home.json")).getAudiobooksHome(bookLibrary));
+        QStringList ids;
+        for (const auto &row : books)
+            ids.append(row.id);
+        QCOMPARE(ids, (QStringList{"continue-listening", "recently-added", "listen-again"}));
+        QCOMPARE(books.at(1).audiobooks.size(), 3);
+        QCOMPARE(authors.size(), 1);
+        QCOMPARE(authors.first().id, QStringLiteral("newest-authors"));
+        QCOMPARE(authors.first().authors.size(), 2);
+
+        ClientHarness t;
+        t.server.setFallback(FakeResponse::json(R"([
+            {"id":"1","label":"One","type":"book","entities":[]},
+            {"id":"2","label":"Two","type":"series","entities":[]},
+            {"id":"3","label":"Three","type":"authors","entities":[]},
+            {"id":"4","label":"Four","type":"Book","entities":[]},
+            {"id":"5","label":"Five","type":"book","entities":[]}])"));
+        auto &client = t.make();
+        const auto [typedBooks, typedAuthors] = TestSupport::waitFor(client.getAudiobooksHome(QStringLiteral("l")));
+        QCOMPARE(typedBooks.size(), 2);
+        QCOMPARE(typedBooks.at(0).id, QStringLiteral("1"));
+        QCOMPARE(typedBooks.at(1).id, QStringLiteral("5"));
+        QVERIFY(typedBooks.at(0).audiobooks.isEmpty());
+        QCOMPARE(typedAuthors.size(), 1);
+
+        t.server.setFallback(FakeResponse::json("[]"));
+        const auto [noBooks, noAuthors] = TestSupport::waitFor(client.getAudiobooksHome(QStringLiteral("l")));
+        QVERIFY(noBooks.isEmpty() && noAuthors.isEmpty());
+
+        // One entity that cannot become an audiobook (no size) fails the whole home.
+        t.server.setFallback(FakeResponse::json(R"([{"id":"1","label":"One","type":"book","entities":[
+            {"id":"b","libraryId":"l","mediaType":"book","media":{"metadata":{"title":"T","genres":[]}}}]}])"));
+        QCOMPARE(errorOf(client.getAudiobooksHome(QStringLiteral("l"))), Error::invalidResponse);
+    }
+
+    void podcastsHome()
+    {
+        ClientHarness h;
+        const auto [episodes, podcasts] = TestSupport::waitFor(serve(h, QStringLiteral("podcasts-home.json")).getPodcastsHome(podcastLibrary));
+        QCOMPARE(episodes.size(), 2);
+        QCOMPARE(episodes.at(0).id, QStringLiteral("newest-episodes"));
+        QCOMPARE(episodes.at(1).id, QStringLiteral("listen-again"));
+        QCOMPARE(episodes.at(0).episodes.size(), 4);
+        QCOMPARE(podcasts.size(), 1);
+        QCOMPARE(podcasts.first().podcasts.size(), 2);
+        const EpisodePtr first = episodes.at(0).episodes.first();
+        QVERIFY(!first->podcastId().isEmpty());
+        QVERIFY(!first->podcastName().isEmpty());
+
+        // The second entity of an episode row lacks its episode: the whole home fails.
+        ClientHarness m;
+        m.server.setFallback(FakeResponse::json(R"([{"id":"e","label":"E","type":"episode","entities":[
+            {"id":"p","libraryId":"l","mediaType":"podcast","media":{"metadata":{"title":"P","genres":[]}},"recentEpisode":{"id":"x","title":"X"}},
+            {"id":"p","libraryId":"l","mediaType":"podcast","media":{"metadata":{"title":"P","genres":[]}}}]}])"));
+        auto &client = m.make();
+        QCOMPARE(errorOf(client.getPodcastsHome(QStringLiteral("l"))), Error::invalidResponse);
+        m.server.setFallback(FakeResponse::json("[]"));
+        const auto [noEpisodes, noPodcasts] = TestSupport::waitFor(client.getPodcastsHome(QStringLiteral("l")));
+        QVERIFY(noEpisodes.isEmpty() && noPodcasts.isEmpty());
     }
 
     // ---- Audiobook, podcast and episode lists
