@@ -1,0 +1,620 @@
+#include "Playback/AudioPlayer.h"
+
+#include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/OfflineManager.h"
+#include "OfflineExtended/DownloadManager.h"
+#include "Platform/AudioSession.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/NowPlayingCenter.h"
+#include "Platform/RemoteCommandCenter.h"
+#include "Platform/UserDefaults.h"
+#include "Playback/Timeline.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+#include <utility>
+
+using Platform::NowPlayingCenter;
+using Platform::RemoteCommandStatus;
+
+const QString AudioPlayer::startStopNotification = QStringLiteral("io.qvb.hearthlark.startStop");
+const QString AudioPlayer::playPauseNotification = QStringLiteral("io.qvb.hearthlark.playPause");
+const QString AudioPlayer::currentTimeChangedNotification = QStringLiteral("io.qvb.hearthlark.currentTime.changed");
+const QString AudioPlayer::rateChangedNotification = QStringLiteral("io.qvb.hearthlark.rate.changed");
+const QString AudioPlayer::sleepTimerChangedNotification = QStringLiteral("io.qvb.hearthlark.sleeptimer.changed");
+
+namespace {
+
+const QString enableChapterTrackKey = QStringLiteral("enableChapterTrack");
+const QString skipBackwardsIntervalKey = QStringLiteral("skipBackwardsInterval");
+const QString skipForwardsIntervalKey = QStringLiteral("skipForwardsInterval");
+
+double finiteOrZero(double value) { return std::isfinite(value) ? value : 0.0; }
+
+// Tells a waiting rebuild that the queue player's seek is done.
+class SeekCompletion : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void done();
+};
+
+} // namespace
+
+AudioPlayer &AudioPlayer::shared()
+{
+    // Never destroyed: the player lives to the end of the process, and the audio engine must not
+    // be torn down by static destruction after the application object is gone.
+    static AudioPlayer *const instance = new AudioPlayer;
+    return *instance;
+}
+
+AudioPlayer::AudioPlayer()
+    : m_audioPlayer(std::make_unique<Platform::QueuePlayer>()), m_network(std::make_unique<QNetworkAccessManager>())
+{
+    m_enableChapterTrack = Platform::UserDefaults::standard().boolean(enableChapterTrackKey);
+    updateSkipIntervals();
+    setupObservers();
+    setupTimeObserver();
+    setupRemoteControls();
+    setupAudioSession();
+}
+
+AudioPlayer::~AudioPlayer() = default;
+
+std::optional<double> AudioPlayer::cachedValue(const QString &key) const
+{
+    const auto it = m_cache.constFind(key);
+    if (it == m_cache.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// ---- Settings and observers ---------------------------------------------------------------------
+
+void AudioPlayer::updateSkipIntervals()
+{
+    auto &defaults = Platform::UserDefaults::standard();
+    auto read = [&defaults](const QString &key) {
+        qint64 value = defaults.integer(key);
+        if (value == 0) {
+            value = 30;
+            defaults.setInteger(key, 30);
+        }
+        return value;
+    };
+    m_skipBackwardsInterval = read(skipBackwardsIntervalKey);
+    m_skipForwardsInterval = read(skipForwardsIntervalKey);
+}
+
+void AudioPlayer::setupObservers()
+{
+    auto &center = Platform::NotificationCenter::defaultCenter();
+    center.addObserver(Platform::QueuePlayer::didPlayToEndTimeNotification, std::nullopt, this,
+                       [this](const Platform::Notification &) { trackDidPlayToEnd(); });
+    center.addObserver(Platform::AudioSession::interruptionNotification, std::nullopt, this,
+                       [this](const Platform::Notification &n) { interruption(n.userInfo); });
+    // The desktop's "about to terminate": the event loop has ended (window closed, SIGTERM).
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AudioPlayer::applicationWillTerminate);
+    connect(&Platform::UserDefaults::standard(), &Platform::UserDefaults::changed, this,
+            &AudioPlayer::settingsChanged);
+}
+
+void AudioPlayer::setupTimeObserver()
+{
+    QPointer<AudioPlayer> self(this);
+    m_audioPlayer->addPeriodicTimeObserver(0.5, this, [self](double) {
+        if (self)
+            self->tick();
+    });
+}
+
+void AudioPlayer::setupAudioSession()
+{
+    auto &session = Platform::AudioSession::shared();
+    if (!session.setCategory(Platform::AudioSession::Category::playback, Platform::AudioSession::Mode::defaultMode))
+        qCCritical(Platform::Log::audioPlayer, "Failed to setup audio session");
+    if (!session.setActive(false))
+        qCCritical(Platform::Log::audioPlayer, "Failed to update audio session");
+}
+
+void AudioPlayer::trackDidPlayToEnd()
+{
+    // A rebuild under way takes the active track from the queue when it ends.
+    if (rebuildPending() || !m_activeAudioTrackIndex)
+        return;
+    if (*m_activeAudioTrackIndex == m_tracks.size() - 1)
+        finishedItem();
+    else
+        m_activeAudioTrackIndex = *m_activeAudioTrackIndex + 1;
+}
+
+void AudioPlayer::finishedItem()
+{
+    // A one-track item has no current player item any more at its end: fall back to the tracks.
+    double duration = getDuration();
+    if (!(duration > 0))
+        duration = Timeline::totalDuration(m_tracks);
+    if (m_playbackReporter)
+        m_playbackReporter->progress(duration, duration);
+    stopPlayback();
+}
+
+void AudioPlayer::interruption(const QVariantMap &userInfo)
+{
+    const QVariant type = userInfo.value(Platform::AudioSession::interruptionTypeKey);
+    if (type.metaType() != QMetaType::fromType<quint64>())
+        return;
+    const quint64 value = type.value<quint64>();
+    if (value == quint64(Platform::AudioSession::InterruptionType::began)) {
+        setPlaying(false);
+    } else if (value == quint64(Platform::AudioSession::InterruptionType::ended)) {
+        const QVariant options = userInfo.value(Platform::AudioSession::interruptionOptionKey);
+        if (options.metaType() == QMetaType::fromType<quint64>()
+            && (options.value<quint64>() & Platform::AudioSession::interruptionOptionShouldResume))
+            setPlaying(true);
+    }
+}
+
+void AudioPlayer::settingsChanged()
+{
+    m_enableChapterTrack = Platform::UserDefaults::standard().boolean(enableChapterTrackKey);
+    updateSkipIntervals();
+}
+
+void AudioPlayer::applicationWillTerminate() { prepareForQuit(); }
+
+void AudioPlayer::prepareForQuit(std::chrono::milliseconds wait)
+{
+    if (auto reporter = std::exchange(m_playbackReporter, nullptr)) {
+        reporter->storePosition(getCurrentTime(), getDuration());
+        // Writes the local record before it returns; the request runs on in the event loop.
+        reporter->closeNow();
+    }
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (PlaybackReporter::closingsInFlight() > 0 && elapsed.elapsed() < wait.count()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (PlaybackReporter::closingsInFlight() > 0)
+        qCWarning(Platform::Log::audioPlayer, "The closing report did not finish before quitting");
+}
+
+// ---- Transport ----------------------------------------------------------------------------------
+
+void AudioPlayer::startPlayback(PlayableItemPtr item, QList<PlayableItem::AudioTrack> tracks,
+                                QList<PlayableItem::Chapter> chapters, double startTime,
+                                std::shared_ptr<PlaybackReporter> reporter)
+{
+    if (tracks.isEmpty() || !item)
+        return;
+    stopPlayback();
+    // The memo only ever holds the item being played.
+    m_cache.clear();
+    m_item = std::move(item);
+    m_tracks = Timeline::sortedTracks(std::move(tracks));
+    m_chapters = Timeline::sortedChapters(std::move(chapters));
+    setPlaying(true);
+    seek(startTime, false);
+    updateChapterIndex();
+    resetNowPlayingInfo();
+    m_playbackReporter = std::move(reporter);
+    Platform::NotificationCenter::defaultCenter().postDeferred(startStopNotification);
+}
+
+void AudioPlayer::stopPlayback()
+{
+    cancelRebuild();
+    ++m_startSerial;
+    m_item.reset();
+    m_tracks.clear();
+    m_chapters.clear();
+    // Released here: its closing report goes out.
+    m_playbackReporter.reset();
+    m_activeAudioTrackIndex.reset();
+    m_activeChapterIndex.reset();
+    updateNowPlayingTitle();
+    m_audioPlayer->removeAllItems();
+    if (!Platform::AudioSession::shared().setActive(false))
+        qCCritical(Platform::Log::audioPlayer, "Failed to update audio session");
+    m_nowPlayingInfo.clear();
+    auto &center = NowPlayingCenter::defaultCenter();
+    center.setNowPlayingInfo(m_nowPlayingInfo);
+    center.setPlaybackState(NowPlayingCenter::PlaybackState::stopped);
+    Platform::NotificationCenter::defaultCenter().postDeferred(startStopNotification);
+}
+
+void AudioPlayer::setPlaying(bool playing)
+{
+    updateNowPlayingProgress();
+    if (playing) {
+        m_audioPlayer->play();
+        if (!Platform::AudioSession::shared().setActive(true))
+            qCCritical(Platform::Log::audioPlayer, "Failed to update audio session");
+    } else {
+        m_audioPlayer->pause();
+    }
+    // A rebuild under way ends in the state asked for last.
+    if (rebuildPending())
+        m_pendingPlaying = playing;
+    if (m_playbackReporter)
+        m_playbackReporter->playStateChanged(playing, getCurrentTime(), getDuration());
+    Platform::NotificationCenter::defaultCenter().postDeferred(playPauseNotification);
+}
+
+bool AudioPlayer::playing() const { return m_audioPlayer->rate() > 0; }
+
+void AudioPlayer::setPlaybackRate(float rate)
+{
+    m_audioPlayer->setDefaultRate(rate);
+    if (m_audioPlayer->rate() > 0)
+        m_audioPlayer->setRate(rate);
+    Platform::NotificationCenter::defaultCenter().post(rateChangedNotification);
+}
+
+float AudioPlayer::getPlaybackRate() const { return m_audioPlayer->defaultRate(); }
+
+void AudioPlayer::setSleepTimer(std::optional<double> seconds)
+{
+    m_remainingSleepTimerTime = seconds;
+    Platform::NotificationCenter::defaultCenter().post(sleepTimerChangedNotification);
+}
+
+void AudioPlayer::tick()
+{
+    updateNowPlayingProgress();
+    const auto current = m_audioPlayer->currentItem();
+    m_buffering = !current || !current->isPlaybackLikelyToKeepUp();
+    if (m_playbackReporter)
+        m_playbackReporter->progress(getCurrentTime(), getDuration());
+    if (const double t = getCurrentTime(); std::isfinite(t) && std::fmod(std::trunc(t), 5.0) == 0)
+        updateChapterIndex();
+    if (m_remainingSleepTimerTime && m_audioPlayer->rate() > 0) {
+        *m_remainingSleepTimerTime -= 0.5;
+        if (*m_remainingSleepTimerTime <= 0) {
+            setPlaying(false);
+            m_remainingSleepTimerTime.reset();
+        }
+        Platform::NotificationCenter::defaultCenter().post(sleepTimerChangedNotification);
+    }
+    Platform::NotificationCenter::defaultCenter().postDeferred(currentTimeChangedNotification);
+}
+
+// ---- Timeline -----------------------------------------------------------------------------------
+
+void AudioPlayer::seek(double time, bool chapterRelative)
+{
+    if (time < 0)
+        time = 0;
+    if (chapterRelative) {
+        if (const auto chapter = getChapter())
+            time += chapter->start;
+    }
+    const auto position = Timeline::trackHolding(m_tracks, time);
+    if (position && m_activeAudioTrackIndex == *position && !rebuildPending()) {
+        m_audioPlayer->seek(time - m_tracks[*position].offset);
+    } else if (position) {
+        if (!m_item)
+            return;
+        // A rebuild under way was asked to end playing or paused: that still holds.
+        const bool wasPlaying = rebuildPending() ? m_pendingPlaying : m_audioPlayer->rate() > 0;
+        QList<std::pair<PlayableItem::AudioTrack, qint64>> following;
+        for (const qsizetype i : Timeline::tracksAfter(m_tracks, time))
+            following.append({m_tracks[i], i});
+        m_audioPlayer->pause();
+        m_audioPlayer->removeAllItems();
+        ++m_rebuildGeneration;
+        m_pendingSeekTime = time;
+        m_pendingPlaying = wasPlaying;
+        rebuildQueue(m_item, m_tracks[*position], std::move(following), time, *position, m_rebuildGeneration);
+    } else if (getDuration() <= time) {
+        const double duration = getDuration();
+        if (m_playbackReporter)
+            m_playbackReporter->progress(duration, duration);
+        stopPlayback();
+    } else {
+        qCCritical(Platform::Log::audioPlayer, "Seek to position outside of range");
+    }
+    updateChapterIndex();
+    updateNowPlayingProgress();
+}
+
+void AudioPlayer::cancelRebuild()
+{
+    ++m_rebuildGeneration;
+    m_pendingSeekTime.reset();
+    m_queued.clear();
+}
+
+QCoro::Task<void> AudioPlayer::rebuildQueue(PlayableItemPtr item, PlayableItem::AudioTrack track,
+                                            QList<std::pair<PlayableItem::AudioTrack, qint64>> following,
+                                            double time, qint64 position, quint64 generation)
+{
+    m_queued.clear();
+    const auto first = getAVPlayerItem(item, track);
+    m_audioPlayer->appendItem(first);
+    m_queued.push_back({first, position});
+    for (const auto &[next, nextPosition] : following) {
+        const auto playerItem = getAVPlayerItem(item, next);
+        m_audioPlayer->appendItem(playerItem);
+        m_queued.push_back({playerItem, nextPosition});
+    }
+
+    SeekCompletion completion;
+    QPointer<SeekCompletion> guard(&completion);
+    m_audioPlayer->seek(time - track.offset, [guard](bool) {
+        if (guard)
+            Q_EMIT guard->done();
+    });
+    co_await qCoro(&completion, &SeekCompletion::done);
+
+    // A later seek, start or stop owns the queue now.
+    if (generation != m_rebuildGeneration)
+        co_return;
+    // Normally the target track; a later one when the target played out while the seek ran.
+    qint64 active = position;
+    const auto current = m_audioPlayer->currentItem();
+    for (const auto &queued : m_queued) {
+        if (queued.item == current)
+            active = queued.position;
+    }
+    m_pendingSeekTime.reset();
+    m_activeAudioTrackIndex = active;
+    setPlaying(m_pendingPlaying);
+}
+
+Platform::PlayerItemPtr AudioPlayer::getAVPlayerItem(const PlayableItemPtr &item,
+                                                     const PlayableItem::AudioTrack &track) const
+{
+    // A downloaded file only once its transfer has finished and the file is there; anything else
+    // streams.
+    try {
+        for (const auto &record : OfflineManager::shared().getTracks(item->id())) {
+            if (record->index() != track.index)
+                continue;
+            if (!record->downloadReference()) {
+                const QUrl file = DownloadManager::shared().trackURL(*record);
+                if (file.isLocalFile() && QFileInfo(file.toLocalFile()).isFile())
+                    return std::make_shared<Platform::PlayerItem>(file);
+            }
+            break;
+        }
+    } catch (const std::exception &) {
+        // No usable record: stream.
+    }
+    const auto &client = AudiobookshelfClient::shared();
+    return std::make_shared<Platform::PlayerItem>(Timeline::streamUrl(client.serverUrl(), track.contentUrl, client.token()));
+}
+
+QString AudioPlayer::itemKey() const { return m_item ? m_item->id() : QStringLiteral("unknown"); }
+
+QString AudioPlayer::trackKey() const
+{
+    return m_activeAudioTrackIndex ? QString::number(*m_activeAudioTrackIndex) : QStringLiteral("-1");
+}
+
+double AudioPlayer::getCurrentTime()
+{
+    // While the queue is rebuilt its time belongs to no track yet: the target is where we are.
+    if (m_pendingSeekTime)
+        return *m_pendingSeekTime;
+    if (m_tracks.isEmpty())
+        return finiteOrZero(m_audioPlayer->currentTime());
+    const QString key = QStringLiteral("currentTimeOffset.") + itemKey() + QLatin1Char('.') + trackKey();
+    auto it = m_cache.find(key);
+    if (it == m_cache.end())
+        it = m_cache.insert(key, Timeline::durationBefore(m_tracks, m_activeAudioTrackIndex.value_or(0)));
+    return finiteOrZero(*it + m_audioPlayer->currentTime());
+}
+
+double AudioPlayer::getDuration()
+{
+    if (m_tracks.size() == 1) {
+        const auto current = m_audioPlayer->currentItem();
+        return current ? finiteOrZero(current->duration()) : 0.0;
+    }
+    const QString key = QStringLiteral("duration.") + itemKey() + QLatin1Char('.') + trackKey();
+    auto it = m_cache.find(key);
+    if (it == m_cache.end())
+        it = m_cache.insert(key, Timeline::totalDuration(m_tracks));
+    return finiteOrZero(*it);
+}
+
+QList<PlayableItem::AudioTrack> AudioPlayer::getTracksAfter(double time) const
+{
+    QList<PlayableItem::AudioTrack> out;
+    for (const qsizetype i : Timeline::tracksAfter(m_tracks, time))
+        out.append(m_tracks[i]);
+    return out;
+}
+
+// ---- Chapters -----------------------------------------------------------------------------------
+
+bool AudioPlayer::chapterTracking() const { return m_enableChapterTrack && m_chapters.size() >= 2; }
+
+std::optional<PlayableItem::Chapter> AudioPlayer::getChapter() const
+{
+    if (!m_activeChapterIndex || *m_activeChapterIndex < 0 || *m_activeChapterIndex >= m_chapters.size())
+        return std::nullopt;
+    return m_chapters[*m_activeChapterIndex];
+}
+
+double AudioPlayer::getChapterDuration()
+{
+    if (const auto chapter = getChapter())
+        return chapter->end - chapter->start;
+    return getDuration();
+}
+
+double AudioPlayer::getChapterCurrentTime()
+{
+    if (const auto chapter = getChapter())
+        return getCurrentTime() - chapter->start;
+    return getCurrentTime();
+}
+
+void AudioPlayer::updateChapterIndex()
+{
+    if (chapterTracking()) {
+        const auto position = Timeline::chapterHolding(m_chapters, getCurrentTime());
+        m_activeChapterIndex = position ? std::optional<qint64>(*position) : std::nullopt;
+    } else {
+        m_activeChapterIndex.reset();
+    }
+    updateNowPlayingTitle();
+}
+
+// ---- Now playing --------------------------------------------------------------------------------
+
+void AudioPlayer::publishNowPlayingInfo() { NowPlayingCenter::defaultCenter().setNowPlayingInfo(m_nowPlayingInfo); }
+
+void AudioPlayer::resetNowPlayingInfo()
+{
+    if (!m_item)
+        return;
+    m_nowPlayingInfo = QVariantMap();
+    if (m_item->author())
+        m_nowPlayingInfo.insert(NowPlayingCenter::artistKey, *m_item->author());
+    else
+        m_nowPlayingInfo.remove(NowPlayingCenter::artistKey);
+    m_nowPlayingInfo.insert(NowPlayingCenter::chapterCountKey, qint64(m_chapters.size()));
+    updateNowPlayingTitle();
+    updateNowPlayingArtwork();
+}
+
+void AudioPlayer::updateNowPlayingTitle()
+{
+    if (chapterTracking()) {
+        if (const auto chapter = getChapter())
+            m_nowPlayingInfo.insert(NowPlayingCenter::titleKey, chapter->title);
+        else
+            m_nowPlayingInfo.remove(NowPlayingCenter::titleKey);
+        if (m_item)
+            m_nowPlayingInfo.insert(NowPlayingCenter::albumTitleKey, m_item->name());
+        else
+            m_nowPlayingInfo.remove(NowPlayingCenter::albumTitleKey);
+    } else {
+        if (m_item)
+            m_nowPlayingInfo.insert(NowPlayingCenter::titleKey, m_item->name());
+        else
+            m_nowPlayingInfo.remove(NowPlayingCenter::titleKey);
+    }
+    publishNowPlayingInfo();
+}
+
+void AudioPlayer::updateNowPlayingProgress()
+{
+    m_nowPlayingInfo.insert(NowPlayingCenter::playbackRateKey, m_audioPlayer->rate());
+    m_nowPlayingInfo.insert(NowPlayingCenter::defaultPlaybackRateKey, m_audioPlayer->defaultRate());
+    const auto chapter = getChapter();
+    m_nowPlayingInfo.insert(NowPlayingCenter::playbackDurationKey,
+                            chapter ? chapter->end - chapter->start : getDuration());
+    m_nowPlayingInfo.insert(NowPlayingCenter::elapsedPlaybackTimeKey,
+                            chapter ? getCurrentTime() - chapter->start : getCurrentTime());
+    if (m_activeChapterIndex)
+        m_nowPlayingInfo.insert(NowPlayingCenter::chapterNumberKey, *m_activeChapterIndex);
+    else
+        m_nowPlayingInfo.remove(NowPlayingCenter::chapterNumberKey);
+    NowPlayingCenter::defaultCenter().setPlaybackState(m_audioPlayer->rate() > 0 ? NowPlayingCenter::PlaybackState::playing
+                                                                                 : NowPlayingCenter::PlaybackState::paused);
+    publishNowPlayingInfo();
+}
+
+void AudioPlayer::updateNowPlayingArtwork() { loadArtwork(m_item, m_startSerial); }
+
+QCoro::Task<void> AudioPlayer::loadArtwork(PlayableItemPtr item, quint64 startSerial)
+{
+    if (!item || !item->image() || item->image()->url.isEmpty())
+        co_return;
+    const QUrl url = item->image()->url;
+    auto &center = NowPlayingCenter::defaultCenter();
+    std::optional<QUrl> saved;
+    if (url.isLocalFile()) {
+        saved = center.saveArtworkFile(url.toLocalFile());
+    } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(30000);
+        std::unique_ptr<QNetworkReply> reply(m_network->get(request));
+        co_await reply.get();
+        if (reply->error() != QNetworkReply::NoError)
+            co_return;
+        saved = center.saveArtwork(reply->readAll());
+    }
+    if (!saved)
+        co_return;
+    // A cover that arrives after another item started (or this one stopped) is not its cover.
+    if (startSerial != m_startSerial || m_item != item)
+        co_return;
+    m_nowPlayingInfo.insert(NowPlayingCenter::artworkKey, *saved);
+    publishNowPlayingInfo();
+}
+
+// ---- Remote commands ----------------------------------------------------------------------------
+
+void AudioPlayer::setupRemoteControls()
+{
+    auto &commands = Platform::RemoteCommandCenter::shared();
+    commands.playCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
+        setPlaying(true);
+        return RemoteCommandStatus::success;
+    });
+    commands.pauseCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
+        setPlaying(false);
+        return RemoteCommandStatus::success;
+    });
+    commands.togglePlayPauseCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
+        setPlaying(!playing());
+        return RemoteCommandStatus::success;
+    });
+    commands.changePlaybackPositionCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {
+        const auto *position = std::get_if<Platform::ChangePlaybackPositionCommandEvent>(&event);
+        if (!position)
+            return RemoteCommandStatus::commandFailed;
+        seek(position->positionTime, true);
+        return RemoteCommandStatus::success;
+    });
+    commands.changePlaybackRateCommand().setSupportedPlaybackRates({0.25f, 0.5f, 0.75f, 1, 1.25f, 1.5f, 1.75f, 2});
+    commands.changePlaybackRateCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {
+        const auto *rate = std::get_if<Platform::ChangePlaybackRateCommandEvent>(&event);
+        if (!rate)
+            return RemoteCommandStatus::commandFailed;
+        m_audioPlayer->setDefaultRate(rate->playbackRate);
+        if (m_audioPlayer->rate() > 0)
+            m_audioPlayer->setRate(rate->playbackRate);
+        Platform::NotificationCenter::defaultCenter().post(rateChangedNotification);
+        return RemoteCommandStatus::success;
+    });
+    commands.skipBackwardCommand().setPreferredIntervals({double(m_skipBackwardsInterval.value_or(30))});
+    commands.skipBackwardCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {
+        const auto *skip = std::get_if<Platform::SkipIntervalCommandEvent>(&event);
+        if (!skip)
+            return RemoteCommandStatus::commandFailed;
+        seek(getCurrentTime() - skip->interval, false);
+        return RemoteCommandStatus::success;
+    });
+    commands.skipForwardCommand().setPreferredIntervals({double(m_skipForwardsInterval.value_or(30))});
+    commands.skipForwardCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {
+        const auto *skip = std::get_if<Platform::SkipIntervalCommandEvent>(&event);
+        if (!skip)
+            return RemoteCommandStatus::commandFailed;
+        seek(getCurrentTime() + skip->interval, false);
+        return RemoteCommandStatus::success;
+    });
+}
+
+#include "AudioPlayer.moc"

@@ -1,0 +1,65 @@
+#include "Playback/StartPlayback.h"
+
+#include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/OfflineManager.h"
+#include "Playback/AudioPlayer.h"
+#include "Playback/PlaybackReporter.h"
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Counts starts: a start that finds a later one when the server answers gives up.
+quint64 &startGeneration()
+{
+    static quint64 generation = 0;
+    return generation;
+}
+
+} // namespace
+
+void startPlayback(const PlayableItemPtr &item) { startPlaybackTask(item); }
+
+QCoro::Task<void> startPlaybackTask(PlayableItemPtr item)
+{
+    if (!item)
+        co_return;
+    const quint64 generation = ++startGeneration();
+    // For an episode the server and the local record know it by its podcast and its own id.
+    QString itemId = item->id();
+    std::optional<QString> episodeId;
+    if (const auto episode = std::dynamic_pointer_cast<Episode>(item)) {
+        itemId = episode->podcastId();
+        episodeId = episode->id();
+    }
+
+    auto &offline = OfflineManager::shared();
+    if (offline.offlineStatus(item->id()) == OfflineStatus::downloaded) {
+        QList<PlayableItem::AudioTrack> tracks;
+        try {
+            tracks = offline.getAudioTracks(item->id());
+        } catch (const std::exception &) {
+            co_return;
+        }
+        const auto chapters = offline.getChapters(item->id());
+        auto reporter = std::make_shared<PlaybackReporter>(itemId, episodeId, std::nullopt);
+        const OfflineProgressPtr progress =
+            episodeId ? offline.progressEntityForEpisode(*episodeId) : offline.progressEntityForItem(itemId);
+        const double startTime = progress && progress->progress() < 1 ? progress->currentTime() : 0.0;
+        AudioPlayer::shared().startPlayback(item, tracks, chapters, startTime, std::move(reporter));
+        co_return;
+    }
+
+    AudiobookshelfClient::PlaybackSession session;
+    try {
+        session = co_await AudiobookshelfClient::shared().startPlaybackSession(itemId, episodeId);
+    } catch (...) {
+        co_return;
+    }
+    if (generation != startGeneration())
+        co_return; // another item was asked for meanwhile
+    auto reporter = std::make_shared<PlaybackReporter>(itemId, episodeId, session.playbackSessionId);
+    AudioPlayer::shared().startPlayback(item, session.audioTracks, session.chapters, session.startTime,
+                                        std::move(reporter));
+}
