@@ -355,17 +355,19 @@ QCoro::Task<void> AudioPlayer::rebuildQueue(PlayableItemPtr item, PlayableItem::
         m_queued.push_back({playerItem, nextPosition});
     }
 
-    SeekCompletion completion;
-    QPointer<SeekCompletion> guard(&completion);
-    m_audioPlayer->seek(time - track.offset, [guard](bool) {
-        if (guard)
-            Q_EMIT guard->done();
-    });
-    co_await qCoro(&completion, &SeekCompletion::done);
-
-    // A later seek, start or stop owns the queue now.
-    if (generation != m_rebuildGeneration)
-        co_return;
+    // A track played from its start needs no seek: it plays as soon as it has opened.
+    if (const double inTrack = time - track.offset; inTrack > 0) {
+        SeekCompletion completion;
+        QPointer<SeekCompletion> guard(&completion);
+        m_audioPlayer->seek(inTrack, [guard](bool) {
+            if (guard)
+                Q_EMIT guard->done();
+        });
+        co_await qCoro(&completion, &SeekCompletion::done);
+        // A later seek, start or stop owns the queue now.
+        if (generation != m_rebuildGeneration)
+            co_return;
+    }
     // Normally the target track; a later one when the target played out while the seek ran.
     qint64 active = position;
     const auto current = m_audioPlayer->currentItem();

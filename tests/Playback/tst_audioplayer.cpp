@@ -269,9 +269,12 @@ void TestAudioPlayer::seeksWithinAndAcrossTracks()
 
     // The end of the item: the final position is reported and the player stops.
     NotificationCounter startStop(AudioPlayer::startStopNotification);
+    const std::weak_ptr<PlaybackReporter> reporter = player.playbackReporter();
     player.seek(9.0, false);
     QVERIFY(!player.item());
     QTRY_COMPARE(startStop.count, 1);
+    // The close follows the reports still under way.
+    QTRY_VERIFY(reporter.expired());
     QTRY_COMPARE(PlaybackReporter::closingsInFlight(), 0);
     QCOMPARE(body(requestsTo(m_server, "PATCH", QStringLiteral("/api/me/progress/book-k")).last())
                  .value(QStringLiteral("currentTime"))
