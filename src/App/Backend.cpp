@@ -1,0 +1,44 @@
+#include "App/Backend.h"
+
+#include "Platform/CredentialStore.h"
+
+namespace App::Backend {
+
+namespace {
+StartPlayback &playbackEntry()
+{
+    static StartPlayback entry;
+    return entry;
+}
+} // namespace
+
+bool hasToken()
+{
+    return Platform::CredentialStore::shared().read(QStringLiteral("token")).has_value();
+}
+
+QString libraryChangedNotification()
+{
+    return QStringLiteral("io.qvb.library.changed");
+}
+
+void setStartPlayback(StartPlayback start)
+{
+    playbackEntry() = std::move(start);
+}
+
+bool startPlayback(const PlayableItemPtr &item)
+{
+    const auto &entry = playbackEntry();
+    return item && entry && entry(item);
+}
+
+} // namespace App::Backend
+
+namespace App::Backend {
+QCoro::Task<bool> syncCachedProgress()
+{
+    // Wired to OfflineManager::shared().syncCachedProgress() once the offline store is in.
+    co_return false;
+}
+} // namespace App::Backend

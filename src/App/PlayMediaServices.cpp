@@ -1,0 +1,64 @@
+#include "App/Backend.h"
+#include "App/PlayMediaIntentHandler.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+#include <stdexcept>
+
+namespace App {
+
+namespace {
+
+// Reads a cover for the voice assistant. TLS is verified (Qt's default); a slow server gives up
+// after a while rather than holding the answer back.
+QCoro::Task<std::optional<QByteArray>> readImage(QUrl url)
+{
+    static QNetworkAccessManager *network = [] {
+        auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+        manager->setTransferTimeout(15'000);
+        return manager;
+    }();
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(network->get(request));
+    co_await reply.get();
+    if (reply->error() != QNetworkReply::NoError)
+        co_return std::nullopt;
+    co_return reply->readAll();
+}
+
+[[noreturn]] void unavailable()
+{
+    throw std::runtime_error("not available");
+}
+
+} // namespace
+
+PlayMediaIntentHandler::Services PlayMediaIntentHandler::standardServices()
+{
+    Services services;
+    services.hasToken = &Backend::hasToken;
+    services.searchDownloadedAudiobooks = [](const QString &) -> QList<AudiobookPtr> { unavailable(); };
+    services.downloadedAudiobook = [](const QString &) -> AudiobookPtr { unavailable(); };
+    services.audiobookLibraryIds = []() -> QCoro::Task<QStringList> {
+        unavailable();
+        co_return {};
+    };
+    services.searchLibrary = [](QString, QString) -> QCoro::Task<QList<AudiobookPtr>> {
+        unavailable();
+        co_return {};
+    };
+    services.getItem = [](QString) -> QCoro::Task<ItemPtr> {
+        unavailable();
+        co_return {};
+    };
+    services.startPlayback = &Backend::startPlayback;
+    services.readImage = &readImage;
+    return services;
+}
+
+} // namespace App
