@@ -1,6 +1,6 @@
 #include "App/Backend.h"
 
-#include "Platform/CredentialStore.h"
+#include "Base/Client/AudiobookshelfClient.h"
 
 namespace App::Backend {
 
@@ -14,7 +14,7 @@ StartPlayback &playbackEntry()
 
 bool hasToken()
 {
-    return Platform::CredentialStore::shared().read(QStringLiteral("token")).has_value();
+    return AudiobookshelfClient::shared().token().has_value();
 }
 
 QString libraryChangedNotification()

@@ -1,5 +1,6 @@
 #include "App/Backend.h"
 #include "App/PlayMediaIntentHandler.h"
+#include "Base/Client/AudiobookshelfClient.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -48,13 +49,13 @@ PlayMediaIntentHandler::Services PlayMediaIntentHandler::standardServices()
         unavailable();
         co_return {};
     };
-    services.searchLibrary = [](QString, QString) -> QCoro::Task<QList<AudiobookPtr>> {
-        unavailable();
-        co_return {};
+    services.searchLibrary = [](QString name, QString libraryId) -> QCoro::Task<QList<AudiobookPtr>> {
+        const auto result = co_await AudiobookshelfClient::shared().search(std::move(name), std::move(libraryId));
+        co_return result.audiobooks;
     };
-    services.getItem = [](QString) -> QCoro::Task<ItemPtr> {
-        unavailable();
-        co_return {};
+    services.getItem = [](QString id) -> QCoro::Task<ItemPtr> {
+        const auto detail = co_await AudiobookshelfClient::shared().getItem(std::move(id), std::nullopt);
+        co_return detail.item;
     };
     services.startPlayback = &Backend::startPlayback;
     services.readImage = &readImage;
