@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Model/Item.h"
+#include "Base/Model/Library.h"
 #include "Base/Records/Conversion.h"
 #include "Base/Records/Decoding.h"
 #include "Base/Records/ServerRecords.h"
@@ -167,6 +168,17 @@ public:
     QCoro::Task<QString> login(QString username, QString password);
     QCoro::Task<QString> getUsername();
     QCoro::Task<QList<MediaProgress>> getAuthorizationProgress();
+
+    // ---- Libraries and home rows
+
+    // The server's libraries in its order; a media type other than "book" or "podcast" gives
+    // a library without type.
+    QCoro::Task<QList<Library>> getLibraries();
+    // The personalized home of an audiobook library: its "book" rows, then its "authors" rows;
+    // rows of other types are dropped.
+    QCoro::Task<std::pair<QList<AudiobookHomeRow>, QList<AuthorHomeRow>>> getAudiobooksHome(QString libraryId);
+    // The personalized home of a podcast library: its "episode" rows, then its "podcast" rows.
+    QCoro::Task<std::pair<QList<EpisodeHomeRow>, QList<PodcastHomeRow>>> getPodcastsHome(QString libraryId);
 
     // ---- Audiobook libraries
 

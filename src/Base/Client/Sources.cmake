@@ -3,4 +3,5 @@ target_sources(HearthlarkBase PRIVATE
   Client/AudiobookshelfClient.h Client/AudiobookshelfClient.cpp
   Client/SessionOperations.cpp
   Client/ItemOperations.cpp
+  Client/LibraryOperations.cpp
 )
