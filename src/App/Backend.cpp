@@ -17,11 +17,6 @@ bool hasToken()
     return AudiobookshelfClient::shared().token().has_value();
 }
 
-QString libraryChangedNotification()
-{
-    return QStringLiteral("io.qvb.library.changed");
-}
-
 void setStartPlayback(StartPlayback start)
 {
     playbackEntry() = std::move(start);

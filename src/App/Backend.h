@@ -13,9 +13,6 @@ namespace App::Backend {
 // True when the shared API client holds an access token (presence only).
 [[nodiscard]] bool hasToken();
 
-// "io.qvb.library.changed".
-[[nodiscard]] QString libraryChangedNotification();
-
 // Starting playback of an item. Until the player is wired in, nothing plays and this answers false;
 // the player installs its entry with setStartPlayback. True: playback was started (it loads and
 // plays on its own, the caller does not wait for audio).

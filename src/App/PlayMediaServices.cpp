@@ -46,8 +46,12 @@ PlayMediaIntentHandler::Services PlayMediaIntentHandler::standardServices()
     services.searchDownloadedAudiobooks = [](const QString &) -> QList<AudiobookPtr> { unavailable(); };
     services.downloadedAudiobook = [](const QString &) -> AudiobookPtr { unavailable(); };
     services.audiobookLibraryIds = []() -> QCoro::Task<QStringList> {
-        unavailable();
-        co_return {};
+        const QList<Library> libraries = co_await AudiobookshelfClient::shared().getLibraries();
+        QStringList ids;
+        for (const Library &library : libraries)
+            if (library.type == Library::MediaType::audiobooks)
+                ids.append(library.id);
+        co_return ids;
     };
     services.searchLibrary = [](QString name, QString libraryId) -> QCoro::Task<QList<AudiobookPtr>> {
         const auto result = co_await AudiobookshelfClient::shared().search(std::move(name), std::move(libraryId));

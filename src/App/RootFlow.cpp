@@ -1,6 +1,7 @@
 #include "App/RootFlow.h"
 
 #include "App/Backend.h"
+#include "Base/Model/Library.h"
 
 #include <QMetaEnum>
 
@@ -11,7 +12,7 @@ RootFlow::RootFlow(QObject *parent) : RootFlow(initialStep(Backend::hasToken()),
 RootFlow::RootFlow(Step initial, QObject *parent) : QObject(parent), m_step(initial)
 {
     Platform::NotificationCenter::defaultCenter().addObserver(
-        Backend::libraryChangedNotification(), std::nullopt, this,
+        Library::libraryChangedNotification(), std::nullopt, this,
         [this](const Platform::Notification &notification) { onLibraryChanged(notification); });
 }
 

@@ -1,6 +1,7 @@
 #include "App/AppDelegate.h"
 #include "App/PlayMediaCommand.h"
 #include "Platform/AppInfo.h"
+#include "Platform/Localization.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -68,11 +69,13 @@ int main(int argc, char *argv[])
     // libmpv refuses to start under a locale whose decimal separator is not a dot.
     std::setlocale(LC_NUMERIC, "C");
 
+    Platform::Localization::install(app);
+
     App::AppDelegate delegate;
     delegate.startVoiceAssistantService();
 
-    if (QQuickStyle::name().isEmpty())
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The screens are drawn for the Basic style, which renders alike offscreen and on a display.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
