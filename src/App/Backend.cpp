@@ -1,6 +1,7 @@
 #include "App/Backend.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/OfflineManager.h"
 
 namespace App::Backend {
 
@@ -33,7 +34,6 @@ bool startPlayback(const PlayableItemPtr &item)
 namespace App::Backend {
 QCoro::Task<bool> syncCachedProgress()
 {
-    // Wired to OfflineManager::shared().syncCachedProgress() once the offline store is in.
-    co_return false;
+    return OfflineManager::shared().syncCachedProgress();
 }
 } // namespace App::Backend

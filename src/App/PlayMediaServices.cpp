@@ -1,6 +1,7 @@
 #include "App/Backend.h"
 #include "App/PlayMediaIntentHandler.h"
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/OfflineManager.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -8,7 +9,6 @@
 #include <QNetworkRequest>
 
 #include <memory>
-#include <stdexcept>
 
 namespace App {
 
@@ -32,19 +32,16 @@ QCoro::Task<std::optional<QByteArray>> readImage(QUrl url)
     co_return reply->readAll();
 }
 
-[[noreturn]] void unavailable()
-{
-    throw std::runtime_error("not available");
-}
-
 } // namespace
 
 PlayMediaIntentHandler::Services PlayMediaIntentHandler::standardServices()
 {
     Services services;
     services.hasToken = &Backend::hasToken;
-    services.searchDownloadedAudiobooks = [](const QString &) -> QList<AudiobookPtr> { unavailable(); };
-    services.downloadedAudiobook = [](const QString &) -> AudiobookPtr { unavailable(); };
+    services.searchDownloadedAudiobooks = [](const QString &name) {
+        return OfflineManager::shared().searchAudiobooks(name);
+    };
+    services.downloadedAudiobook = [](const QString &id) { return OfflineManager::shared().getAudiobook(id); };
     services.audiobookLibraryIds = []() -> QCoro::Task<QStringList> {
         const QList<Library> libraries = co_await AudiobookshelfClient::shared().getLibraries();
         QStringList ids;
