@@ -80,6 +80,6 @@ int main(int argc, char *argv[])
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Hearthlark/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Hearthlark/Main.qml")));
     return app.exec();
 }

@@ -14,7 +14,7 @@ Item {
         spacing: 10
         Symbol {
             anchors.horizontalCenter: parent.horizontalCenter
-            name: "xmark.circle"
+            symbolName: "xmark.circle"
             color: Theme.secondaryText
             sourceSize.width: 48
             sourceSize.height: 48

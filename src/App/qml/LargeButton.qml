@@ -20,14 +20,14 @@ Button {
         Symbol {
             visible: control.symbol.length > 0
             anchors.verticalCenter: parent.verticalCenter
-            name: control.symbol
-            color: Theme.onAccent
+            symbolName: control.symbol
+            color: Theme.textOnAccent
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             font: control.font
-            color: Theme.onAccent
+            color: Theme.textOnAccent
         }
     }
     background: Rectangle {

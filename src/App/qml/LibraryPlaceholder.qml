@@ -42,7 +42,7 @@ Item {
                 spacing: 12
                 Symbol {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: root.symbol
+                    symbolName: root.symbol
                     color: Theme.secondaryText
                     sourceSize.width: 56
                     sourceSize.height: 56

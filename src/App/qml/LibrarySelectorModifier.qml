@@ -13,7 +13,7 @@ ToolButton {
 
     Accessible.name: qsTrId("library.select")
     contentItem: Symbol {
-        name: "bookmark.circle.fill"
+        symbolName: "bookmark.circle.fill"
         color: Theme.accent
         sourceSize.width: 26
         sourceSize.height: 26

@@ -18,7 +18,7 @@ ApplicationWindow {
     palette.button: Theme.surface
     palette.buttonText: Theme.text
     palette.highlight: Theme.accent
-    palette.highlightedText: Theme.onAccent
+    palette.highlightedText: Theme.textOnAccent
     palette.placeholderText: Theme.secondaryText
     palette.mid: Theme.separator
     palette.midlight: Theme.separator
@@ -27,7 +27,7 @@ ApplicationWindow {
     palette.shadow: Theme.separator
     palette.toolTipBase: Theme.surface
     palette.toolTipText: Theme.text
-    palette.brightText: Theme.onAccent
+    palette.brightText: Theme.textOnAccent
 
     ContentView {
         id: rootView

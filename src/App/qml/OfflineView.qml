@@ -14,7 +14,7 @@ Item {
         spacing: 16
         Symbol {
             anchors.horizontalCenter: parent.horizontalCenter
-            name: "network.slash"
+            symbolName: "network.slash"
             color: Theme.secondaryText
             sourceSize.width: 48
             sourceSize.height: 48

@@ -13,7 +13,7 @@ QtObject {
     readonly property color text: dark ? "#f2efe9" : "#1c1b1a"
     readonly property color secondaryText: dark ? "#a8a29a" : "#6b6660"
     readonly property color accent: dark ? "#e07a5f" : "#c8553d"
-    readonly property color onAccent: "#ffffff"
+    readonly property color textOnAccent: "#ffffff"
     readonly property color error: dark ? "#ff6b61" : "#d0312d"
     readonly property color separator: dark ? "#36332f" : "#e2ddd6"
     // The secondary hierarchical style, for fills over a base colour.
