@@ -10,6 +10,7 @@ ToolButton {
     // The libraries offered: maps of "id", "name" and "symbol".
     property var libraries: []
     property LibrarySwitcher switcher: LibrarySwitcher {}
+    readonly property alias menu: menu
 
     Accessible.name: qsTrId("library.select")
     contentItem: Symbol {

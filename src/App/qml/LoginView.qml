@@ -62,6 +62,7 @@ Item {
         height: root.height - y
         modal: true
         dim: true
+        focus: true
         padding: 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         visible: root.model.loginSheetPresented
@@ -71,9 +72,19 @@ Item {
             radius: 12
         }
 
-        Loader {
+        // Both stay built, so the fields keep their state while a step is being tried.
+        Item {
             anchors.fill: parent
-            sourceComponent: root.model.loading ? loadingContent : formContent
+            Loader {
+                anchors.fill: parent
+                sourceComponent: loadingContent
+                visible: root.model.loading
+            }
+            Loader {
+                anchors.fill: parent
+                sourceComponent: formContent
+                visible: !root.model.loading
+            }
         }
     }
 
