@@ -45,8 +45,9 @@ Appearance::Appearance(QObject *parent) : QObject(parent)
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // A slot taking the message itself accepts the signal whatever the types inside it.
     bus.connect(portalService, portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onPortalSettingChanged(QDBusMessage)));
     auto message = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
     message << appearanceGroup << colorSchemeKey;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, 2000), this);
@@ -58,10 +59,12 @@ Appearance::Appearance(QObject *parent) : QObject(parent)
     });
 }
 
-void Appearance::onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void Appearance::onPortalSettingChanged(const QDBusMessage &message)
 {
-    if (group == appearanceGroup && key == colorSchemeKey)
-        applyColorScheme(value.variant());
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == appearanceGroup
+        && arguments.at(1).toString() == colorSchemeKey)
+        applyColorScheme(arguments.at(2));
 }
 
 void Appearance::applyColorScheme(const QVariant &value)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -24,8 +24,9 @@ public:
 Q_SIGNALS:
     void darkChanged();
 
-private Q_SLOTS:
-    void onPortalSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+public Q_SLOTS:
+    // The portal's SettingChanged signal.
+    void onPortalSettingChanged(const QDBusMessage &message);
 
 private:
     void setDark(bool dark);

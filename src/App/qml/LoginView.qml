@@ -139,7 +139,7 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 8
                     spacing: 6
-                    TextField {
+                    FormField {
                         objectName: "serverField"
                         visible: !form.credentials
                         Layout.fillWidth: true
@@ -149,7 +149,7 @@ Item {
                         onTextEdited: root.model.server = text
                         onAccepted: root.model.next()
                     }
-                    TextField {
+                    FormField {
                         objectName: "usernameField"
                         visible: form.credentials
                         Layout.fillWidth: true
@@ -158,7 +158,7 @@ Item {
                         onTextEdited: root.model.username = text
                         onAccepted: root.model.next()
                     }
-                    TextField {
+                    FormField {
                         objectName: "passwordField"
                         visible: form.credentials
                         Layout.fillWidth: true
@@ -170,11 +170,19 @@ Item {
                         onAccepted: root.model.next()
                     }
                     Button {
+                        id: nextButton
                         objectName: "nextButton"
                         Layout.fillWidth: true
                         flat: true
                         text: qsTrId("login.next")
-                        palette.buttonText: Theme.accent
+                        contentItem: Text {
+                            text: nextButton.text
+                            font: Theme.headline
+                            color: Theme.accent
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                        background: Item {}
                         onClicked: root.model.next()
                     }
                 }

@@ -2,10 +2,11 @@ import QtQuick
 import QtTest
 import Hearthlark
 
-Item {
+Rectangle {
     id: stage
     width: 420
     height: 760
+    color: Theme.background
 
     Component { id: loginViewComponent; LoginView { anchors.fill: parent } }
     Component { id: contentViewComponent; ContentView { anchors.fill: parent } }
