@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutexLocker>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -40,6 +41,7 @@ DownloadManager::DownloadManager()
         std::_Exit(EXIT_FAILURE);
     }
     m_documentsURL = QUrl::fromLocalFile(documents + QLatin1Char('/'));
+    m_imagesPath = documents + QStringLiteral("/images/");
     if (!createDirectories()) {
         std::fprintf(stderr, "Could not create the download folders in %s\n", qPrintable(documents));
         std::fflush(stderr);
@@ -51,8 +53,12 @@ QUrl DownloadManager::coverURL(const QString &itemId) const
 {
     if (!isPlainName(itemId))
         return {};
-    return QUrl::fromLocalFile(
-        QDir(m_documentsURL.toLocalFile()).filePath(QStringLiteral("images/") + itemId + QStringLiteral(".png")));
+    // Listings ask for the same covers again and again; a URL is dear to build.
+    QMutexLocker lock(&m_coverMutex);
+    auto it = m_coverURLs.constFind(itemId);
+    if (it == m_coverURLs.constEnd())
+        it = m_coverURLs.insert(itemId, QUrl::fromLocalFile(m_imagesPath + itemId + QStringLiteral(".png")));
+    return *it;
 }
 
 QUrl DownloadManager::trackURL(const OfflineTrack &track) const

@@ -2,6 +2,8 @@
 
 #include "Offline/OfflineTrack.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -36,4 +38,7 @@ private:
     DownloadManager();
 
     QUrl m_documentsURL;
+    QString m_imagesPath;
+    mutable QMutex m_coverMutex;
+    mutable QHash<QString, QUrl> m_coverURLs;
 };
