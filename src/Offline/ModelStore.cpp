@@ -155,6 +155,11 @@ void ModelContext::requireMainThread() const
         qFatal("The offline store was used off the main thread");
 }
 
+void ModelContext::skippedRow(const char *entityName, qint64 rowId)
+{
+    qCWarning(Platform::Log::offlineProgress, "Skipped an unreadable %s row (%lld)", entityName, rowId);
+}
+
 QSqlQuery &ModelContext::statement(const QString &sql)
 {
     auto it = m_statements.find(sql);

@@ -226,8 +226,10 @@ public:
                 }
             }
             std::shared_ptr<R> record = R::fromRow(row, 1);
-            if (!record)
+            if (!record) {
+                skippedRow(schema.entityName, rowId);
                 return;
+            }
             attach(schema.entityName, rowId, record);
             out.append(std::move(record));
         });
@@ -278,6 +280,8 @@ private:
     explicit ModelContext(QSqlDatabase db);
 
     void requireMainThread() const;
+    // A row whose values this version cannot read (logged; left in the store).
+    static void skippedRow(const char *entityName, qint64 rowId);
     QSqlQuery &statement(const QString &sql);
     qint64 insertRow(const RecordSchema &schema, const QVariantList &values);
     // Runs the select; with `withRowId` the first column is the rowid and the record's columns

@@ -27,8 +27,8 @@ bool isPlainExtension(const QString &extension)
 
 DownloadManager &DownloadManager::shared()
 {
-    static DownloadManager *instance = new DownloadManager();
-    return *instance;
+    static DownloadManager instance;
+    return instance;
 }
 
 DownloadManager::DownloadManager()
