@@ -325,8 +325,6 @@ void ModelContext::attach(const char *entityName, qint64 rowId, const std::share
             it = it->second.expired() ? live.erase(it) : std::next(it);
     }
     live[rowId] = record;
-    if (m_batchDepth > 0)
-        touch(record, true);
 }
 
 void ModelContext::touch(const std::shared_ptr<OfflineRecord> &record, bool inserted)

@@ -205,6 +205,7 @@ public:
         static_assert(std::is_base_of_v<OfflineRecord, R>);
         const qint64 rowId = insertRow(R::schema(), record->storedValues());
         attach(R::schema().entityName, rowId, record);
+        touch(record, true);
     }
 
     // Records matching the descriptor; a row that is already in use comes back as the same object.

@@ -205,8 +205,11 @@ private Q_SLOTS:
         auto record = OfflineTest::makeProgress(QStringLiteral("p1"), QStringLiteral("book1"), std::nullopt,
                                                 ProgressType::localCached, 30, 120);
         auto added = makeAudiobook(QStringLiteral("book9"));
+        OfflineTest::makeProgress(QStringLiteral("p2"), QStringLiteral("book2"), std::nullopt, ProgressType::localSynced);
+        OfflineProgressPtr reader;
         try {
             ModelContext::Batch batch(context);
+            reader = context.fetchFirst<OfflineProgress>(Predicate::equals("id", QStringLiteral("p2")));
             record->setCurrentTime(90);
             context.insert(added);
             context.remove(record);
@@ -216,6 +219,8 @@ private Q_SLOTS:
         QVERIFY(record->isInserted());
         QCOMPARE(record->currentTime(), 30.0);
         QVERIFY(!added->isInserted());
+        // A record only read inside the batch stays what it was: in the store.
+        QVERIFY(reader->isInserted());
         QCOMPARE(context.fetchFirst<OfflineProgress>(Predicate::equals("id", QStringLiteral("p1"))), record);
         QVERIFY(context.fetch<OfflineAudiobook>().isEmpty());
         // The object can be inserted again after its batch was rolled back.
