@@ -59,8 +59,15 @@ std::optional<QStringList> plainTexts(const QString &text)
 QStringList toTexts(const QVariant &v)
 {
     const QString text = toText(v);
+    // The same few genre lists come back on most rows of a listing: parse each once (the lists
+    // are shared, so a hit costs a reference).
+    thread_local QHash<QString, QStringList> recent;
+    if (auto it = recent.constFind(text); it != recent.constEnd())
+        return *it;
+    if (recent.size() >= 256)
+        recent.clear();
     if (auto plain = plainTexts(text))
-        return *plain;
+        return recent.insert(text, *plain).value();
     QStringList out;
     const QJsonArray array = QJsonDocument::fromJson(text.toUtf8()).array();
     out.reserve(array.size());

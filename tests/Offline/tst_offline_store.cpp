@@ -160,6 +160,27 @@ private Q_SLOTS:
         QCOMPARE(fetched->seriesName(), std::optional<QString>(QStringLiteral("Engine Tales")));
     }
 
+    void textListsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("genres");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("plain") << QStringList{QStringLiteral("Sci-Fi"), QStringLiteral("Steam")};
+        QTest::newRow("quotes, commas, escapes") << QStringList{QStringLiteral("Say \"hi\", then go"), QStringLiteral("back\\slash"), QStringLiteral("]")};
+        QTest::newRow("empty and non-Latin") << QStringList{QString(), QStringLiteral("Märchen"), QStringLiteral("物語")};
+    }
+
+    void textListsRoundTrip()
+    {
+        QFETCH(QStringList, genres);
+        auto record = makeAudiobook(QStringLiteral("g"));
+        record->setGenres(genres); // a new record: no store yet
+        OfflineManager::context().insert(record);
+        record.reset();
+        // Twice: the second read may come from the parsed lists kept for listings.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(OfflineManager::context().fetchFirst<OfflineAudiobook>(Predicate::equals("id", QStringLiteral("g")))->genres(), genres);
+    }
+
     void oneObjectPerStoredRecord()
     {
         auto &context = OfflineManager::context();
