@@ -286,8 +286,11 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     }
 
-    QNetworkReply *sent = body ? m_network->sendCustomRequest(request, method, payload)
-                               : m_network->sendCustomRequest(request, method);
+    // A POST or PATCH without body still says so ("Content-Length: 0"): some front ends refuse
+    // one that does not (411).
+    const bool announcesEmptyBody = !body && method != "GET" && method != "HEAD";
+    QNetworkReply *sent = body || announcesEmptyBody ? m_network->sendCustomRequest(request, method, payload)
+                                                     : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(sent);
     auto refusedRedirect = std::make_shared<bool>(false);
     QObject::connect(sent, &QNetworkReply::redirected, sent, [sent, origin = url, refusedRedirect](const QUrl &target) {
