@@ -22,6 +22,9 @@
 
 using namespace ServerRecords;
 
+#define STRINGIFY_TOKEN(x) #x
+#define STRINGIFY(x) STRINGIFY_TOKEN(x)
+
 namespace {
 
 // VmHWM or VmRSS of this process in bytes.
@@ -126,6 +129,12 @@ int main(int argc, char **argv)
 
     const double convertSeconds = bestSeconds(repetitions, [&] { return decodeAndConvert(answer); });
     const double decodeSeconds = bestSeconds(repetitions, [&] { return decodeRecord<ResultResponse>(answer); });
+    const ResultResponse decoded = decodeRecord<ResultResponse>(answer);
+    const double convertOnlySeconds = bestSeconds(repetitions, [&] {
+        return convertAll<AudiobookPtr>(decoded.results, [](const AudiobookshelfItem &item) {
+            return audiobookFromAudiobookshelfItem(item, context);
+        });
+    });
 
     simdjson::dom::parser parser;
     const simdjson::padded_string padded(answer.constData(), size_t(answer.size()));
@@ -137,12 +146,14 @@ int main(int argc, char **argv)
     });
 
     std::printf("answer: %d audiobooks, %.2f MB\n", count, megabytes);
-    std::printf("simdjson: %s (bare parse, runtime dispatch), On Demand built for %s\n",
-                simdjson::get_active_implementation()->name().c_str(),
-                simdjson::builtin_implementation()->name().c_str());
+    std::printf("simdjson %s: bare parse with %s (chosen at run time); the decoders' On Demand "
+                "code is compiled for %s\n",
+                STRINGIFY(SIMDJSON_VERSION), simdjson::get_active_implementation()->name().c_str(),
+                STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION));
     std::printf("decode+convert: %8.2f ms  %8.1f MB/s  (best of %d)\n", convertSeconds * 1e3,
                 megabytes / convertSeconds, repetitions);
     std::printf("  of which decode: %6.2f ms  %8.1f MB/s\n", decodeSeconds * 1e3, megabytes / decodeSeconds);
+    std::printf("  of which convert: %5.2f ms (converting decoded records)\n", convertOnlySeconds * 1e3);
     std::printf("bare parse:     %8.2f ms  %8.1f MB/s  (best of %d)\n", parseSeconds * 1e3,
                 megabytes / parseSeconds, repetitions);
     std::printf("ratio decode+convert / bare parse: %.2f (target: within 3)\n", convertSeconds / parseSeconds);
