@@ -69,6 +69,7 @@ class TestQueuePlayer : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    void audioOutputFromDefaults();
     void opensFormats_data();
     void opensFormats();
     void playsQueueAndAdvancesWithTicksOnMediaTime();
@@ -120,6 +121,18 @@ void TestQueuePlayer::cleanup()
 {
     // Let stray events of a finished test drain before the next begins.
     QTest::qWait(20);
+}
+
+void TestQueuePlayer::audioOutputFromDefaults()
+{
+    auto &defaults = Platform::UserDefaults::standard();
+    defaults.remove(QStringLiteral("audioOutput"));
+    // Unset: mpv picks (and falls back to no output on a machine without a sound device; not
+    // played here, so that the tests stay silent on a desktop).
+    QCOMPARE(QueuePlayer().mpvProperty("ao"), QString());
+    QCOMPARE(QueuePlayer().mpvProperty("audio-fallback-to-null"), QStringLiteral("yes"));
+    defaults.setString(QStringLiteral("audioOutput"), QStringLiteral("null"));
+    QCOMPARE(QueuePlayer().mpvProperty("ao"), QStringLiteral("null"));
 }
 
 void TestQueuePlayer::opensFormats_data()
