@@ -312,6 +312,8 @@ void DownloadWorker::pump()
 
 void DownloadWorker::start(quint64 identifier, bool continuePartial, int retries)
 {
+    if (m_running.contains(identifier))
+        return;
     auto transfer = std::make_unique<Transfer>();
     transfer->identifier = identifier;
     transfer->continuePartial = continuePartial;
@@ -331,8 +333,6 @@ void DownloadWorker::start(quint64 identifier, bool continuePartial, int retries
     QDir().mkpath(m_state->temporaryFolder);
     transfer->file.setFileName(transfer->path);
 
-    if (m_running.contains(identifier))
-        return;
     Transfer &t = *transfer;
     m_running.emplace(identifier, std::move(transfer));
     const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
@@ -700,6 +700,9 @@ BackgroundDownloadSession::BackgroundDownloadSession(Configuration configuration
     if (restored.empty())
         return;
     QTimer::singleShot(0, this, [this, restored] {
+        // Asked once, outside the lock: the provider may call back into the session.
+        const auto &provider = m_state->configuration.tokenProvider;
+        const std::optional<QString> token = provider ? provider() : std::nullopt;
         std::vector<std::pair<quint64, std::optional<DownloadError>>> leftOver;
         {
             QMutexLocker locker(&m_state->mutex);
@@ -715,8 +718,6 @@ BackgroundDownloadSession::BackgroundDownloadSession(Configuration configuration
                 }
                 QUrlQuery query(entry.url);
                 if (query.hasQueryItem(QLatin1String(tokenItemName))) {
-                    const auto token = m_state->configuration.tokenProvider ? m_state->configuration.tokenProvider()
-                                                                            : std::nullopt;
                     if (!token) {
                         leftOver.emplace_back(identifier,
                                               makeError(DownloadError::Kind::Abandoned,
