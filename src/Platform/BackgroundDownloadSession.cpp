@@ -685,6 +685,14 @@ BackgroundDownloadSession::BackgroundDownloadSession(Configuration configuration
     m_state->load();
     for (auto &[identifier, entry] : m_state->tasks)
         entry.handle = std::make_shared<BackgroundDownloadTask>(m_state, identifier, entry.url);
+    // Temporary files of tasks that no longer exist (left by a crash in the middle of a delivery).
+    const QStringList leftFiles = QDir(m_state->temporaryFolder).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : leftFiles) {
+        bool ok = false;
+        const quint64 identifier = name.toULongLong(&ok);
+        if (!ok || !m_state->tasks.contains(identifier))
+            QFile::remove(m_state->temporaryFolder + u'/' + name);
+    }
 
     m_thread = new QThread;
     m_thread->setObjectName(m_state->configuration.identifier);

@@ -172,7 +172,14 @@ private Q_SLOTS:
         QVERIFY(!stateText().isEmpty());
         QVERIFY(!stateText().contains(QLatin1String(secretToken)));
 
+        // A temporary file that belongs to no task is cleared away at the start.
+        QDir().mkpath(m_dir->filePath(QStringLiteral("session/tmp")));
+        QFile stray(m_dir->filePath(QStringLiteral("session/tmp/99")));
+        QVERIFY(stray.open(QIODevice::WriteOnly));
+        stray.close();
+
         BackgroundDownloadSession session(configuration(), &delegate);
+        QVERIFY(!stray.exists());
         const auto next = session.downloadTask(m_server->url(QStringLiteral("/b")));
         QCOMPARE(next->taskIdentifier(), quint64(5));
         // Tasks never resumed in the last run end as abandoned, so nobody waits for them; the
@@ -371,8 +378,8 @@ private Q_SLOTS:
         RecordingDelegate delegate(keepFolder());
         BackgroundDownloadSession session(config, &delegate);
         std::vector<std::shared_ptr<BackgroundDownloadTask>> tasks;
-        tasks.push_back(session.downloadTask(m_server->url(QStringLiteral("/slow.mp3")), 400ms));
-        tasks.push_back(session.downloadTask(m_server->url(QStringLiteral("/slow.mp3")), 400ms));
+        tasks.push_back(session.downloadTask(m_server->url(QStringLiteral("/slow.mp3")), 1s));
+        tasks.push_back(session.downloadTask(m_server->url(QStringLiteral("/slow.mp3")), 1s));
         for (int i = 0; i < 3; ++i)
             tasks.push_back(session.downloadTask(m_server->url(QStringLiteral("/fast.mp3")), 5s));
         for (const auto &task : tasks)
