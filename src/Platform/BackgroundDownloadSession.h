@@ -92,8 +92,12 @@ public:
 //
 // Only 2xx answers count as finished; a Range request is continued only on a 206 whose
 // Content-Range starts where the partial file ends, else the file starts over. Redirects are
-// followed only within the same origin; TLS is verified. A connection lost in the middle of a
-// body is taken up again a few times (with Range) before the task fails.
+// followed only within the same origin; TLS is verified. A lost connection is taken up again a
+// few times before the task fails, continuing with Range when the first answer carried a strong
+// ETag or a Last-Modified date (sent back as If-Range), else from the start.
+//
+// Never destroy the session from a delegate callback, and never let a callback wait for the
+// thread that owns the session: the destructor waits for the session's thread.
 class BackgroundDownloadSession : public QObject {
     Q_OBJECT
 public:
