@@ -1,1 +1,6 @@
-# Server records.
+# Server records: strict decoding of the server's answers and their conversion into the model.
+target_sources(HearthlarkBase PRIVATE
+  Records/ServerRecords.h
+  Records/Decoding.h Records/Decoding.cpp
+  Records/Conversion.h
+)

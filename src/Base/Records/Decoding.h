@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Base/Records/ServerRecords.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// Strict decoding of whole server answers. An answer decodes completely or not at all: a required
+// field that is missing, null or of another JSON type, an optional field of another JSON type, a
+// number that must be whole and is not, or one bad element of any list fails the whole answer with
+// DecodingError. Keys a record does not read are ignored.
+//
+// Safe from any thread (each thread keeps its own parser). The error text names the field path
+// (e.g. "results[2].media.metadata.genres") and the kind of failure, never a value of the answer.
+
+namespace ServerRecords {
+
+class DecodingError : public std::exception {
+public:
+    enum class Kind {
+        notJson,          // the bytes are not one JSON value
+        missingKey,       // a required key is absent
+        nullValue,        // a required key is null
+        wrongType,        // a value of another JSON type than the field's
+        notWhole,         // a number read as an integer has a fraction
+        outOfRange,       // a whole number that does not fit the field
+        tooDeep,          // records nested deeper than the decoder follows
+        notConvertible,   // decoded, but lacks a field its conversion into the model needs
+    };
+
+    DecodingError(Kind kind, QString path);
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    // Field path from the answer's root; empty for the root itself.
+    [[nodiscard]] const QString &path() const { return m_path; }
+    // "<path>: <kind>", e.g. "book[0].libraryItem.id: required key missing".
+    [[nodiscard]] QString message() const;
+    const char *what() const noexcept override;
+
+    // Returns a copy whose path is `prefix` followed by this error's path (for conversions of
+    // list entries, so that the failure names the entry).
+    [[nodiscard]] DecodingError prefixed(const QString &prefix) const;
+
+private:
+    Kind m_kind;
+    QString m_path;
+    QByteArray m_what;
+};
+
+// Decodes one whole answer. Defined for every answer type of ServerRecords.h:
+// AudiobookshelfItem (an item, author, series or playback-session answer), MediaProgress,
+// LibrariesResponse, EpisodesResponse, SearchResponse, AuthorsResponse, AuthorizationResponse,
+// PingResponse, ResultResponse and HomeRowsResponse (the personalized home, a bare array).
+// Throws DecodingError and nothing else.
+template <typename T>
+T decodeRecord(const QByteArray &json);
+
+template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(const QByteArray &json);
+template <> MediaProgress decodeRecord<MediaProgress>(const QByteArray &json);
+template <> LibrariesResponse decodeRecord<LibrariesResponse>(const QByteArray &json);
+template <> EpisodesResponse decodeRecord<EpisodesResponse>(const QByteArray &json);
+template <> SearchResponse decodeRecord<SearchResponse>(const QByteArray &json);
+template <> AuthorsResponse decodeRecord<AuthorsResponse>(const QByteArray &json);
+template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(const QByteArray &json);
+template <> PingResponse decodeRecord<PingResponse>(const QByteArray &json);
+template <> ResultResponse decodeRecord<ResultResponse>(const QByteArray &json);
+template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(const QByteArray &json);
+
+} // namespace ServerRecords
