@@ -1,4 +1,5 @@
 #include "Base/Records/Decoding.h"
+#include "Base/Records/StrictReader.h"
 
 #include <utility>
 
@@ -41,5 +42,416 @@ DecodingError DecodingError::prefixed(const QString &prefix) const
         return DecodingError(m_kind, prefix + m_path);
     return DecodingError(m_kind, prefix + QLatin1Char('.') + m_path);
 }
+
+} // namespace ServerRecords
+
+// ---------------------------------------------------------------------------------------------
+// Record decoders. Each iterates its object once and dispatches by key; the strict reader checks
+// every type.
+
+namespace ServerRecords::Strict {
+
+namespace {
+
+using Item = AudiobookshelfItem;
+using Track = AudiobookshelfAudioTrack;
+using Episode = AudiobookshelfPodcastEpisode;
+
+} // namespace
+
+void read(Reader &r, od::value &v, Item &out);
+
+void read(Reader &r, od::value &v, AudiobookshelfItemSeries &out)
+{
+    r.object(v, [&](std::string_view key, od::value &f) {
+        optional(r, key, f, "id", out.id) || optional(r, key, f, "name", out.name)
+            || optional(r, key, f, "sequence", out.sequence);
+    });
+}
+
+namespace {
+
+// The metadata's series reference is read tolerantly: whatever does not decode as one series
+// object (or, as the server sends in item details and search hits, as the first element of an
+// array of them) reads as none. Malformed JSON still fails the whole answer.
+std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, od::value &v)
+{
+    const size_t depth = r.pathDepth();
+    try {
+        std::optional<AudiobookshelfItemSeries> series;
+        switch (r.type(v)) {
+        case od::json_type::object:
+            read(r, v, series.emplace());
+            break;
+        case od::json_type::array: {
+            od::array array;
+            r.check(v.get_array().get(array));
+            for (auto result : array) {
+                od::value element;
+                r.check(std::move(result).get(element));
+                if (r.type(element) == od::json_type::object)
+                    read(r, element, series.emplace());
+                break;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return series;
+    } catch (const DecodingError &error) {
+        if (error.kind() == DecodingError::Kind::notJson || error.kind() == DecodingError::Kind::tooDeep)
+            throw;
+        r.truncatePath(depth);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void read(Reader &r, od::value &v, AudiobookshelfItemMetadata &out)
+{
+    bool genres = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        if (key == "series") {
+            out.series = tolerantSeries(r, f);
+            return;
+        }
+        optional(r, key, f, "title", out.title)
+            || optional(r, key, f, "titleIgnorePrefix", out.titleIgnorePrefix)
+            || optional(r, key, f, "subtitle", out.subtitle)
+            || optional(r, key, f, "description", out.description)
+            || optional(r, key, f, "authorName", out.authorName)
+            || optional(r, key, f, "author", out.author)
+            || optional(r, key, f, "narratorName", out.narratorName)
+            || optional(r, key, f, "publisher", out.publisher)
+            || optional(r, key, f, "seriesName", out.seriesName)
+            || required(r, key, f, "genres", out.genres, genres)
+            || optional(r, key, f, "publishedYear", out.publishedYear)
+            || optional(r, key, f, "releaseDate", out.releaseDate)
+            || optional(r, key, f, "isbn", out.isbn)
+            || optional(r, key, f, "language", out.language)
+            || optional(r, key, f, "explicit", out.explicit_)
+            || optional(r, key, f, "abridged", out.abridged)
+            || optional(r, key, f, "type", out.type);
+    });
+    present(r, "genres", genres);
+}
+
+void read(Reader &r, od::value &v, Track::AudioTrackMetadata &out)
+{
+    r.object(v, [&](std::string_view key, od::value &f) { optional(r, key, f, "ext", out.ext); });
+}
+
+void read(Reader &r, od::value &v, Track &out)
+{
+    bool startOffset = false, duration = false, contentUrl = false, mimeType = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        optional(r, key, f, "index", out.index)
+            || required(r, key, f, "startOffset", out.startOffset, startOffset)
+            || required(r, key, f, "duration", out.duration, duration)
+            || required(r, key, f, "contentUrl", out.contentUrl, contentUrl)
+            || required(r, key, f, "mimeType", out.mimeType, mimeType)
+            || optional(r, key, f, "codec", out.codec)
+            || optional(r, key, f, "metadata", out.metadata);
+    });
+    present(r, "startOffset", startOffset);
+    present(r, "duration", duration);
+    present(r, "contentUrl", contentUrl);
+    present(r, "mimeType", mimeType);
+}
+
+void read(Reader &r, od::value &v, AudiobookshelfChapter &out)
+{
+    bool id = false, start = false, end = false, title = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "id", out.id, id) || required(r, key, f, "start", out.start, start)
+            || required(r, key, f, "end", out.end, end)
+            || required(r, key, f, "title", out.title, title);
+    });
+    present(r, "id", id);
+    present(r, "start", start);
+    present(r, "end", end);
+    present(r, "title", title);
+}
+
+void read(Reader &r, od::value &v, Episode::AudiobookshelfItemPodcast &out)
+{
+    bool id = false, libraryItemId = false, metadata = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "id", out.id, id)
+            || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
+            || optional(r, key, f, "author", out.author)
+            || optional(r, key, f, "coverPath", out.coverPath)
+            || required(r, key, f, "metadata", out.metadata, metadata);
+    });
+    present(r, "id", id);
+    present(r, "libraryItemId", libraryItemId);
+    present(r, "metadata", metadata);
+}
+
+void read(Reader &r, od::value &v, Episode::PodcastMetadata &out)
+{
+    r.object(v, [&](std::string_view key, od::value &f) { optional(r, key, f, "size", out.size); });
+}
+
+void read(Reader &r, od::value &v, Episode::PodcastAudioFile &out)
+{
+    r.object(v, [&](std::string_view key, od::value &f) {
+        optional(r, key, f, "duration", out.duration) || optional(r, key, f, "codec", out.codec)
+            || optional(r, key, f, "channelLayout", out.channelLayout)
+            || optional(r, key, f, "metadata", out.metadata);
+    });
+}
+
+void read(Reader &r, od::value &v, Episode &out)
+{
+    r.object(v, [&](std::string_view key, od::value &f) {
+        optional(r, key, f, "id", out.id) || optional(r, key, f, "podcastId", out.podcastId)
+            || optional(r, key, f, "libraryItemId", out.libraryItemId)
+            || optional(r, key, f, "index", out.index) || optional(r, key, f, "season", out.season)
+            || optional(r, key, f, "episode", out.episode) || optional(r, key, f, "title", out.title)
+            || optional(r, key, f, "description", out.description)
+            || optional(r, key, f, "pubDate", out.pubDate)
+            || optional(r, key, f, "publishedAt", out.publishedAt)
+            || optional(r, key, f, "addedAt", out.addedAt)
+            || optional(r, key, f, "updatedAt", out.updatedAt)
+            || optional(r, key, f, "size", out.size) || optional(r, key, f, "duration", out.duration)
+            || optional(r, key, f, "audioFile", out.audioFile)
+            || optional(r, key, f, "audioTrack", out.audioTrack)
+            || optional(r, key, f, "podcast", out.podcast)
+            || optional(r, key, f, "chapters", out.chapters);
+    });
+}
+
+void read(Reader &r, od::value &v, AudiobookshelfItemMedia &out)
+{
+    bool metadata = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "metadata", out.metadata, metadata)
+            || optional(r, key, f, "coverPath", out.coverPath)
+            || optional(r, key, f, "duration", out.duration)
+            || optional(r, key, f, "tags", out.tags)
+            || optional(r, key, f, "numTracks", out.numTracks)
+            || optional(r, key, f, "numAudioFiles", out.numAudioFiles)
+            || optional(r, key, f, "numChapters", out.numChapters)
+            || optional(r, key, f, "numMissingParts", out.numMissingParts)
+            || optional(r, key, f, "numInvalidAudioFiles", out.numInvalidAudioFiles)
+            || optional(r, key, f, "numEpisodes", out.numEpisodes)
+            || optional(r, key, f, "tracks", out.tracks)
+            || optional(r, key, f, "episodes", out.episodes)
+            || optional(r, key, f, "chapters", out.chapters);
+    });
+    present(r, "metadata", metadata);
+}
+
+void read(Reader &r, od::value &v, Item &out)
+{
+    bool id = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "id", out.id, id) || optional(r, key, f, "libraryId", out.libraryId)
+            || optional(r, key, f, "path", out.path)
+            || optional(r, key, f, "mediaType", out.mediaType)
+            || optional(r, key, f, "type", out.type) || optional(r, key, f, "addedAt", out.addedAt)
+            || optional(r, key, f, "updatedAt", out.updatedAt)
+            || optional(r, key, f, "size", out.size) || optional(r, key, f, "media", out.media)
+            || optional(r, key, f, "books", out.books) || optional(r, key, f, "series", out.series)
+            || optional(r, key, f, "libraryItems", out.libraryItems)
+            || optional(r, key, f, "items", out.items)
+            || optional(r, key, f, "numEpisodes", out.numEpisodes)
+            || optional(r, key, f, "recentEpisode", out.recentEpisode)
+            || optional(r, key, f, "isLocal", out.isLocal) || optional(r, key, f, "name", out.name)
+            || optional(r, key, f, "description", out.description)
+            || optional(r, key, f, "numBooks", out.numBooks)
+            || optional(r, key, f, "imagePath", out.imagePath)
+            || optional(r, key, f, "startTime", out.startTime)
+            || optional(r, key, f, "audioTracks", out.audioTracks)
+            || optional(r, key, f, "chapters", out.chapters);
+    });
+    present(r, "id", id);
+}
+
+void read(Reader &r, od::value &v, MediaProgress &out)
+{
+    bool id = false, libraryItemId = false, duration = false, progress = false, currentTime = false,
+         hide = false, lastUpdate = false, startedAt = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "id", out.id, id)
+            || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
+            || optional(r, key, f, "episodeId", out.episodeId)
+            || required(r, key, f, "duration", out.duration, duration)
+            || required(r, key, f, "progress", out.progress, progress)
+            || required(r, key, f, "currentTime", out.currentTime, currentTime)
+            || required(r, key, f, "hideFromContinueListening", out.hideFromContinueListening, hide)
+            || required(r, key, f, "lastUpdate", out.lastUpdate, lastUpdate)
+            || required(r, key, f, "startedAt", out.startedAt, startedAt);
+    });
+    present(r, "id", id);
+    present(r, "libraryItemId", libraryItemId);
+    present(r, "duration", duration);
+    present(r, "progress", progress);
+    present(r, "currentTime", currentTime);
+    present(r, "hideFromContinueListening", hide);
+    present(r, "lastUpdate", lastUpdate);
+    present(r, "startedAt", startedAt);
+}
+
+void read(Reader &r, od::value &v, LibrariesResponse::Library &out)
+{
+    bool id = false, name = false, mediaType = false, displayOrder = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "id", out.id, id) || required(r, key, f, "name", out.name, name)
+            || required(r, key, f, "mediaType", out.mediaType, mediaType)
+            || required(r, key, f, "displayOrder", out.displayOrder, displayOrder);
+    });
+    present(r, "id", id);
+    present(r, "name", name);
+    present(r, "mediaType", mediaType);
+    present(r, "displayOrder", displayOrder);
+}
+
+void read(Reader &r, od::value &v, LibrariesResponse &out)
+{
+    bool libraries = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "libraries", out.libraries, libraries);
+    });
+    present(r, "libraries", libraries);
+}
+
+void read(Reader &r, od::value &v, EpisodesResponse &out)
+{
+    bool episodes = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "episodes", out.episodes, episodes);
+    });
+    present(r, "episodes", episodes);
+}
+
+void read(Reader &r, od::value &v, SearchResponse::SearchLibraryItem &out)
+{
+    bool libraryItem = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        optional(r, key, f, "matchKey", out.matchKey)
+            || optional(r, key, f, "matchText", out.matchText)
+            || required(r, key, f, "libraryItem", out.libraryItem, libraryItem);
+    });
+    present(r, "libraryItem", libraryItem);
+}
+
+void read(Reader &r, od::value &v, SearchResponse::SearchSeries &out)
+{
+    bool series = false, books = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "series", out.series, series)
+            || required(r, key, f, "books", out.books, books);
+    });
+    present(r, "series", series);
+    present(r, "books", books);
+}
+
+void read(Reader &r, od::value &v, SearchResponse &out)
+{
+    r.object(v, [&](std::string_view key, od::value &f) {
+        optional(r, key, f, "book", out.book) || optional(r, key, f, "podcast", out.podcast)
+            || optional(r, key, f, "series", out.series)
+            || optional(r, key, f, "authors", out.authors);
+    });
+}
+
+void read(Reader &r, od::value &v, AuthorsResponse &out)
+{
+    bool authors = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "authors", out.authors, authors);
+    });
+    present(r, "authors", authors);
+}
+
+void read(Reader &r, od::value &v, AuthorizationResponse::User &out)
+{
+    bool id = false, token = false, username = false, mediaProgress = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "id", out.id, id) || required(r, key, f, "token", out.token, token)
+            || required(r, key, f, "username", out.username, username)
+            || required(r, key, f, "mediaProgress", out.mediaProgress, mediaProgress);
+    });
+    present(r, "id", id);
+    present(r, "token", token);
+    present(r, "username", username);
+    present(r, "mediaProgress", mediaProgress);
+}
+
+void read(Reader &r, od::value &v, AuthorizationResponse &out)
+{
+    bool user = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "user", out.user, user);
+    });
+    present(r, "user", user);
+}
+
+void read(Reader &r, od::value &v, PingResponse &out)
+{
+    bool success = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "success", out.success, success);
+    });
+    present(r, "success", success);
+}
+
+void read(Reader &r, od::value &v, ResultResponse &out)
+{
+    bool results = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "results", out.results, results);
+    });
+    present(r, "results", results);
+}
+
+void read(Reader &r, od::value &v, AudiobookshelfHomeRow &out)
+{
+    bool id = false, label = false, type = false, entities = false;
+    r.object(v, [&](std::string_view key, od::value &f) {
+        required(r, key, f, "id", out.id, id) || required(r, key, f, "label", out.label, label)
+            || required(r, key, f, "type", out.type, type)
+            || required(r, key, f, "entities", out.entities, entities);
+    });
+    present(r, "id", id);
+    present(r, "label", label);
+    present(r, "type", type);
+    present(r, "entities", entities);
+}
+
+} // namespace ServerRecords::Strict
+
+namespace ServerRecords {
+
+namespace {
+
+template <typename T>
+T decodeWhole(const QByteArray &json)
+{
+    return Strict::decodeDocument<T>(json, [](Strict::Reader &reader, Strict::od::value &root) {
+        if (reader.isNull(root))
+            reader.fail(DecodingError::Kind::nullValue);
+        T record;
+        read(reader, root, record);
+        return record;
+    });
+}
+
+} // namespace
+
+template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(const QByteArray &json) { return decodeWhole<AudiobookshelfItem>(json); }
+template <> MediaProgress decodeRecord<MediaProgress>(const QByteArray &json) { return decodeWhole<MediaProgress>(json); }
+template <> LibrariesResponse decodeRecord<LibrariesResponse>(const QByteArray &json) { return decodeWhole<LibrariesResponse>(json); }
+template <> EpisodesResponse decodeRecord<EpisodesResponse>(const QByteArray &json) { return decodeWhole<EpisodesResponse>(json); }
+template <> SearchResponse decodeRecord<SearchResponse>(const QByteArray &json) { return decodeWhole<SearchResponse>(json); }
+template <> AuthorsResponse decodeRecord<AuthorsResponse>(const QByteArray &json) { return decodeWhole<AuthorsResponse>(json); }
+template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(const QByteArray &json) { return decodeWhole<AuthorizationResponse>(json); }
+template <> PingResponse decodeRecord<PingResponse>(const QByteArray &json) { return decodeWhole<PingResponse>(json); }
+template <> ResultResponse decodeRecord<ResultResponse>(const QByteArray &json) { return decodeWhole<ResultResponse>(json); }
+template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(const QByteArray &json) { return decodeWhole<HomeRowsResponse>(json); }
 
 } // namespace ServerRecords

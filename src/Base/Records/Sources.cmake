@@ -2,5 +2,6 @@
 target_sources(HearthlarkBase PRIVATE
   Records/ServerRecords.h
   Records/Decoding.h Records/Decoding.cpp
-  Records/Conversion.h
+  Records/StrictReader.h Records/StrictReader.cpp
+  Records/Conversion.h Records/Conversion.cpp
 )

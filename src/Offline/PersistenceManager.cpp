@@ -1,0 +1,33 @@
+#include "Offline/PersistenceManager.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <cstdlib>
+
+PersistenceManager &PersistenceManager::shared()
+{
+    static PersistenceManager instance;
+    return instance;
+}
+
+QString PersistenceManager::defaultStorePath()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("Brindlewick.sqlite"));
+}
+
+PersistenceManager::PersistenceManager()
+{
+    try {
+        m_container = std::make_unique<ModelContainer>(defaultStorePath());
+    } catch (const StoreError &error) {
+        // Nothing of the store may be used afterwards: stop here, in order, with the reason.
+        std::fprintf(stderr, "Could not create ModelContainer: %s\n", error.what());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        // No destructors: the half-made shared instance must not be reached from one.
+        std::_Exit(EXIT_FAILURE);
+    }
+}
