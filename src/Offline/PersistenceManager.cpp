@@ -1,10 +1,24 @@
 #include "Offline/PersistenceManager.h"
 
+#include "Offline/OfflineItems.h"
+#include "Offline/OfflineProgress.h"
+#include "Offline/OfflineTrack.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <cstdlib>
+
+// The six record types of the store, in schema order.
+const QList<const RecordSchema *> &ModelContainer::schemas()
+{
+    static const QList<const RecordSchema *> list{
+        &OfflineTrack::schema(),     &OfflineChapter::schema(), &OfflineProgress::schema(),
+        &OfflineAudiobook::schema(), &OfflinePodcast::schema(), &OfflineEpisode::schema(),
+    };
+    return list;
+}
 
 PersistenceManager &PersistenceManager::shared()
 {

@@ -1,0 +1,171 @@
+#include "Offline/OfflineManager.h"
+
+#include "Base/Client/AudiobookshelfClient.h"
+#include "Platform/Log.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using ProgressType = OfflineProgress::ProgressType;
+
+// The progress operations write their failures to standard output, one line each.
+void printLine(const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+QString describe(AudiobookshelfClientError error)
+{
+    return audiobookshelfClientErrorName(error);
+}
+
+// What a cached record held when it was read for its push.
+struct PushedValues {
+    QString itemId;
+    std::optional<QString> episodeId;
+    double currentTime;
+    double duration;
+    double progress;
+    QDateTime lastUpdate;
+    ProgressType type;
+
+    explicit PushedValues(const OfflineProgress &record)
+        : itemId(record.itemId())
+        , episodeId(record.episodeId())
+        , currentTime(record.currentTime())
+        , duration(record.duration())
+        , progress(record.progress())
+        , lastUpdate(record.lastUpdate())
+        , type(record.progressType())
+    {
+    }
+
+    [[nodiscard]] bool stillIn(const OfflineProgress &record) const
+    {
+        return record.isInserted() && record.itemId() == itemId && record.episodeId() == episodeId
+            && record.currentTime() == currentTime && record.duration() == duration
+            && record.progress() == progress && record.lastUpdate() == lastUpdate
+            && record.progressType() == type;
+    }
+};
+
+// Sends one record's progress. A record with a duration holds a position and goes out as a
+// progress update; one without (a finished mark of an item never played, or a report that had no
+// duration) holds no fraction to divide, so it goes out with its stored fraction (0, or 1 when
+// marked finished) and the finished flag that fraction means.
+QCoro::Task<void> push(AudiobookshelfClient &client, PushedValues values)
+{
+    if (values.duration > 0 && std::isfinite(values.duration)) {
+        co_await client.updateProgress(values.itemId, values.episodeId, values.currentTime, values.duration);
+        co_return;
+    }
+    const double progress = std::isfinite(values.progress) ? values.progress : 0.0;
+    QStringList path{QStringLiteral("api"), QStringLiteral("me"), QStringLiteral("progress"), values.itemId};
+    if (values.episodeId)
+        path.append(*values.episodeId);
+    AudiobookshelfClient::ClientRequest<AudiobookshelfClient::EmptyResponse> update(path, QByteArrayLiteral("PATCH"));
+    update.body = QJsonObject{
+        {QStringLiteral("duration"), 0.0},
+        {QStringLiteral("currentTime"), std::isfinite(values.currentTime) ? values.currentTime : 0.0},
+        {QStringLiteral("progress"), progress},
+        {QStringLiteral("isFinished"), progress >= 1.0},
+    };
+    co_await client.request(std::move(update));
+}
+
+} // namespace
+
+QCoro::Task<void> OfflineManager::setFinished(PlayableItemPtr item, bool finished)
+{
+    co_await setFinished(std::move(item), finished, AudiobookshelfClient::shared());
+}
+
+QCoro::Task<void> OfflineManager::setFinished(PlayableItemPtr item, bool finished, AudiobookshelfClient &client)
+{
+    setProgressFinished(*item, finished);
+    QString itemId = item->id();
+    std::optional<QString> episodeId;
+    if (item->kind() == Item::Kind::episode) {
+        itemId = static_cast<const Episode &>(*item).podcastId();
+        episodeId = item->id();
+    }
+    try {
+        co_await client.setFinished(itemId, episodeId, finished);
+    } catch (AudiobookshelfClientError error) {
+        printLine(QStringLiteral("Error while updating progress ") + describe(error));
+        // The server does not know the mark: keep it for the next synchronisation to push.
+        auto record = episodeId ? progressEntityForEpisode(*episodeId) : progressEntityForItem(itemId);
+        if (record)
+            record->setProgressType(ProgressType::localCached);
+        throw;
+    }
+}
+
+QCoro::Task<bool> OfflineManager::syncCachedProgress()
+{
+    co_return co_await syncCachedProgress(AudiobookshelfClient::shared());
+}
+
+QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &client)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto seconds = [&clock] { return double(clock.nsecsElapsed()) / 1e9; };
+
+    QList<OfflineProgressPtr> cached;
+    try {
+        cached = getProgressEntitiesByType(ProgressType::localCached);
+    } catch (const StoreError &error) {
+        printLine(QString::fromUtf8(error.what()));
+        co_return false;
+    }
+
+    for (const auto &record : cached) {
+        if (!record->isInserted() || record->progressType() != ProgressType::localCached)
+            continue;
+        const PushedValues values(*record);
+        try {
+            co_await push(client, values);
+        } catch (AudiobookshelfClientError error) {
+            printLine(describe(error));
+            // A body that cannot be written is refused before anything is sent: the same record
+            // would be refused at every start, so it must not hold back the others. It stays
+            // cached.
+            if (error == AudiobookshelfClientError::invalidHttpBody)
+                continue;
+            co_return false;
+        }
+        // Playback may have written the record while the push was on its way: only the values
+        // that went out are known to the server.
+        if (values.stillIn(*record))
+            record->setProgressType(ProgressType::localSynced);
+    }
+    qCInfo(Platform::Log::offlineProgress, "Synced progress to server (took %fs)", seconds());
+
+    try {
+        deleteProgressEntitiesByType(ProgressType::localSynced);
+    } catch (const StoreError &error) {
+        printLine(QString::fromUtf8(error.what()));
+        co_return false;
+    }
+    qCInfo(Platform::Log::offlineProgress, "Deleted synced progress (took %fs)", seconds());
+
+    QList<ServerRecords::MediaProgress> entries;
+    try {
+        entries = co_await client.getAuthorizationProgress();
+    } catch (AudiobookshelfClientError error) {
+        printLine(describe(error));
+        co_return false;
+    }
+
+    importProgress(entries);
+    qCInfo(Platform::Log::offlineProgress, "Imported sessions (took %fs)", seconds());
+    co_return true;
+}
