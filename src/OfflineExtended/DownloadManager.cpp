@@ -172,7 +172,12 @@ QString DownloadManager::holdingPath(quint64 identifier) const
 
 std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack(const PlayableItem::AudioTrack &track)
 {
-    AudiobookshelfClient &api = client();
+    return downloadTrack(track, client());
+}
+
+std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack(const PlayableItem::AudioTrack &track,
+                                                                                const AudiobookshelfClient &api)
+{
     QUrl url = api.serverUrl().value_or(QUrl());
     QString path = url.path();
     while (path.endsWith(QLatin1Char('/')))

@@ -73,6 +73,8 @@ public:
     // A suspended transfer of the track's audio: the server URL, the track's content path and the
     // "token" query item. The caller records its identifier, then resumes it.
     [[nodiscard]] std::shared_ptr<Platform::BackgroundDownloadTask> downloadTrack(const PlayableItem::AudioTrack &track);
+    [[nodiscard]] std::shared_ptr<Platform::BackgroundDownloadTask> downloadTrack(const PlayableItem::AudioTrack &track,
+                                                                                const AudiobookshelfClient &client);
     // Fetches the image and stores it as the item's cover; nothing when there is no image.
     // Throws FileError when the transfer fails, the server answers outside 2xx or the file
     // cannot be put into place; an earlier cover stays then. Main thread.

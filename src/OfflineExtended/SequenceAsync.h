@@ -50,7 +50,7 @@ auto parallelMap(const Container &elements, Transform transform, std::optional<i
     struct State {
         std::vector<Element> elements;
         Transform transform;
-        std::vector<std::optional<Result>> slots;
+        std::vector<std::optional<Result>> outcomes;
         std::size_t cursor = 0;
         std::exception_ptr failure;
     };
@@ -60,14 +60,14 @@ auto parallelMap(const Container &elements, Transform transform, std::optional<i
     const std::size_t count = state->elements.size();
     if (count == 0)
         co_return QList<Result>{};
-    state->slots.resize(count);
+    state->outcomes.resize(count);
 
     // One worker takes the next element whenever its last one is done.
     auto worker = [](std::shared_ptr<State> s) -> QCoro::Task<void> {
         while (!s->failure && s->cursor < s->elements.size()) {
             const std::size_t offset = s->cursor++;
             try {
-                s->slots[offset].emplace(co_await s->transform(s->elements[offset]));
+                s->outcomes[offset].emplace(co_await s->transform(s->elements[offset]));
             } catch (...) {
                 if (!s->failure)
                     s->failure = std::current_exception();
@@ -87,8 +87,8 @@ auto parallelMap(const Container &elements, Transform transform, std::optional<i
         std::rethrow_exception(state->failure);
     QList<Result> results;
     results.reserve(qsizetype(count));
-    for (auto &slot : state->slots)
-        results.append(std::move(*slot));
+    for (auto &outcome : state->outcomes)
+        results.append(std::move(*outcome));
     co_return results;
 }
 
