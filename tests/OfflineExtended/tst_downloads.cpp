@@ -193,6 +193,47 @@ private Q_SLOTS:
         QVERIFY(!DownloadManager::shared().session().folder().startsWith(documentsPath()));
     }
 
+    void trackerFollowsOnlyItsOwnItem()
+    {
+        const QString id = QStringLiteral("tracked-book");
+        QList<OfflineTrackPtr> tracks;
+        for (int i = 0; i < 3; ++i) {
+            tracks.append(std::make_shared<OfflineTrack>(id + QStringLiteral("_%1").arg(i), id, i, QStringLiteral("mp3"),
+                                                         0, 1, OfflineTrack::ParentType::audiobook));
+            OfflineManager::context().insert(tracks.last());
+        }
+        tracks[1]->setDownloadReference(77);
+
+        LogCapture logs;
+        auto tracker = std::make_unique<ItemOfflineTracker>(id);
+        QCOMPARE(int(tracker->status()), working);
+        QCOMPARE(tracker->statusValue(), working);
+        QCOMPARE(logs.lines(QStringLiteral("io.qvb.brindlewick.Item"), QtInfoMsg).size(), 1);
+        QVERIFY(logs.contains(QStringLiteral("Enabled offline tracking for tracked-book")));
+        QSignalSpy changes(tracker.get(), &ItemOfflineTracker::statusChanged);
+
+        // The last transfer ends; the tracker learns it from the notification for its item only.
+        tracks[1]->setDownloadReference(std::nullopt);
+        auto &center = Platform::NotificationCenter::defaultCenter();
+        center.post(OfflineManager::downloadUpdatedNotification(), QStringLiteral("another-item"));
+        center.post(OfflineManager::downloadUpdatedNotification());
+        QCoreApplication::processEvents();
+        QCOMPARE(int(tracker->status()), working);
+        QCOMPARE(changes.size(), 0);
+        center.post(OfflineManager::downloadUpdatedNotification(), id);
+        QTRY_COMPARE(int(tracker->status()), downloaded);
+        QCOMPARE(changes.size(), 1);
+
+        // A notification that arrives as its tracker goes away does nothing.
+        center.post(OfflineManager::downloadUpdatedNotification(), id);
+        tracker.reset();
+        QCoreApplication::processEvents();
+
+        QVERIFY(ItemOfflineTracker::statusFromRawValue(2) == OfflineStatus::downloaded);
+        QVERIFY(!ItemOfflineTracker::statusFromRawValue(3));
+        QVERIFY(!ItemOfflineTracker::statusFromRawValue(-1));
+    }
+
     // ---- failures ----------------------------------------------------------------------------
 
     void failedTrackRemovesTheItem_data()
