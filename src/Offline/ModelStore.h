@@ -111,12 +111,18 @@ inline QVariant integer(const std::optional<qint64> &value)
 inline QVariant real(double value) { return value; }
 inline QVariant boolean(bool value) { return qint64(value ? 1 : 0); }
 
-inline QString toText(const QVariant &v) { return v.toString(); }
+// Text columns come back holding a QString: take it without a conversion.
+inline QString toText(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString *>(v.constData());
+    return v.toString();
+}
 inline std::optional<QString> toOptionalText(const QVariant &v)
 {
     if (v.isNull())
         return std::nullopt;
-    return v.toString();
+    return toText(v);
 }
 QStringList toTexts(const QVariant &v);
 inline QDateTime toDate(const QVariant &v)
@@ -237,11 +243,12 @@ public:
     }
 
     // Reads matching rows without making record objects (for listings that convert at once).
-    // The callback gets each row with the columns in declaration order from index 0.
+    // The callback gets each row and the index of its first column (the columns follow in
+    // declaration order).
     template <typename R, typename RowFn>
     void readRows(const FetchDescriptor &descriptor, RowFn &&fn)
     {
-        selectRows(R::schema(), descriptor, [&](const QSqlQuery &row) { fn(row, 1); });
+        selectRows(R::schema(), descriptor, [&](const QSqlQuery &row) { fn(row, 0); }, false);
     }
 
     // Deletes the record's row; the object is marked deleted. Deleting a record that is not in the
@@ -273,8 +280,10 @@ private:
     void requireMainThread() const;
     QSqlQuery &statement(const QString &sql);
     qint64 insertRow(const RecordSchema &schema, const QVariantList &values);
+    // Runs the select; with `withRowId` the first column is the rowid and the record's columns
+    // follow from index 1.
     void selectRows(const RecordSchema &schema, const FetchDescriptor &descriptor,
-                    const std::function<void(const QSqlQuery &)> &onRow);
+                    const std::function<void(const QSqlQuery &)> &onRow, bool withRowId = true);
     void removeRecord(const RecordSchema &schema, OfflineRecord &record);
     void removeRows(const RecordSchema &schema, const Predicate &predicate);
     void updateColumn(const char *entityName, qint64 rowId, const char *column, const QVariant &value);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -147,8 +148,13 @@ QUrl DownloadManager::coverURL(const QString &itemId) const
 {
     if (!isSafeId(itemId))
         return {};
-    const QString path = pathInside(m_documentsPath + QLatin1String("/images"), itemId + QLatin1String(".png"));
-    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    QMutexLocker lock(&m_coverMutex);
+    auto it = m_coverURLs.constFind(itemId);
+    if (it == m_coverURLs.constEnd()) {
+        const QString path = pathInside(m_documentsPath + QLatin1String("/images"), itemId + QLatin1String(".png"));
+        it = m_coverURLs.insert(itemId, path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
+    }
+    return *it;
 }
 
 QUrl DownloadManager::trackURL(const OfflineTrack &track) const

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -108,6 +110,9 @@ private:
 
     QUrl m_documentsURL;
     QString m_documentsPath;
+    // Listings ask for the same covers again and again; a URL is dear to build.
+    mutable QMutex m_coverMutex;
+    mutable QHash<QString, QUrl> m_coverURLs;
     AudiobookshelfClient *m_client = nullptr;
     std::chrono::milliseconds m_transferTimeout;
     std::unique_ptr<Platform::BackgroundDownloadSession> m_session;
