@@ -146,12 +146,12 @@ bool DownloadManager::isSafeExtension(const QString &extension)
 
 QUrl DownloadManager::coverURL(const QString &itemId) const
 {
-    if (!isSafeId(itemId))
-        return {};
     QMutexLocker lock(&m_coverMutex);
     auto it = m_coverURLs.constFind(itemId);
     if (it == m_coverURLs.constEnd()) {
-        const QString path = pathInside(m_documentsPath + QLatin1String("/images"), itemId + QLatin1String(".png"));
+        const QString path = isSafeId(itemId) ? pathInside(m_documentsPath + QLatin1String("/images"),
+                                                           itemId + QLatin1String(".png"))
+                                              : QString();
         it = m_coverURLs.insert(itemId, path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
     }
     return *it;
