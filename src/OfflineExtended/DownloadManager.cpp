@@ -111,7 +111,7 @@ DownloadManager::DownloadManager()
         stop("Could not create the download folders in", documents);
 
     m_network = new QNetworkAccessManager(this);
-    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 
     Platform::BackgroundDownloadSession::Configuration configuration;
     configuration.identifier = Platform::BackgroundDownloadSession::defaultIdentifier();
@@ -197,7 +197,9 @@ std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack
     url.setQuery(token ? QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(*token))
                        : QStringLiteral("token"),
                  QUrl::StrictMode);
-    return m_session->downloadTask(url, m_transferTimeout);
+    auto task = m_session->downloadTask(url, m_transferTimeout);
+    m_tasksOfThisRun.insert(task->taskIdentifier());
+    return task;
 }
 
 QCoro::Task<void> DownloadManager::downloadCover(QString itemId, std::optional<Item::Image> image)
@@ -410,7 +412,7 @@ void DownloadManager::takeUpUnfinishedRecords(const QList<quint64> &pendingTasks
         if (track->isDeleted() || !track->downloadReference())
             continue;
         const quint64 identifier = quint64(*track->downloadReference());
-        if (pending.contains(identifier))
+        if (pending.contains(identifier) || m_tasksOfThisRun.contains(identifier))
             continue;
         const QString holding = holdingPath(identifier);
         if (QFileInfo(holding).isFile())
@@ -423,7 +425,7 @@ void DownloadManager::takeUpUnfinishedRecords(const QList<quint64> &pendingTasks
     for (const QString &name : names) {
         bool ok = false;
         const quint64 identifier = name.toULongLong(&ok);
-        if (ok && !pending.contains(identifier) && !referenced.contains(identifier))
+        if (ok && !pending.contains(identifier) && !referenced.contains(identifier) && !m_tasksOfThisRun.contains(identifier))
             QFile::remove(holdingPath(identifier));
     }
 }

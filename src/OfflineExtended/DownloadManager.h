@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -113,6 +114,8 @@ private:
     // Listings ask for the same covers again and again; a URL is dear to build.
     mutable QMutex m_coverMutex;
     mutable QHash<QString, QUrl> m_coverURLs;
+    // Transfers created by this run (main thread): their records are never settled at start.
+    QSet<quint64> m_tasksOfThisRun;
     AudiobookshelfClient *m_client = nullptr;
     std::chrono::milliseconds m_transferTimeout;
     std::unique_ptr<Platform::BackgroundDownloadSession> m_session;

@@ -329,6 +329,21 @@ private Q_SLOTS:
         QTRY_COMPARE(filesBelowDocuments(), QStringList());
     }
 
+    void itemRemovedWhileItsTracksRunLeavesNothing()
+    {
+        for (const QString &path : bookTrackPaths)
+            server().route("GET", path, FakeResponse::status(200, bodyFor(path), "audio/mpeg").withDelay(200ms));
+        LogCapture logs;
+        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        OfflineManager::shared().removeAudiobook(bookId);
+        QCOMPARE(statusOf(bookId), none);
+        // Their data arrives later, finds no record and is thrown away.
+        QTRY_COMPARE_WITH_TIMEOUT(logs.lines(downloadCategory, QtCriticalMsg).size(), 2, 5000);
+        QVERIFY(logs.contains(downloadCategory, QtCriticalMsg, QStringLiteral("Unknown download finished")));
+        QTRY_COMPARE(filesBelowDocuments(), QStringList());
+        verifyBookGone();
+    }
+
     void coverFailureTakesTheRecordsBack()
     {
         const QString coverPath = QStringLiteral("/api/items/") + bookId + "/cover";
