@@ -14,6 +14,12 @@ using namespace std::chrono_literals;
 class TestDownloadRestart : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Both runs start from nothing, whatever an earlier run of this test left.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+
     void transfersPendingAtExitAreTakenUp()
     {
         ClientHarness harness;
