@@ -81,18 +81,21 @@ private Q_SLOTS:
 
     void audiobookDownloadedTrackedAndRemoved()
     {
+        // The transfers take a moment, so that the item is seen working first.
+        for (const QString &path : bookTrackPaths)
+            server().route("GET", path, FakeResponse::status(200, bodyFor(path), "audio/mpeg").withDelay(50ms));
         LogCapture logs;
         ItemOfflineTracker tracker(bookId);
         QCOMPARE(int(tracker.status()), none);
-        QSignalSpy changes(&tracker, &ItemOfflineTracker::statusChanged);
+        QList<int> seen;
+        connect(&tracker, &ItemOfflineTracker::statusChanged, this, [&] { seen.append(tracker.statusValue()); });
         QSignalSpy posted(&Platform::NotificationCenter::defaultCenter(), &Platform::NotificationCenter::posted);
 
         TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
         // The records exist and the transfers run when the call returns.
         QCOMPARE(statusOf(bookId), working);
-        QTRY_COMPARE(int(tracker.status()), working);
         QTRY_COMPARE_WITH_TIMEOUT(int(tracker.status()), downloaded, 10000);
-        QCOMPARE(changes.size(), 2);
+        QCOMPARE(seen, (QList<int>{working, downloaded}));
 
         for (int i = 0; i < 2; ++i) {
             QCOMPARE(contentOf(trackPath(bookId, i + 1)), bodyFor(bookTrackPaths[i]));
@@ -298,14 +301,15 @@ private Q_SLOTS:
                                  10000);
         // Wait for the other track as well: whatever order they finish in, the item never shows
         // as downloaded and is gone at the end.
-        QTRY_COMPARE_WITH_TIMEOUT(server().requestCount() >= 4, true, 5000);
-        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(logs.contains(QStringLiteral("Download track finished: ") + bookId + "_1")
+                                     || logs.contains(QStringLiteral("Unknown download finished")),
+                                 10000);
         QCOMPARE(statusOf(bookId), none);
         QVERIFY(!QFile::exists(trackPath(bookId, 1)));
         QCOMPARE(OfflineManager::shared().getTracks(bookId).size(), 0);
         QVERIFY_THROWS_EXCEPTION(OfflineManager::Error, (void)OfflineManager::shared().getOfflineAudiobook(bookId));
         QDir(blocked).removeRecursively();
-        QCOMPARE(filesBelowDocuments(), QStringList());
+        QTRY_COMPARE(filesBelowDocuments(), QStringList());
     }
 
     void finishedTransferThatCannotBeHeldRemovesTheItem()
