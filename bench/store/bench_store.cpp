@@ -119,8 +119,9 @@ struct BareReader {
         if (sqlite3_prepare_v2(db, sql, -1, statement, nullptr) != SQLITE_OK)
             qFatal("cannot prepare %s: %s", sql, sqlite3_errmsg(db));
     }
-    // Sums something of every value so that nothing is optimised away.
-    qint64 readAll(sqlite3_stmt *statement)
+    // Sums something of every value so that nothing is optimised away. With `kept`, the texts are
+    // kept there (as a listing keeps what it read) instead of being dropped at once.
+    qint64 readAll(sqlite3_stmt *statement, QList<QString> *kept = nullptr)
     {
         qint64 sum = 0;
         const int columns = sqlite3_column_count(statement);
@@ -128,7 +129,12 @@ struct BareReader {
             for (int c = 0; c < columns; ++c) {
                 switch (sqlite3_column_type(statement, c)) {
                 case SQLITE_TEXT:
-                    sum += columnText(statement, c).size();
+                    if (kept) {
+                        kept->append(columnText(statement, c));
+                        sum += kept->back().size();
+                    } else {
+                        sum += columnText(statement, c).size();
+                    }
                     break;
                 case SQLITE_INTEGER:
                     sum += sqlite3_column_int64(statement, c);
@@ -144,7 +150,7 @@ struct BareReader {
         sqlite3_reset(statement);
         return sum;
     }
-    qint64 listAudiobooks() { return readAll(audiobooks); }
+    qint64 listAudiobooks(QList<QString> *kept = nullptr) { return readAll(audiobooks, kept); }
     qint64 itemTracksAndChapters(const QByteArray &id)
     {
         sqlite3_bind_text(tracks, 1, id.constData(), int(id.size()), SQLITE_STATIC);
@@ -206,6 +212,14 @@ int main(int argc, char *argv[])
     BareReader bare(PersistenceManager::defaultStorePath());
     const QByteArray oneIdUtf8 = oneId.toUtf8();
     const Timing bareList = measure(repetitions, [&] { sink += bare.listAudiobooks(); });
+    QList<QString> keptTexts;
+    const Timing bareKept = measure(
+        repetitions,
+        [&] {
+            keptTexts.reserve(audiobookCount * 9);
+            sink += bare.listAudiobooks(&keptTexts);
+        },
+        [&] { keptTexts = QList<QString>(); });
     const Timing bareItem = measure(repetitions, [&] { sink += bare.itemTracksAndChapters(oneIdUtf8); });
 
     auto row = [](const char *what, Timing store, Timing bare) {
@@ -216,7 +230,9 @@ int main(int argc, char *argv[])
                 repetitions);
     row("list audiobooks as items", list, bareList);
     row("one item's tracks+chapters", item, bareItem);
-    row("(audiobook rows via Qt SQL only)", qtRows, bareList);
+    std::printf("for comparison, the audiobook rows read without making items:\n");
+    row("  through Qt SQL", qtRows, bareList);
+    row("  bare, texts kept", bareKept, bareList);
     const bool met = list.median <= 2 * bareList.median && item.median <= 2 * bareItem.median;
     std::printf("target (medians within 2x of the bare read): %s\n", met ? "met" : "NOT met");
     return sink == 0 ? 1 : 0;

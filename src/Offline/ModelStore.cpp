@@ -155,6 +155,11 @@ void ModelContext::requireMainThread() const
         qFatal("The offline store was used off the main thread");
 }
 
+void ModelContext::skippedRow(const char *entityName, qint64 rowId)
+{
+    qCWarning(Platform::Log::offlineProgress, "Skipped an unreadable %s row (%lld)", entityName, rowId);
+}
+
 QSqlQuery &ModelContext::statement(const QString &sql)
 {
     auto it = m_statements.find(sql);
@@ -572,11 +577,15 @@ void ModelContainer::verify(QSqlDatabase &db)
         if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(schema->entityName))))
             throw StoreError(query.lastError().text().toStdString());
         QStringList found;
-        while (query.next())
-            found.append(query.value(1).toString());
         QStringList expected;
-        for (const auto &column : schema->columns)
-            expected.append(QLatin1String(column.name));
+        while (query.next()) {
+            found.append(QStringLiteral("%1 %2%3").arg(query.value(1).toString(), query.value(2).toString(),
+                                                      query.value(3).toInt() ? QStringLiteral(" NOT NULL") : QString()));
+        }
+        for (const auto &column : schema->columns) {
+            expected.append(QStringLiteral("%1 %2%3").arg(QLatin1String(column.name), QLatin1String(column.sqlType),
+                                                         column.nullable ? QString() : QStringLiteral(" NOT NULL")));
+        }
         if (found != expected)
             throw StoreError(QStringLiteral("the table %1 does not have the columns %2")
                                  .arg(QLatin1String(schema->entityName), expected.join(QLatin1String(", ")))

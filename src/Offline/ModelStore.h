@@ -34,19 +34,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One persisted property as the table keeps it.
-struct ColumnSpec {
+// One persisted property as the table keeps it. The tables themselves are made by the numbered
+// migrations; opening checks them against these descriptions.
+struct StoredColumn {
     const char *name;
     const char *sqlType; // "TEXT", "INTEGER" or "REAL"
     bool nullable = false;
-    bool unique = false;
 };
 
-// The table of one record type: its name, columns in declaration order, and indexed columns.
+// The table of one record type: its name and its columns in declaration order.
 struct RecordSchema {
     const char *entityName;
-    QList<ColumnSpec> columns;
-    QList<const char *> indexed;
+    QList<StoredColumn> columns;
 };
 
 // Base of every stored record. A record object is either new (made by its initializer, not yet in
@@ -226,8 +225,10 @@ public:
                 }
             }
             std::shared_ptr<R> record = R::fromRow(row, 1);
-            if (!record)
+            if (!record) {
+                skippedRow(schema.entityName, rowId);
                 return;
+            }
             attach(schema.entityName, rowId, record);
             out.append(std::move(record));
         });
@@ -278,6 +279,8 @@ private:
     explicit ModelContext(QSqlDatabase db);
 
     void requireMainThread() const;
+    // A row whose values this version cannot read (logged; left in the store).
+    static void skippedRow(const char *entityName, qint64 rowId);
     QSqlQuery &statement(const QString &sql);
     qint64 insertRow(const RecordSchema &schema, const QVariantList &values);
     // Runs the select; with `withRowId` the first column is the rowid and the record's columns

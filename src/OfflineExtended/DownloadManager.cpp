@@ -86,8 +86,8 @@ bool DownloadManager::configure(const Options &options)
 
 DownloadManager &DownloadManager::shared()
 {
-    static DownloadManager *instance = new DownloadManager();
-    return *instance;
+    static DownloadManager instance;
+    return instance;
 }
 
 DownloadManager::DownloadManager()
