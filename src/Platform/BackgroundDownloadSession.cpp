@@ -795,4 +795,14 @@ int BackgroundDownloadSession::pendingTaskCount() const
     return int(m_state->tasks.size());
 }
 
+QList<quint64> BackgroundDownloadSession::pendingTaskIdentifiers() const
+{
+    QMutexLocker locker(&m_state->mutex);
+    QList<quint64> identifiers;
+    identifiers.reserve(qsizetype(m_state->tasks.size()));
+    for (const auto &[identifier, entry] : m_state->tasks)
+        identifiers.append(identifier);
+    return identifiers;
+}
+
 } // namespace Platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -138,6 +139,8 @@ public:
 
     // Tasks that have not completed yet (suspended, waiting or running).
     [[nodiscard]] int pendingTaskCount() const;
+    // Their identifiers, ascending (also those taken over from the last run).
+    [[nodiscard]] QList<quint64> pendingTaskIdentifiers() const;
 
 private:
     std::shared_ptr<DownloadSessionState> m_state;
