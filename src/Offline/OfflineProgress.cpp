@@ -1,5 +1,9 @@
 #include "Offline/OfflineProgress.h"
 
+#include "Base/Model/DurationFormatting.h"
+
+#include <algorithm>
+
 namespace {
 
 QVariant progressTypeToStore(OfflineProgress::ProgressType type)
@@ -28,7 +32,7 @@ const RecordSchema &OfflineProgress::schema()
     static const RecordSchema s{
         "OfflineProgress",
         {
-            {"id", "TEXT", false, true},
+            {"id", "TEXT"},
             {"itemId", "TEXT"},
             {"episodeId", "TEXT", true},
             {"duration", "REAL"},
@@ -38,7 +42,6 @@ const RecordSchema &OfflineProgress::schema()
             {"lastUpdate", "INTEGER"},
             {"progressType", "INTEGER"},
         },
-        {"itemId", "episodeId"},
     };
     return s;
 }
@@ -138,4 +141,12 @@ void OfflineProgress::setProgressType(ProgressType value)
 {
     assign(m_progressType, value, "progressType", progressTypeToStore(value),
            &OfflineProgress::progressTypeChanged);
+}
+
+QString OfflineProgress::remainingTimeText(bool letters) const
+{
+    const double remaining = std::max(0.0, m_duration - m_currentTime);
+    if (!(remaining > 5.0))
+        return QStringLiteral("100%");
+    return formatDurationShort(remaining, letters, true);
 }

@@ -55,6 +55,10 @@ public:
     [[nodiscard]] ProgressType progressType() const { return m_progressType; }
     void setProgressType(ProgressType value);
 
+    // The listening time left, for list rows: "100%" within the last 5 seconds (or past the end),
+    // else the short duration text with "time left" (`letters` picks the letter unit forms).
+    [[nodiscard]] Q_INVOKABLE QString remainingTimeText(bool letters) const;
+
     [[nodiscard]] QVariantList storedValues() const;
 
 Q_SIGNALS:

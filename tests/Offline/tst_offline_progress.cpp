@@ -1,5 +1,6 @@
 #include "OfflineTestSupport.h"
 
+#include "Base/Model/DurationFormatting.h"
 #include "Platform/NotificationCenter.h"
 #include "Support/LogCapture.h"
 
@@ -154,6 +155,25 @@ private Q_SLOTS:
         QCOMPARE(made->progress(), 1.0);
         QCOMPARE(made->currentTime(), 0.0);
         QCOMPARE(manager.progressEntityForPlayableItem(*episode(QStringLiteral("ep7"), QStringLiteral("pod7"))), made);
+    }
+
+    void remainingTimeText_data()
+    {
+        QTest::addColumn<double>("currentTime");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("4 s left") << 3596.0 << QStringLiteral("100%");
+        QTest::newRow("past the end") << 4000.0 << QStringLiteral("100%");
+        QTest::newRow("6 s left") << 3594.0 << formatDurationShort(6, true, true);
+    }
+
+    void remainingTimeText()
+    {
+        QFETCH(double, currentTime);
+        QFETCH(QString, text);
+        OfflineProgress record(QStringLiteral("p"), QStringLiteral("i"), std::nullopt, 3600, currentTime, 0, at(0), at(0),
+                               ProgressType::localSynced);
+        QCOMPARE(record.remainingTimeText(true), text);
+        QVERIFY(formatDurationShort(6, true, true) != formatDurationShort(6, false, true));
     }
 
     void lookupsUseEpisodeOrItem()

@@ -4,11 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 // The server's JSON answers as the client reads them off the wire. Every record is a plain value,
 // filled once by the decoders of Base/Records/Decoding.h and read-only afterwards; a field holds
-// exactly what the answer held (std::nullopt for an optional field that was absent or null).
+// exactly what the answer held (no value for an optional field that was absent or null).
 // Field names are the JSON keys, letter for letter.
 //
 // Timestamps are milliseconds since 1970 (floating in the item records, integral in MediaProgress),
@@ -16,115 +19,175 @@
 
 namespace ServerRecords {
 
+// An optional record kept on the heap, for large records that many answers leave out (an item's
+// media, a home-row entity's recent episode): the parent stays small. Reads like std::optional
+// and copies deeply, like a value.
+template <typename T>
+class OptionalRecord {
+public:
+    OptionalRecord() = default;
+    OptionalRecord(std::nullopt_t) {}
+    OptionalRecord(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+    OptionalRecord(const OptionalRecord &other)
+        : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+    OptionalRecord(OptionalRecord &&) noexcept = default;
+    OptionalRecord &operator=(const OptionalRecord &other)
+    {
+        if (this != &other)
+            m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+        return *this;
+    }
+    OptionalRecord &operator=(OptionalRecord &&) noexcept = default;
+
+    [[nodiscard]] bool has_value() const { return bool(m_value); }
+    explicit operator bool() const { return bool(m_value); }
+    const T &operator*() const { return *m_value; }
+    T &operator*() { return *m_value; }
+    const T *operator->() const { return m_value.get(); }
+    T *operator->() { return m_value.get(); }
+    const T &value() const
+    {
+        if (!m_value)
+            throw std::bad_optional_access();
+        return *m_value;
+    }
+    T &emplace()
+    {
+        m_value = std::make_unique<T>();
+        return *m_value;
+    }
+    void reset() { m_value.reset(); }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
+// The records nested in an item. They are declared at namespace level (clang cannot use the
+// member initializers of a nested class inside its enclosing class) and are reached by their
+// nested names as well, e.g. AudiobookshelfItem::AudiobookshelfAudioTrack.
+
+struct AudiobookshelfItemSeries {
+    std::optional<QString> id;
+    std::optional<QString> name;
+    std::optional<QString> sequence;
+};
+
+struct AudiobookshelfItemMetadata {
+    std::optional<QString> title;
+    std::optional<QString> titleIgnorePrefix;
+    std::optional<QString> subtitle;
+    std::optional<QString> description;
+    std::optional<QString> authorName;
+    std::optional<QString> author;
+    std::optional<QString> narratorName;
+    std::optional<QString> publisher;
+    std::optional<QString> seriesName;
+    // Tolerant: a value that is not a series reference reads as none. The server sends one
+    // object in some answers and an array of them in others (item detail, search); of an
+    // array the first element is taken.
+    std::optional<AudiobookshelfItemSeries> series;
+    QStringList genres; // required
+    std::optional<QString> publishedYear;
+    std::optional<QString> releaseDate;
+    std::optional<QString> isbn;
+    std::optional<QString> language;
+    std::optional<bool> explicit_; // JSON key "explicit"
+    std::optional<bool> abridged;
+    std::optional<QString> type;
+};
+
+struct AudioTrackMetadata {
+    std::optional<QString> ext;
+};
+
+struct AudiobookshelfAudioTrack {
+    using AudioTrackMetadata = ServerRecords::AudioTrackMetadata;
+
+    std::optional<qint64> index;
+    double startOffset = 0; // required
+    double duration = 0;    // required
+    QString contentUrl;     // required
+    QString mimeType;       // required
+    // Absent for a track the server transcodes (an HLS stream), so optional.
+    std::optional<QString> codec;
+    std::optional<AudioTrackMetadata> metadata;
+};
+
+struct AudiobookshelfChapter {
+    qint64 id = 0;    // required
+    double start = 0; // required
+    double end = 0;   // required
+    QString title;    // required
+};
+
+struct AudiobookshelfItemPodcast {
+    QString id;            // required
+    QString libraryItemId; // required
+    std::optional<QString> author;
+    std::optional<QString> coverPath;
+    AudiobookshelfItemMetadata metadata; // required
+};
+
+struct PodcastMetadata {
+    std::optional<double> size;
+};
+
+struct PodcastAudioFile {
+    std::optional<double> duration;
+    std::optional<QString> codec;
+    std::optional<QString> channelLayout;
+    std::optional<PodcastMetadata> metadata;
+};
+
+struct AudiobookshelfPodcastEpisode {
+    using AudiobookshelfItemPodcast = ServerRecords::AudiobookshelfItemPodcast;
+    using PodcastAudioFile = ServerRecords::PodcastAudioFile;
+    using PodcastMetadata = ServerRecords::PodcastMetadata;
+
+    std::optional<QString> id;
+    std::optional<QString> podcastId;
+    std::optional<QString> libraryItemId;
+    std::optional<qint64> index;
+    std::optional<QString> season;
+    std::optional<QString> episode;
+    std::optional<QString> title;
+    std::optional<QString> description;
+    std::optional<QString> pubDate;
+    std::optional<double> publishedAt;
+    std::optional<double> addedAt;
+    std::optional<double> updatedAt;
+    std::optional<qint64> size;
+    std::optional<double> duration;
+    std::optional<PodcastAudioFile> audioFile;
+    OptionalRecord<AudiobookshelfAudioTrack> audioTrack;
+    OptionalRecord<AudiobookshelfItemPodcast> podcast;
+    std::optional<QList<AudiobookshelfChapter>> chapters;
+};
+
+struct AudiobookshelfItemMedia {
+    std::optional<QStringList> tags;
+    std::optional<QString> coverPath;
+    std::optional<qint64> numTracks;
+    std::optional<qint64> numAudioFiles;
+    std::optional<qint64> numChapters;
+    std::optional<qint64> numMissingParts;
+    std::optional<qint64> numInvalidAudioFiles;
+    // The episode count of a podcast in item lists and home rows, which carry no `episodes`.
+    std::optional<qint64> numEpisodes;
+    std::optional<double> duration;
+    std::optional<QList<AudiobookshelfAudioTrack>> tracks;
+    std::optional<QList<AudiobookshelfPodcastEpisode>> episodes;
+    std::optional<QList<AudiobookshelfChapter>> chapters;
+    AudiobookshelfItemMetadata metadata; // required
+};
+
 struct AudiobookshelfItem {
-    struct AudiobookshelfItemSeries {
-        std::optional<QString> id;
-        std::optional<QString> name;
-        std::optional<QString> sequence;
-    };
-
-    struct AudiobookshelfItemMetadata {
-        std::optional<QString> title;
-        std::optional<QString> titleIgnorePrefix;
-        std::optional<QString> subtitle;
-        std::optional<QString> description;
-        std::optional<QString> authorName;
-        std::optional<QString> author;
-        std::optional<QString> narratorName;
-        std::optional<QString> publisher;
-        std::optional<QString> seriesName;
-        // Tolerant: a value that is not a series reference reads as none. The server sends one
-        // object in some answers and an array of them in others (item detail, search); of an
-        // array the first element is taken.
-        std::optional<AudiobookshelfItemSeries> series;
-        QStringList genres; // required
-        std::optional<QString> publishedYear;
-        std::optional<QString> releaseDate;
-        std::optional<QString> isbn;
-        std::optional<QString> language;
-        std::optional<bool> explicit_; // JSON key "explicit"
-        std::optional<bool> abridged;
-        std::optional<QString> type;
-    };
-
-    struct AudiobookshelfAudioTrack {
-        struct AudioTrackMetadata {
-            std::optional<QString> ext;
-        };
-
-        std::optional<qint64> index;
-        double startOffset = 0; // required
-        double duration = 0;    // required
-        QString contentUrl;     // required
-        QString mimeType;       // required
-        // Absent for a track the server transcodes (an HLS stream), so optional.
-        std::optional<QString> codec;
-        std::optional<AudioTrackMetadata> metadata;
-    };
-
-    struct AudiobookshelfChapter {
-        qint64 id = 0;    // required
-        double start = 0; // required
-        double end = 0;   // required
-        QString title;    // required
-    };
-
-    struct AudiobookshelfPodcastEpisode {
-        struct AudiobookshelfItemPodcast {
-            QString id;            // required
-            QString libraryItemId; // required
-            std::optional<QString> author;
-            std::optional<QString> coverPath;
-            AudiobookshelfItemMetadata metadata; // required
-        };
-
-        struct PodcastMetadata {
-            std::optional<double> size;
-        };
-
-        struct PodcastAudioFile {
-            std::optional<double> duration;
-            std::optional<QString> codec;
-            std::optional<QString> channelLayout;
-            std::optional<PodcastMetadata> metadata;
-        };
-
-        std::optional<QString> id;
-        std::optional<QString> podcastId;
-        std::optional<QString> libraryItemId;
-        std::optional<qint64> index;
-        std::optional<QString> season;
-        std::optional<QString> episode;
-        std::optional<QString> title;
-        std::optional<QString> description;
-        std::optional<QString> pubDate;
-        std::optional<double> publishedAt;
-        std::optional<double> addedAt;
-        std::optional<double> updatedAt;
-        std::optional<qint64> size;
-        std::optional<double> duration;
-        std::optional<PodcastAudioFile> audioFile;
-        std::optional<AudiobookshelfAudioTrack> audioTrack;
-        std::optional<AudiobookshelfItemPodcast> podcast;
-        std::optional<QList<AudiobookshelfChapter>> chapters;
-    };
-
-    struct AudiobookshelfItemMedia {
-        std::optional<QStringList> tags;
-        std::optional<QString> coverPath;
-        std::optional<qint64> numTracks;
-        std::optional<qint64> numAudioFiles;
-        std::optional<qint64> numChapters;
-        std::optional<qint64> numMissingParts;
-        std::optional<qint64> numInvalidAudioFiles;
-        // The episode count of a podcast in item lists and home rows, which carry no `episodes`.
-        std::optional<qint64> numEpisodes;
-        std::optional<double> duration;
-        std::optional<QList<AudiobookshelfAudioTrack>> tracks;
-        std::optional<QList<AudiobookshelfPodcastEpisode>> episodes;
-        std::optional<QList<AudiobookshelfChapter>> chapters;
-        AudiobookshelfItemMetadata metadata; // required
-    };
+    using AudiobookshelfItemSeries = ServerRecords::AudiobookshelfItemSeries;
+    using AudiobookshelfItemMetadata = ServerRecords::AudiobookshelfItemMetadata;
+    using AudiobookshelfAudioTrack = ServerRecords::AudiobookshelfAudioTrack;
+    using AudiobookshelfChapter = ServerRecords::AudiobookshelfChapter;
+    using AudiobookshelfPodcastEpisode = ServerRecords::AudiobookshelfPodcastEpisode;
+    using AudiobookshelfItemMedia = ServerRecords::AudiobookshelfItemMedia;
 
     QString id; // required
     std::optional<QString> libraryId;
@@ -140,25 +203,17 @@ struct AudiobookshelfItem {
     // The books of a series inside an author answer, which the server sends as "items".
     std::optional<QList<AudiobookshelfItem>> items;
     std::optional<qint64> numEpisodes;
-    std::optional<AudiobookshelfPodcastEpisode> recentEpisode;
+    OptionalRecord<AudiobookshelfPodcastEpisode> recentEpisode;
     std::optional<bool> isLocal;
     std::optional<QString> name;
     std::optional<QString> description;
     std::optional<qint64> numBooks;
     std::optional<QString> imagePath;
-    std::optional<AudiobookshelfItemMedia> media;
+    OptionalRecord<AudiobookshelfItemMedia> media;
     std::optional<double> startTime;
     std::optional<QList<AudiobookshelfAudioTrack>> audioTracks;
     std::optional<QList<AudiobookshelfChapter>> chapters;
 };
-
-// Short names for the nested records, for code that reads them often.
-using AudiobookshelfItemSeries = AudiobookshelfItem::AudiobookshelfItemSeries;
-using AudiobookshelfItemMetadata = AudiobookshelfItem::AudiobookshelfItemMetadata;
-using AudiobookshelfAudioTrack = AudiobookshelfItem::AudiobookshelfAudioTrack;
-using AudiobookshelfChapter = AudiobookshelfItem::AudiobookshelfChapter;
-using AudiobookshelfPodcastEpisode = AudiobookshelfItem::AudiobookshelfPodcastEpisode;
-using AudiobookshelfItemMedia = AudiobookshelfItem::AudiobookshelfItemMedia;
 
 struct MediaProgress {
     QString id;

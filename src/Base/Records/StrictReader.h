@@ -162,13 +162,21 @@ void read(Reader &reader, od::value &value, std::optional<T> &out)
     read(reader, value, *out);
 }
 
-// One field of a record: when `key` is `name`, reads the value into `out` (with `name` on the
-// path) and answers true. Use `required` for a required field; it records that the key was seen.
 template <typename T>
-bool optional(Reader &reader, std::string_view key, od::value &value, const char *name,
-              std::optional<T> &out)
+void read(Reader &reader, od::value &value, OptionalRecord<T> &out)
 {
-    if (key != name)
+    if (reader.isNull(value)) {
+        out.reset();
+        return;
+    }
+    read(reader, value, out.emplace());
+}
+
+template <typename T, size_t N>
+bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N],
+              OptionalRecord<T> &out)
+{
+    if (key != std::string_view(name, N - 1))
         return false;
     reader.push(name);
     read(reader, value, out);
@@ -176,11 +184,25 @@ bool optional(Reader &reader, std::string_view key, od::value &value, const char
     return true;
 }
 
-template <typename T>
-bool required(Reader &reader, std::string_view key, od::value &value, const char *name, T &out,
+// One field of a record: when `key` is `name`, reads the value into `out` (with `name` on the
+// path) and answers true. Use `required` for a required field; it records that the key was seen.
+template <typename T, size_t N>
+bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N],
+              std::optional<T> &out)
+{
+    if (key != std::string_view(name, N - 1))
+        return false;
+    reader.push(name);
+    read(reader, value, out);
+    reader.pop();
+    return true;
+}
+
+template <typename T, size_t N>
+bool required(Reader &reader, std::string_view key, od::value &value, const char (&name)[N], T &out,
               bool &seen)
 {
-    if (key != name)
+    if (key != std::string_view(name, N - 1))
         return false;
     reader.push(name);
     if (reader.isNull(value))

@@ -1,0 +1,326 @@
+#include "OfflineTestSupport.h"
+
+#include "Base/Client/ClientHarness.h"
+#include "Support/LogCapture.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <limits>
+
+using ProgressType = OfflineProgress::ProgressType;
+using TestSupport::FakeResponse;
+using TestSupport::RecordedRequest;
+
+namespace {
+
+const QString category = QStringLiteral("io.qvb.hearthlark.OfflineProgress");
+
+QStringList requestLines(const TestSupport::FakeServer &server)
+{
+    QStringList out;
+    for (const auto &request : server.requests())
+        out.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+    return out;
+}
+
+QString idsOf(const QList<OfflineProgressPtr> &records)
+{
+    QStringList ids;
+    for (const auto &record : records)
+        ids.append(record->id());
+    ids.sort();
+    return ids.join(QLatin1Char(','));
+}
+
+AudiobookPtr audiobook(const QString &id)
+{
+    return std::make_shared<Audiobook>(id, QStringLiteral("lib"), QStringLiteral("Book"), std::nullopt, std::nullopt,
+                                       std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 3600.0, std::nullopt,
+                                       Audiobook::ReducedSeries{}, false, false);
+}
+
+EpisodePtr episode(const QString &id, const QString &podcastId)
+{
+    return std::make_shared<Episode>(id, QStringLiteral("lib"), QStringLiteral("Ep"), std::nullopt, std::nullopt,
+                                     std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 60.0, podcastId,
+                                     QStringLiteral("Pod"), 1);
+}
+
+} // namespace
+
+class TestOfflineSync : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { OfflineTest::clearStore(); }
+
+    void pushesDeletesAndImportsInOrder()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt, ProgressType::localCached, 90, 100);
+        OfflineTest::makeProgress(QStringLiteral("tmp_ep1"), QStringLiteral("pod1"), QStringLiteral("ep1"), ProgressType::localCached, 30, 120);
+        OfflineTest::makeProgress(QStringLiteral("tmp_b2"), QStringLiteral("b2"), std::nullopt, ProgressType::localSynced);
+        auto server = OfflineTest::makeProgress(QStringLiteral("srv"), QStringLiteral("b3"), std::nullopt, ProgressType::receivedFromServer);
+
+        TestSupport::LogCapture log;
+        QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
+
+        // One request per cached record, one after the other in the store's order, then the import.
+        QCOMPARE(requestLines(h.server),
+                 (QStringList{"PATCH /api/me/progress/b1", "PATCH /api/me/progress/pod1/ep1", "POST /api/authorize"}));
+        const auto first = h.server.requests().first();
+        QCOMPARE(jsonBody(first), QJsonObject({{"currentTime", 90.0}, {"duration", 100.0}, {"progress", 0.9}, {"isFinished", true}}));
+        QVERIFY(first.header("Authorization") == QByteArray("Bearer tok"));
+
+        // Pushed and synced records are gone, the server's list is in, the old server record stays.
+        auto &manager = OfflineManager::shared();
+        QVERIFY(manager.getProgressEntitiesByType(ProgressType::localSynced).isEmpty());
+        QVERIFY(manager.getProgressEntitiesByType(ProgressType::localCached).isEmpty());
+        QCOMPARE(manager.getProgressEntitiesByType(ProgressType::receivedFromServer).size(), 8);
+        QVERIFY(server->isInserted());
+        auto imported = manager.progressEntityForEpisode(QStringLiteral("63a4fdbb-8b51-437b-9430-8a9cd885f20d"));
+        QCOMPARE(imported->id(), QStringLiteral("b047c99a-a6f1-4cce-aa38-f82355d4b517"));
+        QCOMPARE(imported->duration(), 0.0);
+        QCOMPARE(imported->progress(), 1.0);
+        QCOMPARE(imported->lastUpdate().toMSecsSinceEpoch(), 1798247654164LL);
+
+        const auto logged = log.lines(category, QtInfoMsg);
+        QCOMPARE(logged.size(), 3 + 7);
+        QVERIFY(logged.first().message.startsWith(QLatin1String("Synced progress to server (took ")));
+        QVERIFY(logged.at(1).message.startsWith(QLatin1String("Deleted synced progress (took ")));
+        QVERIFY(logged.last().message.startsWith(QLatin1String("Imported sessions (took ")));
+        QVERIFY(QRegularExpression(QStringLiteral("^Imported sessions \\(took \\d+\\.\\d{6}s\\)$")).match(logged.last().message).hasMatch());
+    }
+
+    void nothingCachedStillDeletesAndImports()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        OfflineTest::makeProgress(QStringLiteral("tmp_b2"), QStringLiteral("b2"), std::nullopt, ProgressType::localSynced);
+        QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
+        QCOMPARE(requestLines(h.server), QStringList{"POST /api/authorize"});
+        QCOMPARE(OfflineManager::shared().getProgressEntities().size(), 7);
+    }
+
+    void failureStopsAtItsStep_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QString>("cachedAfter");
+        QTest::addColumn<QString>("syncedAfter");
+        // The records are pushed in the store's order: a, b, c.
+        QTest::newRow("second push refused")
+            << QStringLiteral("/api/me/progress/b") << QStringList{"PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}
+            << QStringLiteral("tmp_b,tmp_c") << QStringLiteral("old,tmp_a");
+        QTest::newRow("first push refused")
+            << QStringLiteral("/api/me/progress/a") << QStringList{"PATCH /api/me/progress/a"}
+            << QStringLiteral("tmp_a,tmp_b,tmp_c") << QStringLiteral("old");
+        QTest::newRow("server progress refused")
+            << QStringLiteral("/api/authorize")
+            << QStringList{"PATCH /api/me/progress/a", "PATCH /api/me/progress/b", "PATCH /api/me/progress/c", "POST /api/authorize"}
+            << QString() << QString();
+    }
+
+    void failureStopsAtItsStep()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QStringList, requests);
+        QFETCH(QString, cachedAfter);
+        QFETCH(QString, syncedAfter);
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        h.server.route("", failing, FakeResponse::text("Internal Server Error", 500));
+        for (const char *id : {"a", "b", "c"})
+            OfflineTest::makeProgress(QStringLiteral("tmp_") + id, QString::fromLatin1(id), std::nullopt, ProgressType::localCached);
+        OfflineTest::makeProgress(QStringLiteral("old"), QStringLiteral("x"), std::nullopt, ProgressType::localSynced);
+
+        QVERIFY(!TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
+        QCOMPARE(requestLines(h.server), requests);
+        auto &manager = OfflineManager::shared();
+        QCOMPARE(idsOf(manager.getProgressEntitiesByType(ProgressType::localCached)), cachedAfter);
+        QCOMPARE(idsOf(manager.getProgressEntitiesByType(ProgressType::localSynced)), syncedAfter);
+        QVERIFY(manager.getProgressEntitiesByType(ProgressType::receivedFromServer).isEmpty());
+    }
+
+    void unreadableStoreAnswersFalseBeforeAnyRequest()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        OfflineTest::makeProgress(QStringLiteral("tmp_a"), QStringLiteral("a"), std::nullopt, ProgressType::localCached);
+        QSqlQuery query(OfflineManager::context().database());
+        QVERIFY(query.exec(QStringLiteral(R"(ALTER TABLE "OfflineProgress" RENAME TO "Hidden")")));
+        const bool result = TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client));
+        QVERIFY(query.exec(QStringLiteral(R"(ALTER TABLE "Hidden" RENAME TO "OfflineProgress")")));
+        QVERIFY(!result);
+        QCOMPARE(h.server.requestCount(), 0);
+    }
+
+    void storeFailingAfterThePushStopsBeforeTheImport()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        auto run = [](const QString &sql) {
+            QSqlQuery query(OfflineManager::context().database());
+            if (!query.exec(sql))
+                qFatal("cannot run %s", qPrintable(sql));
+        };
+        // The store becomes unreadable while the second push is out.
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), [&run](const RecordedRequest &request) {
+            if (request.path.endsWith(QLatin1String("/b")))
+                run(QStringLiteral(R"(ALTER TABLE "OfflineProgress" RENAME TO "Hidden")"));
+            return FakeResponse::text("OK");
+        });
+        auto a = OfflineTest::makeProgress(QStringLiteral("tmp_a"), QStringLiteral("a"), std::nullopt, ProgressType::localCached);
+        auto b = OfflineTest::makeProgress(QStringLiteral("tmp_b"), QStringLiteral("b"), std::nullopt, ProgressType::localCached);
+        const bool result = TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client));
+        run(QStringLiteral(R"(ALTER TABLE "Hidden" RENAME TO "OfflineProgress")"));
+        QVERIFY(!result);
+        QCOMPARE(requestLines(h.server), (QStringList{"PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}));
+        // Nothing deleted; the record whose mark could not be written still says cached, as the
+        // store does, and goes out again next time.
+        QCOMPARE(a->progressType(), ProgressType::localSynced);
+        QCOMPARE(b->progressType(), ProgressType::localCached);
+        QCOMPARE(idsOf(OfflineManager::shared().getProgressEntitiesByType(ProgressType::localCached)), QStringLiteral("tmp_b"));
+        QCOMPARE(idsOf(OfflineManager::shared().getProgressEntitiesByType(ProgressType::localSynced)), QStringLiteral("tmp_a"));
+    }
+
+    void recordsWithoutDurationGoOutWithAFiniteProgress_data()
+    {
+        QTest::addColumn<double>("progress");
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("played without a duration") << 0.0 << false;
+        QTest::newRow("marked finished, never played") << 1.0 << true;
+    }
+
+    void recordsWithoutDurationGoOutWithAFiniteProgress()
+    {
+        QFETCH(double, progress);
+        QFETCH(bool, finished);
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        auto record = std::make_shared<OfflineProgress>(QStringLiteral("tmp_ep9"), QStringLiteral("pod9"), QStringLiteral("ep9"),
+                                                        0.0, 12.0, progress, OfflineTest::at(0), OfflineTest::at(1000),
+                                                        ProgressType::localCached);
+        OfflineManager::context().insert(record);
+        QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
+        const auto request = h.server.requests().first();
+        QCOMPARE(request.path, QStringLiteral("/api/me/progress/pod9/ep9"));
+        const QJsonObject body = jsonBody(request);
+        QCOMPARE(body.value("duration").toDouble(-1), 0.0);
+        QCOMPARE(body.value("progress").toDouble(-1), progress);
+        QCOMPARE(body.value("isFinished").toBool(!finished), finished);
+        QVERIFY(record->isDeleted());
+    }
+
+    void recordThatCannotBeSentDoesNotHoldBackTheRest()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        auto unsendable = OfflineTest::makeProgress(QStringLiteral("tmp_a"), QStringLiteral("a"), std::nullopt,
+                                                    ProgressType::localCached, std::numeric_limits<double>::infinity(), 100);
+        auto fine = OfflineTest::makeProgress(QStringLiteral("tmp_b"), QStringLiteral("b"), std::nullopt, ProgressType::localCached);
+        QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
+        QCOMPARE(requestLines(h.server), (QStringList{"PATCH /api/me/progress/b", "POST /api/authorize"}));
+        QCOMPARE(unsendable->progressType(), ProgressType::localCached);
+        QVERIFY(unsendable->isInserted());
+        QVERIFY(fine->isDeleted());
+    }
+
+    void recordRewrittenDuringItsPushStaysCached()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        auto &manager = OfflineManager::shared();
+        // Playback reports a newer position (and fails to reach the server) while the push is out.
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), [&manager](const RecordedRequest &) {
+            manager.updateProgressEntity(QStringLiteral("b1"), std::nullopt, 95, 100, false);
+            return FakeResponse::text("OK");
+        });
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        auto record = OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt,
+                                                ProgressType::localCached, 30, 100);
+        QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
+        QCOMPARE(h.server.requestCount(), 2);
+        QCOMPARE(jsonBody(h.server.requests().first()).value("currentTime").toDouble(), 30.0);
+        QVERIFY(record->isInserted());
+        QCOMPARE(record->currentTime(), 95.0);
+        QCOMPARE(record->progressType(), ProgressType::localCached);
+
+        // The next synchronisation sends the newer position.
+        h.server.clearRoutes();
+        h.server.clearRequests();
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
+        QCOMPARE(jsonBody(h.server.requests().first()).value("currentTime").toDouble(), 95.0);
+        QVERIFY(record->isDeleted());
+    }
+
+    void refusedFinishedMarkIsKeptForTheNextSync_data()
+    {
+        QTest::addColumn<bool>("episodeItem");
+        QTest::newRow("audiobook") << false;
+        QTest::newRow("episode") << true;
+    }
+
+    void refusedFinishedMarkIsKeptForTheNextSync()
+    {
+        QFETCH(bool, episodeItem);
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        auto &manager = OfflineManager::shared();
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("Not Found", 404));
+        PlayableItemPtr item = episodeItem ? PlayableItemPtr(episode(QStringLiteral("ep1"), QStringLiteral("pod1")))
+                                           : PlayableItemPtr(audiobook(QStringLiteral("b1")));
+        const QString path = episodeItem ? QStringLiteral("/api/me/progress/pod1/ep1") : QStringLiteral("/api/me/progress/b1");
+        manager.updateProgressEntity(episodeItem ? QStringLiteral("pod1") : QStringLiteral("b1"),
+                                     episodeItem ? std::optional<QString>(QStringLiteral("ep1")) : std::nullopt, 40, 600, true);
+        auto record = manager.progressEntityForPlayableItem(*item);
+
+        std::optional<AudiobookshelfClientError> error = errorOf(manager.setFinished(item, true, client));
+        QCOMPARE(error, std::optional<AudiobookshelfClientError>(AudiobookshelfClientError::invalidResponse));
+        QCOMPARE(h.server.lastRequest().path, path);
+        QCOMPARE(jsonBody(h.server.lastRequest()), QJsonObject({{"isFinished", true}}));
+        QCOMPARE(record->progress(), 1.0);
+        QCOMPARE(record->currentTime(), 600.0);
+        QCOMPARE(record->progressType(), ProgressType::localCached);
+
+        // The next synchronisation pushes the mark.
+        h.server.clearRoutes();
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        h.server.clearRequests();
+        QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
+        const QJsonObject pushed = jsonBody(h.server.requests().first());
+        QCOMPARE(h.server.requests().first().path, path);
+        QCOMPARE(pushed.value("isFinished").toBool(), true);
+        QCOMPARE(pushed.value("progress").toDouble(), 1.0);
+        QVERIFY(record->isDeleted());
+    }
+
+    void acceptedFinishedMarkIsSynced()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+        auto item = audiobook(QStringLiteral("b1"));
+        TestSupport::waitFor(OfflineManager::shared().setFinished(item, false, client));
+        auto record = OfflineManager::shared().progressEntityForItem(QStringLiteral("b1"));
+        QCOMPARE(record->progressType(), ProgressType::localSynced);
+        QCOMPARE(record->progress(), 0.0);
+        QCOMPARE(jsonBody(h.server.lastRequest()), QJsonObject({{"isFinished", false}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfflineSync)
+#include "tst_offline_sync.moc"
