@@ -7,5 +7,6 @@ Q_LOGGING_CATEGORY(offlineProgress, "io.qvb.hearthlark.OfflineProgress", QtInfoM
 Q_LOGGING_CATEGORY(sessionImport, "io.qvb.hearthlark.SessionImport", QtInfoMsg)
 Q_LOGGING_CATEGORY(download, "io.qvb.brindlewick.Download", QtInfoMsg)
 Q_LOGGING_CATEGORY(item, "io.qvb.brindlewick.Item", QtInfoMsg)
+Q_LOGGING_CATEGORY(platform, "io.qvb.hearthlark.Platform", QtInfoMsg)
 
 } // namespace Platform::Log

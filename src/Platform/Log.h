@@ -13,5 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(offlineProgress) // "io.qvb.hearthlark.OfflineProgres
 Q_DECLARE_LOGGING_CATEGORY(sessionImport)   // "io.qvb.hearthlark.SessionImport"
 Q_DECLARE_LOGGING_CATEGORY(download)        // "io.qvb.brindlewick.Download"
 Q_DECLARE_LOGGING_CATEGORY(item)            // "io.qvb.brindlewick.Item"
+// The platform stand-ins themselves (keyring, defaults).
+Q_DECLARE_LOGGING_CATEGORY(platform)        // "io.qvb.hearthlark.Platform"
 
 } // namespace Platform::Log

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cmath>
+
 namespace Platform {
 
 namespace {
@@ -28,12 +30,31 @@ QString storedKey(const QString &key)
     return out;
 }
 
+// The app's folder below the XDG config home. Named here rather than taken from the application
+// name, so that the same file is used however early the defaults are first reached.
 QString defaultFilePath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QLatin1String("/.config/hearthlark");
-    return folder + QLatin1String("/defaults.ini");
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QLatin1String("/.config");
+    return base + QLatin1String("/hearthlark/defaults.ini");
+}
+
+// Booleans are stored as "true"/"false"; the numeric reads see them as 1 and 0, like the
+// platform's defaults do.
+std::optional<double> numberOf(const QVariant &v)
+{
+    if (!v.isValid())
+        return std::nullopt;
+    const QString text = v.toString().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+        || text.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
+        return 1.0;
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
 }
 
 } // namespace
@@ -93,31 +114,22 @@ qint64 UserDefaults::integer(const QString &key) const
 {
     const QVariant v = value(key);
     bool ok = false;
-    const qint64 whole = v.toLongLong(&ok);
+    const qint64 whole = v.toString().trimmed().toLongLong(&ok);
     if (ok)
         return whole;
-    const double d = v.toDouble(&ok);
-    return ok ? static_cast<qint64>(d) : 0;
+    const std::optional<double> d = numberOf(v);
+    // Out of range reads as 0 rather than overflowing.
+    if (!d || *d >= 9223372036854775808.0 || *d < -9223372036854775808.0)
+        return 0;
+    return static_cast<qint64>(*d);
 }
 
-double UserDefaults::doubleValue(const QString &key) const
-{
-    bool ok = false;
-    const double d = value(key).toDouble(&ok);
-    return ok ? d : 0.0;
-}
+double UserDefaults::doubleValue(const QString &key) const { return numberOf(value(key)).value_or(0.0); }
 
 bool UserDefaults::boolean(const QString &key) const
 {
-    const QVariant v = value(key);
-    if (!v.isValid())
-        return false;
-    const QString text = v.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("yes"))
-        return true;
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    return ok && d != 0.0;
+    const std::optional<double> d = numberOf(value(key));
+    return d && *d != 0.0;
 }
 
 void UserDefaults::setString(const QString &key, const QString &value) { write(key, value); }

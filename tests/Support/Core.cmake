@@ -1,0 +1,3 @@
+target_sources(HearthlarkTestSupport PRIVATE
+  LogCapture.h LogCapture.cpp
+)

@@ -1,0 +1,5 @@
+# The fake Audiobookshelf server on 127.0.0.1: HTTP/1.1 with keep-alive and Range, request
+# recording, routes to fixtures, fixed answers or handlers, stalls and dropped connections.
+target_sources(HearthlarkTestSupport PRIVATE
+  FakeServer.h FakeServer.cpp
+)

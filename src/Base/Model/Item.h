@@ -2,18 +2,26 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
 // The in-memory model of everything the server lists and the player plays. Objects are made once
 // (from a server answer or from a stored download) and shared by pointer; nothing but a podcast's
 // episode count changes afterwards. Two items are equal when their ids are equal, whatever their
-// classes.
+// classes, and hash alike (by id alone).
+//
+// Record forms: Audiobook::ReducedSeries, Item::Image and Item::Image::ImageType encode to and
+// decode from JSON objects (toJson / fromJson). Decoding failures throw RecordDecodingError.
+// The url of an `audiobookshelf` image carries the access token: never write its encoded form to a
+// file or a log.
 
 class Item;
 class PlayableItem;
@@ -31,6 +39,31 @@ using PodcastPtr = std::shared_ptr<Podcast>;
 using AuthorPtr = std::shared_ptr<Author>;
 using SeriesPtr = std::shared_ptr<Series>;
 
+// A record form that cannot be decoded. `codingPath` holds the keys from the decoded root to the
+// value that failed.
+class RecordDecodingError : public std::exception {
+public:
+    enum class Kind {
+        typeMismatch,  // a value of another JSON type, or an ImageType without exactly one case key
+        keyNotFound,   // a required key is missing
+        valueNotFound, // a required key holds null
+        dataCorrupted, // the value has the right type but no valid content (e.g. not a URL)
+    };
+
+    RecordDecodingError(Kind kind, QStringList codingPath, QString description);
+
+    Kind kind() const { return m_kind; }
+    const QStringList &codingPath() const { return m_codingPath; }
+    const QString &description() const { return m_description; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    Kind m_kind;
+    QStringList m_codingPath;
+    QString m_description;
+    QByteArray m_what;
+};
+
 class Item {
 public:
     struct Image {
@@ -40,6 +73,18 @@ public:
         ImageType type = ImageType::remote;
 
         friend bool operator==(const Image &, const Image &) = default;
+
+        // {"url": "<absolute URL>", "type": {"<case>": {}}}; both keys required when decoding.
+        [[nodiscard]] QJsonObject toJson() const;
+        static Image fromJson(const QJsonValue &value, const QStringList &codingPath = {});
+
+        // {"<case>": {}} with exactly one key naming a case ("local", "audiobookshelf",
+        // "remote"); other keys are not counted. No case key, or more than one, fails with
+        // typeMismatch and "Invalid number of keys found, expected one.".
+        [[nodiscard]] static QJsonObject typeToJson(ImageType type);
+        static ImageType typeFromJson(const QJsonValue &value, const QStringList &codingPath = {});
+        // "local", "audiobookshelf" or "remote".
+        [[nodiscard]] static QString typeName(ImageType type);
     };
 
     // The concrete class, for code (and QML) that must tell items apart without casting.
@@ -132,6 +177,11 @@ public:
         std::optional<QString> audiobookSeriesName;
 
         friend bool operator==(const ReducedSeries &, const ReducedSeries &) = default;
+
+        // Keys "id", "name", "audiobookSeriesName", each written only when present; when
+        // decoding an absent or null key leaves the field absent, other keys are ignored.
+        [[nodiscard]] QJsonObject toJson() const;
+        static ReducedSeries fromJson(const QJsonValue &value, const QStringList &codingPath = {});
     };
 
     Audiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
@@ -146,6 +196,7 @@ public:
     bool isExplicit() const { return m_explicit; }
     bool abridged() const { return m_abridged; }
 
+    // A fixed sample for design-time previews; the same object on every call.
     static AudiobookPtr preview();
 
 private:
@@ -168,11 +219,15 @@ public:
     const QString &podcastName() const { return m_podcastName; }
     int index() const { return m_index; }
 
-    // `released` read as milliseconds since 1970; none when it is absent or not a number.
+    // `released` read as milliseconds since 1970 (the whole text as a C double: sign, decimal
+    // with fraction and exponent, hexadecimal; no blank before or after); none when it is absent,
+    // not such a number, or not a representable point in time (infinite, not a number, beyond
+    // the calendar's range).
     [[nodiscard]] std::optional<QDateTime> releaseDate() const;
     // The release date as day.month.year in local time, e.g. "21.5.2023".
     [[nodiscard]] std::optional<QString> formattedReleaseDate() const;
-    // The description as plain text with whitespace normalised.
+    // The description as plain text with whitespace normalised (htmlToPlainText); none without
+    // a description. Computed on every call.
     [[nodiscard]] std::optional<QString> descriptionText() const;
 
     static EpisodePtr preview();
@@ -200,7 +255,9 @@ public:
     void setEpisodeCount(int count) { m_episodeCount = count; }
     const std::optional<PodcastType> &type() const { return m_type; }
 
-    // `released` read as an ISO 8601 date and time; none when absent or unparsable.
+    // `released` read as an ISO 8601 date, "T", time and time-zone designator
+    // ("2023-05-21T18:00:00Z", "...+02:00", optional fraction of a second); none when absent or
+    // of another form.
     [[nodiscard]] std::optional<QDateTime> releaseDate() const;
 
     static PodcastPtr preview();
@@ -243,4 +300,22 @@ std::shared_ptr<T> itemAs(const ItemPtr &item) { return std::dynamic_pointer_cas
 template <>
 struct std::hash<Item> {
     size_t operator()(const Item &item) const noexcept { return qHash(item.id()); }
+};
+
+// Shared pointers compare and hash by address. To key a container by item identity, use these
+// (std::unordered_map<PodcastPtr, V, ItemPtrHash, ItemPtrEqual>) or key by `id()`.
+// A null pointer equals only a null pointer.
+struct ItemPtrHash {
+    template <typename T>
+    size_t operator()(const std::shared_ptr<T> &item) const noexcept
+    {
+        return item ? qHash(item->id()) : 0;
+    }
+};
+struct ItemPtrEqual {
+    template <typename A, typename B>
+    bool operator()(const std::shared_ptr<A> &a, const std::shared_ptr<B> &b) const noexcept
+    {
+        return a && b ? a->id() == b->id() : !a && !b;
+    }
 };

@@ -1,0 +1,332 @@
+#include "Base/Client/AudiobookshelfClient.h"
+
+#include "Platform/AppInfo.h"
+#include "Platform/CredentialStore.h"
+#include "Platform/Redaction.h"
+#include "Platform/UserDefaults.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRandomGenerator>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr char clientIdAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int clientIdAlphabetSize = 62;
+
+// 100 characters drawn uniformly from the alphabet with the system's secure generator: a random
+// byte is used only below 248 (4 x 62), so that every character is equally likely.
+QString makeClientId()
+{
+    QString id;
+    id.reserve(AudiobookshelfClient::clientIdLength);
+    QRandomGenerator *random = QRandomGenerator::system();
+    while (id.size() < AudiobookshelfClient::clientIdLength) {
+        const quint32 word = random->generate();
+        for (int shift = 0; shift < 32 && id.size() < AudiobookshelfClient::clientIdLength; shift += 8) {
+            const quint32 byte = (word >> shift) & 0xffu;
+            if (byte < 4 * clientIdAlphabetSize)
+                id.append(QLatin1Char(clientIdAlphabet[byte % clientIdAlphabetSize]));
+        }
+    }
+    return id;
+}
+
+bool isUsableServerUrl(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
+}
+
+QString orUnknown(const QString &value)
+{
+    return value.isEmpty() ? QStringLiteral("unknown") : value;
+}
+
+// Characters left as they are in a query name or value besides the unreserved ones; everything
+// else is percent-encoded, "+", "&", "=" and "#" included, so that a value reaches the server as
+// given (a plain "+" would be read as a space).
+const QByteArray &queryKeepCharacters()
+{
+    static const QByteArray keep = "!$'()*,;:@/?";
+    return keep;
+}
+
+// The first non-finite number in a JSON value, as a member path for the failure text.
+std::optional<QString> findNonFiniteNumber(const QJsonValue &value, const QString &path)
+{
+    if (value.isDouble()) {
+        if (!std::isfinite(value.toDouble()))
+            return path.isEmpty() ? QStringLiteral("(root)") : path;
+        return std::nullopt;
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString member = path.isEmpty() ? it.key() : path + QLatin1Char('.') + it.key();
+            if (auto found = findNonFiniteNumber(it.value(), member))
+                return found;
+        }
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (auto found = findNonFiniteNumber(array.at(i), path + QStringLiteral("[%1]").arg(i)))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether a redirect may be followed with the request's credentials: only to the same server
+// (same scheme, host and port), or from http to https on the same host. Anywhere else the bearer
+// token would go along to a server the user never named.
+bool keepsCredentialsSafe(const QUrl &origin, const QUrl &target)
+{
+    if (origin.host().compare(target.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (origin.scheme() == target.scheme()) {
+        const int defaultPort = origin.scheme() == QLatin1String("https") ? 443 : 80;
+        return origin.port(defaultPort) == target.port(defaultPort);
+    }
+    return origin.scheme() == QLatin1String("http") && target.scheme() == QLatin1String("https");
+}
+
+// True when the reply failed below HTTP: no answer at all, or an answer cut short. Errors that
+// only mirror an HTTP status (404, 500, ...) are not transport failures.
+bool isTransportFailure(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::NoError)
+        return false;
+    const int code = int(error);
+    const bool mirrorsStatus = (code >= 200 && code < 300) || (code >= 400 && code < 500);
+    return !mirrorsStatus;
+}
+
+} // namespace
+
+QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
+{
+    switch (error) {
+    case AudiobookshelfClientError::invalidServerUrl: return QStringLiteral("invalidServerUrl");
+    case AudiobookshelfClientError::invalidHttpBody: return QStringLiteral("invalidHttpBody");
+    case AudiobookshelfClientError::invalidResponse: return QStringLiteral("invalidResponse");
+    case AudiobookshelfClientError::missing: return QStringLiteral("missing");
+    }
+    return {};
+}
+
+AudiobookshelfClient &AudiobookshelfClient::shared()
+{
+    static const std::unique_ptr<AudiobookshelfClient> instance = fromStoredSettings();
+    return *instance;
+}
+
+std::unique_ptr<AudiobookshelfClient> AudiobookshelfClient::fromStoredSettings(Services services)
+{
+    Platform::UserDefaults &defaults = services.defaults ? *services.defaults : Platform::UserDefaults::standard();
+    Platform::CredentialStore &credentials =
+        services.credentials ? *services.credentials : Platform::CredentialStore::shared();
+
+    const std::optional<QUrl> serverUrl = defaults.url(QLatin1String(serverUrlKey));
+    std::optional<QString> token = credentials.read(QLatin1String(tokenKey));
+    // A token that an earlier version kept in the defaults moves into the credential store once.
+    if (const std::optional<QString> legacy = defaults.string(QLatin1String(tokenKey))) {
+        defaults.remove(QLatin1String(tokenKey));
+        if (!token) {
+            credentials.write(QLatin1String(tokenKey), *legacy);
+            token = legacy;
+        }
+    }
+    return std::make_unique<AudiobookshelfClient>(serverUrl, token, std::move(services));
+}
+
+AudiobookshelfClient::AudiobookshelfClient(std::optional<QUrl> serverUrl, std::optional<QString> token,
+                                           Services services)
+    : m_services(std::move(services))
+    , m_network(std::make_unique<QNetworkAccessManager>())
+    , m_serverUrl(std::move(serverUrl))
+    , m_token(std::move(token))
+    , m_clientVersion(orUnknown(Platform::AppInfo::version()))
+    , m_clientBuild(orUnknown(Platform::AppInfo::build()))
+{
+    if (!m_services.defaults)
+        m_services.defaults = &Platform::UserDefaults::standard();
+    if (!m_services.credentials)
+        m_services.credentials = &Platform::CredentialStore::shared();
+
+    const std::optional<QString> storedId = m_services.defaults->string(QLatin1String(clientIdKey));
+    if (storedId) {
+        m_clientId = *storedId;
+    } else {
+        m_clientId = makeClientId();
+        m_services.defaults->setString(QLatin1String(clientIdKey), m_clientId);
+    }
+}
+
+AudiobookshelfClient::~AudiobookshelfClient() = default;
+
+void AudiobookshelfClient::setServerUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !isUsableServerUrl(url))
+        throw AudiobookshelfClientError::invalidServerUrl;
+    m_services.defaults->setUrl(QLatin1String(serverUrlKey), url);
+    m_serverUrl = url;
+}
+
+void AudiobookshelfClient::setToken(const QString &token)
+{
+    m_services.credentials->write(QLatin1String(tokenKey), token);
+    m_token = token;
+}
+
+void AudiobookshelfClient::logout()
+{
+    m_services.credentials->remove(QLatin1String(tokenKey));
+    if (m_services.defaults->contains(QLatin1String(tokenKey)))
+        m_services.defaults->remove(QLatin1String(tokenKey));
+    m_token.reset();
+    std::fflush(stdout);
+    if (m_services.exit)
+        m_services.exit(0);
+    else
+        std::exit(0);
+}
+
+ServerRecords::ImageContext AudiobookshelfClient::imageContext() const
+{
+    return ServerRecords::ImageContext{m_serverUrl, m_token};
+}
+
+void AudiobookshelfClient::printLine(const QString &line) const
+{
+    if (m_services.printLine) {
+        m_services.printLine(line);
+        return;
+    }
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void AudiobookshelfClient::failDecoding(const QString &printableUrl, const ServerRecords::DecodingError &error) const
+{
+    // The decoding error names a field path and the kind of failure, never a value.
+    printLine(printableUrl + QLatin1Char(' ') + error.message());
+    throw AudiobookshelfClientError::invalidResponse;
+}
+
+QCoro::Task<AudiobookshelfClient::RawAnswer>
+AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
+                           std::optional<QList<std::pair<QString, QString>>> query, bool readsBody)
+{
+    // The settings are read once, when the request is built.
+    const std::optional<QUrl> serverUrl = m_serverUrl;
+    const std::optional<QString> token = m_token;
+
+    if (!serverUrl || !isUsableServerUrl(*serverUrl)) {
+        printLine(QStringLiteral("No usable server URL for %1").arg(path.join(QLatin1Char('/'))));
+        throw AudiobookshelfClientError::invalidServerUrl;
+    }
+
+    // The path is appended by hand: each segment percent-encoded as one segment, after the
+    // server's own path (a server served under a sub-path keeps it).
+    QString encodedPath = QString::fromLatin1(serverUrl->path(QUrl::FullyEncoded).toLatin1());
+    for (const QString &segment : std::as_const(path)) {
+        // "." and ".." cannot be sent as a segment of their own: URLs resolve them.
+        if (segment == QLatin1String(".") || segment == QLatin1String("..")) {
+            printLine(QStringLiteral("Unable to build the request path: a segment is a dot segment"));
+            throw AudiobookshelfClientError::invalidResponse;
+        }
+        if (!encodedPath.endsWith(QLatin1Char('/')))
+            encodedPath += QLatin1Char('/');
+        encodedPath += QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    }
+    QUrl url = *serverUrl;
+    url.setFragment(QString());
+    url.setPath(encodedPath, QUrl::StrictMode);
+    if (query) {
+        QString encodedQuery = url.query(QUrl::FullyEncoded);
+        for (const auto &[name, value] : std::as_const(*query)) {
+            if (!encodedQuery.isEmpty())
+                encodedQuery += QLatin1Char('&');
+            encodedQuery += QString::fromLatin1(QUrl::toPercentEncoding(name, queryKeepCharacters()));
+            encodedQuery += QLatin1Char('=');
+            encodedQuery += QString::fromLatin1(QUrl::toPercentEncoding(value, queryKeepCharacters()));
+        }
+        url.setQuery(encodedQuery, QUrl::StrictMode);
+    }
+    const QString printableUrl = Platform::redactedUrl(url);
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(m_services.transferTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+
+    QByteArray payload;
+    if (body) {
+        if (const auto member = findNonFiniteNumber(*body, QString())) {
+            printLine(QStringLiteral("Unable to encode body ") + QStringLiteral("the number at \"%1\" is not finite").arg(*member));
+            throw AudiobookshelfClientError::invalidHttpBody;
+        }
+        payload = QJsonDocument(*body).toJson(QJsonDocument::Indented);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    }
+
+    // A POST or PATCH without body still says so ("Content-Length: 0"): some front ends refuse
+    // one that does not (411).
+    const bool announcesEmptyBody = !body && method != "GET" && method != "HEAD";
+    QNetworkReply *sent = body || announcesEmptyBody ? m_network->sendCustomRequest(request, method, payload)
+                                                     : m_network->sendCustomRequest(request, method);
+    QPointer<QNetworkReply> reply(sent);
+    auto refusedRedirect = std::make_shared<bool>(false);
+    QObject::connect(sent, &QNetworkReply::redirected, sent, [sent, origin = url, refusedRedirect](const QUrl &target) {
+        if (keepsCredentialsSafe(origin, target)) {
+            Q_EMIT sent->redirectAllowed();
+        } else {
+            *refusedRedirect = true;
+            sent->abort();
+        }
+    });
+    co_await reply.data();
+
+    if (!reply) {
+        printLine(printableUrl + QStringLiteral(" The request was abandoned"));
+        throw AudiobookshelfClientError::invalidResponse;
+    }
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(), [](QNetworkReply *r) {
+        r->deleteLater();
+    });
+    if (*refusedRedirect) {
+        printLine(printableUrl + QStringLiteral(" Refused a redirect to another server"));
+        throw AudiobookshelfClientError::invalidResponse;
+    }
+    if (isTransportFailure(reply->error())) {
+        printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
+        throw AudiobookshelfClientError::invalidResponse;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!readsBody) {
+        // The answer is not read, but a refusal must not pass for a delivered report.
+        const int code = status.toInt();
+        if (!status.isValid() || code < 200 || code > 299) {
+            printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));
+            throw AudiobookshelfClientError::invalidResponse;
+        }
+        co_return RawAnswer{QByteArray(), printableUrl};
+    }
+    co_return RawAnswer{reply->readAll(), printableUrl};
+}

@@ -1,0 +1,318 @@
+#pragma once
+
+#include "Base/Model/Item.h"
+#include "Base/Model/Library.h"
+#include "Base/Records/Conversion.h"
+#include "Base/Records/Decoding.h"
+#include "Base/Records/ServerRecords.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QNetworkAccessManager;
+
+namespace Platform {
+class CredentialStore;
+class UserDefaults;
+} // namespace Platform
+
+// What the client's operations throw (the value itself is thrown: `catch (AudiobookshelfClientError
+// error)`). Cases in this order.
+enum class AudiobookshelfClientError {
+    // setServerUrl was given a text that is not an http or https URL with a host, or a request was
+    // made while no usable server URL is held.
+    invalidServerUrl,
+    // A request body could not be written as JSON (a number that is not finite).
+    invalidHttpBody,
+    // The transport failed, the answer did not decode (or convert), a report the server refused
+    // (a status outside 2xx on a request whose answer is not read), or an operation's own failure.
+    invalidResponse,
+    // An author lookup found nothing, or failed.
+    missing,
+};
+
+// A short text for the case, for logs and tests ("invalidResponse", ...).
+[[nodiscard]] QString audiobookshelfClientErrorName(AudiobookshelfClientError error);
+
+// What an instance uses of its surroundings; empty members take the process-wide defaults.
+struct AudiobookshelfClientServices {
+    Platform::UserDefaults *defaults = nullptr;       // Platform::UserDefaults::standard()
+    Platform::CredentialStore *credentials = nullptr; // Platform::CredentialStore::shared()
+    // Ends the process (logout); std::exit when empty.
+    std::function<void(int)> exit;
+    // Receives each failure line (without line break); standard output when empty.
+    std::function<void(const QString &)> printLine;
+    // The longest a request may wait without receiving data.
+    std::chrono::milliseconds transferTimeout = std::chrono::seconds(60);
+};
+
+// The one client of the Audiobookshelf server: connection settings (server URL and access token),
+// the identity the app reports (version, build, a persistent 100-character device id) and every
+// server operation. `shared()` is the process-wide instance built from the stored settings; tests
+// build their own instances with `Services` of their own.
+//
+// Threads: an instance and its operations belong to the thread that made it (the main thread for
+// the shared instance); operations are coroutines that resume there. An instance must outlive the
+// operations it started.
+//
+// Failure lines: a failed request writes one line to standard output, "<request URL> <error
+// description>" (or "Unable to encode body <description>"). Request URLs are printed with any
+// "token" query item and user info redacted; the token, request bodies and values from an answer
+// are never printed.
+class AudiobookshelfClient {
+public:
+    // Server records, in the client's name scope.
+    using AudiobookshelfItem = ServerRecords::AudiobookshelfItem;
+    using AudiobookshelfItemMedia = ServerRecords::AudiobookshelfItemMedia;
+    using AudiobookshelfItemMetadata = ServerRecords::AudiobookshelfItemMetadata;
+    using AudiobookshelfItemSeries = ServerRecords::AudiobookshelfItemSeries;
+    using AudiobookshelfAudioTrack = ServerRecords::AudiobookshelfAudioTrack;
+    using AudiobookshelfChapter = ServerRecords::AudiobookshelfChapter;
+    using AudiobookshelfPodcastEpisode = ServerRecords::AudiobookshelfPodcastEpisode;
+    using AudiobookshelfHomeRow = ServerRecords::AudiobookshelfHomeRow;
+    using MediaProgress = ServerRecords::MediaProgress;
+    using LibrariesResponse = ServerRecords::LibrariesResponse;
+    using EpisodesResponse = ServerRecords::EpisodesResponse;
+    using SearchResponse = ServerRecords::SearchResponse;
+    using AuthorsResponse = ServerRecords::AuthorsResponse;
+    using AuthorizationResponse = ServerRecords::AuthorizationResponse;
+    using PingResponse = ServerRecords::PingResponse;
+    using ResultResponse = ServerRecords::ResultResponse;
+    using HomeRowsResponse = ServerRecords::HomeRowsResponse;
+
+    // The answer type of requests whose answer body is not read.
+    struct EmptyResponse {};
+
+    // One request, described by an operation and sent by `request`. `path` is relative to the
+    // server URL, given as its segments: each is percent-encoded as exactly one segment (a "/" or
+    // "?" inside an id stays inside it). Query items go out in list order.
+    template <typename Response>
+    struct ClientRequest {
+        // (No default arguments: GCC 12 miscompiles string-literal default arguments in coroutines.)
+        explicit ClientRequest(QStringList path) : path(std::move(path)), method(QByteArrayLiteral("GET")) {}
+        ClientRequest(QStringList path, QByteArray method) : path(std::move(path)), method(std::move(method)) {}
+
+        QStringList path;
+        QByteArray method;
+        std::optional<QJsonObject> body;
+        std::optional<QList<std::pair<QString, QString>>> query;
+    };
+
+    using Services = AudiobookshelfClientServices;
+
+    // The defaults keys and the credential item this client uses.
+    static constexpr const char *serverUrlKey = "serverUrl";
+    static constexpr const char *tokenKey = "token";       // defaults key (moved) and keyring item
+    static constexpr const char *clientIdKey = "clientId";
+    static constexpr qsizetype clientIdLength = 100;
+
+    // The process-wide instance, built from the stored settings on first use. Main thread.
+    static AudiobookshelfClient &shared();
+
+    // Builds an instance from the stored settings: the server URL from the defaults, the token
+    // from the credential store; a token still found under the defaults key "token" is removed
+    // there and, when the store holds none, moved into the store.
+    static std::unique_ptr<AudiobookshelfClient> fromStoredSettings(Services services = {});
+
+    // Takes the server URL and token as given; reads the client id from the defaults (making and
+    // storing a new one when there is none).
+    AudiobookshelfClient(std::optional<QUrl> serverUrl, std::optional<QString> token, Services services = {});
+    ~AudiobookshelfClient();
+
+    AudiobookshelfClient(const AudiobookshelfClient &) = delete;
+    AudiobookshelfClient &operator=(const AudiobookshelfClient &) = delete;
+
+    [[nodiscard]] const std::optional<QUrl> &serverUrl() const { return m_serverUrl; }
+    [[nodiscard]] const std::optional<QString> &token() const { return m_token; }
+    [[nodiscard]] const QString &clientVersion() const { return m_clientVersion; }
+    [[nodiscard]] const QString &clientBuild() const { return m_clientBuild; }
+    [[nodiscard]] const QString &clientId() const { return m_clientId; }
+    [[nodiscard]] bool isAuthorized() const { return m_token.has_value(); }
+
+    // Parses and stores the server address. Only http and https URLs with a host are taken
+    // (anything else would let the network layer read local files or worse); throws
+    // invalidServerUrl otherwise and changes nothing. The text is taken as entered.
+    void setServerUrl(const QString &text);
+    // Stores the token in the credential store and uses it from now on.
+    void setToken(const QString &token);
+    // Removes the token (credential store and the old defaults key) and ends the process with
+    // status 0. Returns only when `Services::exit` returns.
+    void logout();
+
+    // The server address and token as the conversions copy them into image addresses.
+    [[nodiscard]] ServerRecords::ImageContext imageContext() const;
+
+    // The request pipeline: sends the request and decodes the answer as `Response`. An
+    // EmptyResponse request reads no body but fails on a status outside 2xx. Throws
+    // invalidServerUrl, invalidHttpBody or invalidResponse.
+    template <typename Response>
+    QCoro::Task<Response> request(ClientRequest<Response> request);
+
+    // ---- Sign-in and authorization
+
+    // Checks that the server answers as an Audiobookshelf server.
+    QCoro::Task<void> ping();
+    // Signs in; returns the access token (the caller stores it with setToken).
+    QCoro::Task<QString> login(QString username, QString password);
+    QCoro::Task<QString> getUsername();
+    QCoro::Task<QList<MediaProgress>> getAuthorizationProgress();
+
+    // ---- Libraries and home rows
+
+    // The server's libraries in its order; a media type other than "book" or "podcast" gives
+    // a library without type.
+    QCoro::Task<QList<Library>> getLibraries();
+    // The personalized home of an audiobook library: its "book" rows, then its "authors" rows;
+    // rows of other types are dropped.
+    QCoro::Task<std::pair<QList<AudiobookHomeRow>, QList<AuthorHomeRow>>> getAudiobooksHome(QString libraryId);
+    // The personalized home of a podcast library: its "episode" rows, then its "podcast" rows.
+    QCoro::Task<std::pair<QList<EpisodeHomeRow>, QList<PodcastHomeRow>>> getPodcastsHome(QString libraryId);
+
+    // ---- Audiobook libraries
+
+    QCoro::Task<QList<AudiobookPtr>> getAllAudiobooks(QString libraryId);
+
+    // ---- Playback sessions and progress
+
+    struct PlaybackSession {
+        QList<PlayableItem::AudioTrack> audioTracks;
+        QList<PlayableItem::Chapter> chapters;
+        double startTime = 0;
+        QString playbackSessionId;
+    };
+    // Opens a session for an audiobook, or for the episode of a podcast when an episode id is
+    // given. Tracks and chapters in the answer's order.
+    QCoro::Task<PlaybackSession> startPlaybackSession(QString itemId, std::optional<QString> episodeId);
+    // Reports progress within a session; fails when the server refuses it (a closed session
+    // answers 404).
+    QCoro::Task<void> syncSession(QString sessionId, double currentTime, double duration, double timeListened);
+    QCoro::Task<void> closeSession(QString sessionId, double currentTime, double duration, double timeListened);
+    // Writes progress without a session. A duration of 0 gives a progress that is not finite:
+    // nothing is sent and invalidHttpBody is thrown.
+    QCoro::Task<void> updateProgress(QString itemId, std::optional<QString> episodeId, double currentTime,
+                                     double duration);
+    QCoro::Task<void> setFinished(QString itemId, std::optional<QString> episodeId, bool finished);
+
+    // ---- Items and search
+
+    struct ItemDetail {
+        PlayableItemPtr item; // an Episode when the requested episode was found, else an Audiobook
+        QList<PlayableItem::AudioTrack> audioTracks;
+        QList<PlayableItem::Chapter> chapters;
+    };
+    QCoro::Task<ItemDetail> getItem(QString itemId, std::optional<QString> episodeId);
+
+    struct SearchResult {
+        QList<AudiobookPtr> audiobooks;
+        QList<PodcastPtr> podcasts;
+        QList<AuthorPtr> authors;
+        QList<SeriesPtr> series;
+    };
+    QCoro::Task<SearchResult> search(QString query, QString libraryId);
+
+    // ---- Podcasts and episodes
+
+    QCoro::Task<QList<PodcastPtr>> getAllPodcasts(QString libraryId);
+    // Every failure of this one is reported as invalidResponse.
+    QCoro::Task<std::pair<PodcastPtr, QList<EpisodePtr>>> getPodcast(QString podcastId);
+    QCoro::Task<QList<EpisodePtr>> getEpisodes(QString podcastId);
+    QCoro::Task<QList<EpisodePtr>> getRecentEpisodes(int limit, QString libraryId);
+
+    // ---- Authors and series
+
+    QCoro::Task<QList<AuthorPtr>> getAuthors(QString libraryId);
+    // The id of the server's first author hit; every failure is reported as missing.
+    QCoro::Task<QString> getAuthorId(QString name, QString libraryId);
+    struct AuthorData {
+        AuthorPtr author;
+        QList<AudiobookPtr> audiobooks;
+        QList<SeriesPtr> series;
+    };
+    QCoro::Task<AuthorData> getAuthorData(QString authorId, QString libraryId);
+    // None on every failure; never throws.
+    QCoro::Task<std::optional<QString>> getSeriesId(QString name, QString libraryId);
+    // None on every failure; never throws.
+    QCoro::Task<std::optional<SeriesPtr>> getSeries(QString seriesId, QString libraryId);
+    QCoro::Task<QList<SeriesPtr>> getAllSeries(QString libraryId);
+    // The first 100 audiobooks of the series.
+    QCoro::Task<QList<AudiobookPtr>> getAudiobooksInSeries(QString seriesId, QString libraryId);
+
+    // The filter value that selects a series' audiobooks: "series." + base64 of the id's UTF-8.
+    [[nodiscard]] static QString seriesFilter(const QString &seriesId);
+
+private:
+    struct RawAnswer {
+        QByteArray body;
+        QString printableUrl;
+    };
+
+    // Builds, sends and waits; throws on a failure before or during the transfer, and for an
+    // answer whose body is not read, on a status outside 2xx.
+    QCoro::Task<RawAnswer> send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
+                                std::optional<QList<std::pair<QString, QString>>> query, bool readsBody);
+    // Runs `convert` on a decoded record; a record that cannot be converted is reported like an
+    // undecodable answer.
+    template <typename Convert>
+    auto convertAnswer(const QString &printableUrl, Convert &&convert) -> decltype(convert());
+
+    void printLine(const QString &line) const;
+    [[noreturn]] void failDecoding(const QString &printableUrl, const ServerRecords::DecodingError &error) const;
+
+    template <typename Response>
+    QCoro::Task<std::pair<Response, QString>> requestWithUrl(ClientRequest<Response> request);
+
+    Services m_services;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::optional<QUrl> m_serverUrl;
+    std::optional<QString> m_token;
+    QString m_clientVersion;
+    QString m_clientBuild;
+    QString m_clientId;
+};
+
+template <typename Response>
+QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(ClientRequest<Response> request)
+{
+    constexpr bool empty = std::is_same_v<Response, EmptyResponse>;
+    RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
+                                     std::move(request.query), !empty);
+    if constexpr (empty) {
+        co_return std::pair<Response, QString>{EmptyResponse{}, std::move(answer.printableUrl)};
+    } else {
+        try {
+            co_return std::pair<Response, QString>{ServerRecords::decodeRecord<Response>(answer.body),
+                                                   answer.printableUrl};
+        } catch (const ServerRecords::DecodingError &error) {
+            failDecoding(answer.printableUrl, error);
+        }
+    }
+}
+
+template <typename Response>
+QCoro::Task<Response> AudiobookshelfClient::request(ClientRequest<Response> request)
+{
+    auto answer = co_await requestWithUrl(std::move(request));
+    co_return std::move(answer.first);
+}
+
+template <typename Convert>
+auto AudiobookshelfClient::convertAnswer(const QString &printableUrl, Convert &&convert) -> decltype(convert())
+{
+    try {
+        return convert();
+    } catch (const ServerRecords::DecodingError &error) {
+        failDecoding(printableUrl, error);
+    }
+}

@@ -1,0 +1,381 @@
+// Item detail, search, audiobook, podcast and episode lists, authors and series.
+
+#include "Base/Client/AudiobookshelfClient.h"
+
+using ServerRecords::convertAll;
+using ServerRecords::DecodingError;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+[[noreturn]] void notConvertible(const QString &path)
+{
+    throw DecodingError(DecodingError::Kind::notConvertible, path);
+}
+
+QStringList libraryPath(const QString &libraryId, const QString &leaf)
+{
+    return {u"api"_s, u"libraries"_s, libraryId, leaf};
+}
+
+} // namespace
+
+// ---- Items and search
+
+QCoro::Task<AudiobookshelfClient::ItemDetail> AudiobookshelfClient::getItem(QString itemId,
+                                                                            std::optional<QString> episodeId)
+{
+    ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"items"_s, itemId}};
+    get.query = QList<std::pair<QString, QString>>{{u"expanded"_s, u"1"_s}};
+    const auto context = imageContext();
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &episodeId, &context] {
+        ItemDetail detail;
+        if (episodeId && answer.media && answer.media->episodes) {
+            const auto &episodes = *answer.media->episodes;
+            for (qsizetype i = 0; i < episodes.size(); ++i) {
+                const auto &episode = episodes.at(i);
+                if (!episode.id || *episode.id != *episodeId)
+                    continue;
+                const QString at = u"media.episodes[%1]"_s.arg(i);
+                try {
+                    detail.item = ServerRecords::episodeFromPodcastEpisode(episode, answer, context);
+                } catch (const DecodingError &error) {
+                    throw error.prefixed(at);
+                }
+                if (!episode.audioTrack)
+                    notConvertible(at + u".audioTrack"_s);
+                if (!episode.chapters)
+                    notConvertible(at + u".chapters"_s);
+                try {
+                    detail.audioTracks = {ServerRecords::audioTrackFromAudiobookshelfAudioTrack(*episode.audioTrack)};
+                } catch (const DecodingError &error) {
+                    throw error.prefixed(at + u".audioTrack"_s);
+                }
+                detail.chapters = convertAll<PlayableItem::Chapter>(*episode.chapters,
+                                                                    ServerRecords::chapterFromAudiobookshelfChapter);
+                return detail;
+            }
+        }
+        // No episode asked for, or none with that id: the answer is read as an audiobook.
+        detail.item = ServerRecords::audiobookFromAudiobookshelfItem(answer, context);
+        if (!answer.media)
+            notConvertible(u"media"_s);
+        if (!answer.media->tracks)
+            notConvertible(u"media.tracks"_s);
+        if (!answer.media->chapters)
+            notConvertible(u"media.chapters"_s);
+        try {
+            detail.audioTracks = convertAll<PlayableItem::AudioTrack>(
+                *answer.media->tracks, ServerRecords::audioTrackFromAudiobookshelfAudioTrack);
+        } catch (const DecodingError &error) {
+            throw error.prefixed(u"media.tracks"_s);
+        }
+        detail.chapters = convertAll<PlayableItem::Chapter>(*answer.media->chapters,
+                                                            ServerRecords::chapterFromAudiobookshelfChapter);
+        return detail;
+    });
+}
+
+QCoro::Task<AudiobookshelfClient::SearchResult> AudiobookshelfClient::search(QString query, QString libraryId)
+{
+    ClientRequest<SearchResponse> get{libraryPath(libraryId, u"search"_s)};
+    get.query = QList<std::pair<QString, QString>>{{u"q"_s, query}};
+    const auto context = imageContext();
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        SearchResult result;
+        const auto prefixed = [](const QString &section, auto &&convert) {
+            try {
+                return convert();
+            } catch (const DecodingError &error) {
+                throw error.prefixed(section);
+            }
+        };
+        if (answer.book) {
+            result.audiobooks = prefixed(u"book"_s, [&] {
+                return convertAll<AudiobookPtr>(*answer.book, [&context](const SearchResponse::SearchLibraryItem &hit) {
+                    try {
+                        return ServerRecords::audiobookFromAudiobookshelfItem(hit.libraryItem, context);
+                    } catch (const DecodingError &error) {
+                        throw error.prefixed(u"libraryItem"_s);
+                    }
+                });
+            });
+        }
+        if (answer.podcast) {
+            result.podcasts = prefixed(u"podcast"_s, [&] {
+                return convertAll<PodcastPtr>(*answer.podcast, [&context](const SearchResponse::SearchLibraryItem &hit) {
+                    try {
+                        return ServerRecords::podcastFromAudiobookshelfItem(hit.libraryItem, context);
+                    } catch (const DecodingError &error) {
+                        throw error.prefixed(u"libraryItem"_s);
+                    }
+                });
+            });
+        }
+        if (answer.authors) {
+            result.authors = prefixed(u"authors"_s, [&] {
+                return convertAll<AuthorPtr>(*answer.authors, [&context](const AudiobookshelfItem &author) {
+                    return ServerRecords::authorFromAudiobookshelfItem(author, context);
+                });
+            });
+        }
+        if (answer.series) {
+            result.series = prefixed(u"series"_s, [&] {
+                return convertAll<SeriesPtr>(*answer.series, [&context](const SearchResponse::SearchSeries &hit) {
+                    return ServerRecords::seriesFromSearchSeries(hit.series, hit.books, context);
+                });
+            });
+        }
+        return result;
+    });
+}
+
+// ---- Audiobook libraries
+
+QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAllAudiobooks(QString libraryId)
+{
+    const auto context = imageContext();
+    ClientRequest<ResultResponse> get{libraryPath(libraryId, u"items"_s)};
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        try {
+            return convertAll<AudiobookPtr>(answer.results, [&context](const AudiobookshelfItem &item) {
+                return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
+            });
+        } catch (const DecodingError &error) {
+            throw error.prefixed(u"results"_s);
+        }
+    });
+}
+
+// ---- Podcasts and episodes
+
+namespace {
+
+QList<EpisodePtr> episodesOf(const ServerRecords::AudiobookshelfItem &podcast, const ServerRecords::ImageContext &context)
+{
+    if (!podcast.media)
+        notConvertible(u"media"_s);
+    if (!podcast.media->episodes)
+        notConvertible(u"media.episodes"_s);
+    try {
+        return convertAll<EpisodePtr>(*podcast.media->episodes,
+                                      [&podcast, &context](const ServerRecords::AudiobookshelfPodcastEpisode &episode) {
+                                          return ServerRecords::episodeFromPodcastEpisode(episode, podcast, context);
+                                      });
+    } catch (const DecodingError &error) {
+        throw error.prefixed(u"media.episodes"_s);
+    }
+}
+
+} // namespace
+
+QCoro::Task<QList<PodcastPtr>> AudiobookshelfClient::getAllPodcasts(QString libraryId)
+{
+    const auto context = imageContext();
+    ClientRequest<ResultResponse> get{libraryPath(libraryId, u"items"_s)};
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        try {
+            return convertAll<PodcastPtr>(answer.results, [&context](const AudiobookshelfItem &item) {
+                return ServerRecords::podcastFromAudiobookshelfItem(item, context);
+            });
+        } catch (const DecodingError &error) {
+            throw error.prefixed(u"results"_s);
+        }
+    });
+}
+
+QCoro::Task<std::pair<PodcastPtr, QList<EpisodePtr>>> AudiobookshelfClient::getPodcast(QString podcastId)
+{
+    const auto context = imageContext();
+    std::optional<std::pair<AudiobookshelfItem, QString>> answer;
+    try {
+        ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"items"_s, podcastId}};
+        answer = co_await requestWithUrl(std::move(get));
+    } catch (AudiobookshelfClientError) {
+        // Every failure of the request is reported alike.
+        throw AudiobookshelfClientError::invalidResponse;
+    }
+    const auto &[podcast, url] = *answer;
+    co_return convertAnswer(url, [&podcast, &context] {
+        PodcastPtr converted = ServerRecords::podcastFromAudiobookshelfItem(podcast, context);
+        return std::pair<PodcastPtr, QList<EpisodePtr>>{std::move(converted), episodesOf(podcast, context)};
+    });
+}
+
+QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getEpisodes(QString podcastId)
+{
+    const auto context = imageContext();
+    ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"items"_s, podcastId}};
+    const auto [podcast, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&podcast, &context] { return episodesOf(podcast, context); });
+}
+
+QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getRecentEpisodes(int limit, QString libraryId)
+{
+    ClientRequest<EpisodesResponse> get{libraryPath(libraryId, u"recent-episodes"_s)};
+    get.query = QList<std::pair<QString, QString>>{{u"page"_s, u"0"_s},
+                                                   {u"limit"_s, QString::number(limit)}};
+    const auto context = imageContext();
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        try {
+            return convertAll<EpisodePtr>(answer.episodes, [&context](const AudiobookshelfPodcastEpisode &episode) {
+                return ServerRecords::episodeFromRecentEpisode(episode, context);
+            });
+        } catch (const DecodingError &error) {
+            throw error.prefixed(u"episodes"_s);
+        }
+    });
+}
+
+// ---- Authors and series
+
+QCoro::Task<QList<AuthorPtr>> AudiobookshelfClient::getAuthors(QString libraryId)
+{
+    const auto context = imageContext();
+    ClientRequest<AuthorsResponse> get{libraryPath(libraryId, u"authors"_s)};
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        try {
+            return convertAll<AuthorPtr>(answer.authors, [&context](const AudiobookshelfItem &author) {
+                return ServerRecords::authorFromAudiobookshelfItem(author, context);
+            });
+        } catch (const DecodingError &error) {
+            throw error.prefixed(u"authors"_s);
+        }
+    });
+}
+
+namespace {
+
+AudiobookshelfClient::ClientRequest<ServerRecords::SearchResponse> firstHitSearch(const QString &name,
+                                                                                  const QString &libraryId)
+{
+    AudiobookshelfClient::ClientRequest<ServerRecords::SearchResponse> get{libraryPath(libraryId, u"search"_s)};
+    get.query = QList<std::pair<QString, QString>>{{u"q"_s, name}, {u"limit"_s, u"1"_s}};
+    return get;
+}
+
+} // namespace
+
+QCoro::Task<QString> AudiobookshelfClient::getAuthorId(QString name, QString libraryId)
+{
+    std::optional<SearchResponse> answer;
+    try {
+        answer = co_await request(firstHitSearch(name, libraryId));
+    } catch (AudiobookshelfClientError) {
+        throw AudiobookshelfClientError::missing;
+    }
+    // The server's first hit is taken as it comes; its name is not compared.
+    if (!answer->authors || answer->authors->isEmpty())
+        throw AudiobookshelfClientError::missing;
+    co_return answer->authors->first().id;
+}
+
+QCoro::Task<AudiobookshelfClient::AuthorData> AudiobookshelfClient::getAuthorData(QString authorId, QString libraryId)
+{
+    ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"authors"_s, authorId}};
+    get.query = QList<std::pair<QString, QString>>{{u"library"_s, libraryId},
+                                                   {u"include"_s, u"items,series"_s}};
+    const auto context = imageContext();
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        AuthorData data;
+        data.author = ServerRecords::authorFromAudiobookshelfItem(answer, context);
+        if (answer.libraryItems) {
+            try {
+                data.audiobooks = convertAll<AudiobookPtr>(*answer.libraryItems, [&context](const AudiobookshelfItem &item) {
+                    return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
+                });
+            } catch (const DecodingError &error) {
+                throw error.prefixed(u"libraryItems"_s);
+            }
+        }
+        if (answer.series) {
+            try {
+                data.series = convertAll<SeriesPtr>(*answer.series, [&context](const AudiobookshelfItem &series) {
+                    return ServerRecords::seriesFromAudiobookshelfItem(series, context);
+                });
+            } catch (const DecodingError &error) {
+                throw error.prefixed(u"series"_s);
+            }
+        }
+        return data;
+    });
+}
+
+QCoro::Task<std::optional<QString>> AudiobookshelfClient::getSeriesId(QString name, QString libraryId)
+{
+    std::optional<SearchResponse> answer;
+    try {
+        answer = co_await request(firstHitSearch(name, libraryId));
+    } catch (AudiobookshelfClientError) {
+        co_return std::nullopt;
+    }
+    if (!answer->series || answer->series->isEmpty())
+        co_return std::nullopt;
+    co_return answer->series->first().series.id;
+}
+
+QCoro::Task<std::optional<SeriesPtr>> AudiobookshelfClient::getSeries(QString seriesId, QString libraryId)
+{
+    const auto context = imageContext();
+    ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"libraries"_s, libraryId, u"series"_s, seriesId}};
+    try {
+        const auto [answer, url] = co_await requestWithUrl(std::move(get));
+        co_return convertAnswer(url, [&answer, &context] {
+            return ServerRecords::seriesFromAudiobookshelfItem(answer, context);
+        });
+    } catch (AudiobookshelfClientError) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<SeriesPtr>> AudiobookshelfClient::getAllSeries(QString libraryId)
+{
+    ClientRequest<ResultResponse> get{libraryPath(libraryId, u"series"_s)};
+    get.query = QList<std::pair<QString, QString>>{
+        {u"sort"_s, u"name"_s}, {u"desc"_s, u"0"_s},
+        {u"filter"_s, u"all"_s}, {u"page"_s, u"0"_s},
+        {u"limit"_s, u"10000"_s}};
+    const auto context = imageContext();
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        try {
+            return convertAll<SeriesPtr>(answer.results, [&context](const AudiobookshelfItem &series) {
+                return ServerRecords::seriesFromAudiobookshelfItem(series, context);
+            });
+        } catch (const DecodingError &error) {
+            throw error.prefixed(u"results"_s);
+        }
+    });
+}
+
+QString AudiobookshelfClient::seriesFilter(const QString &seriesId)
+{
+    return u"series."_s + QString::fromLatin1(seriesId.toUtf8().toBase64());
+}
+
+QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAudiobooksInSeries(QString seriesId, QString libraryId)
+{
+    ClientRequest<ResultResponse> get{libraryPath(libraryId, u"items"_s)};
+    get.query = QList<std::pair<QString, QString>>{{u"filter"_s, seriesFilter(seriesId)},
+                                                   {u"limit"_s, u"100"_s},
+                                                   {u"page"_s, u"0"_s}};
+    const auto context = imageContext();
+    const auto [answer, url] = co_await requestWithUrl(std::move(get));
+    co_return convertAnswer(url, [&answer, &context] {
+        try {
+            return convertAll<AudiobookPtr>(answer.results, [&context](const AudiobookshelfItem &item) {
+                return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
+            });
+        } catch (const DecodingError &error) {
+            throw error.prefixed(u"results"_s);
+        }
+    });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QLocale>
+
+class QCoreApplication;
+
+namespace Platform {
+
+// The app's string table: every text shown to users is a dotted key looked up with Qt's id-based
+// translation (qtTrId in C++, qsTrId in QML). The English table is always installed as the
+// fallback; a table for the given locale, when the app ships one, is searched first. A key with no
+// entry in any table shows as the key itself.
+struct Localization {
+    static void install(QCoreApplication &app, const QLocale &locale = QLocale());
+};
+
+} // namespace Platform

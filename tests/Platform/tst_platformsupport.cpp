@@ -1,0 +1,118 @@
+#include "Platform/AppInfo.h"
+#include "Platform/Localization.h"
+#include "Platform/Log.h"
+#include "Platform/Redaction.h"
+#include "Support/LogCapture.h"
+
+#include <QThread>
+#include <QtTest>
+
+// URL redaction, log categories and their capture, the string table and the app's own values.
+class TestPlatformSupport : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void redactedUrl_data()
+    {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no query") << QUrl(QStringLiteral("https://abs.example.org/api/items/li_1"))
+                                  << "https://abs.example.org/api/items/li_1";
+        QTest::newRow("token among others")
+            << QUrl(QStringLiteral("https://abs.example.org/api/items/li_1/cover?width=400&token=abc.def&x=1"))
+            << "https://abs.example.org/api/items/li_1/cover?width=400&token=REDACTED&x=1";
+        QTest::newRow("upper-case name") << QUrl(QStringLiteral("http://127.0.0.1:1/a?TOKEN=s3cret"))
+                                         << "http://127.0.0.1:1/a?TOKEN=REDACTED";
+        QTest::newRow("encoded name") << QUrl(QStringLiteral("http://127.0.0.1:1/a?%74oken=s3cret"))
+                                      << "http://127.0.0.1:1/a?token=REDACTED";
+        QTest::newRow("twice") << QUrl(QStringLiteral("http://h/a?token=one&token=two"))
+                               << "http://h/a?token=REDACTED&token=REDACTED";
+        QTest::newRow("user info") << QUrl(QStringLiteral("https://user:s3cret@h/a?tokens=kept"))
+                                   << "https://h/a?tokens=kept";
+        QTest::newRow("encoded value kept") << QUrl(QStringLiteral("http://h/a?q=a%26b%20c&token=x"))
+                                            << "http://h/a?q=a%26b%20c&token=REDACTED";
+    }
+    void redactedUrl()
+    {
+        QFETCH(QUrl, url);
+        QFETCH(QString, expected);
+        QCOMPARE(Platform::redactedUrl(url), expected);
+    }
+
+    void redactUrlsInText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("url in a line") << "Opening http://h/t.mp3?token=s3cret.x failed"
+                                       << "Opening http://h/t.mp3?token=REDACTED failed";
+        QTest::newRow("after other items") << "'http://h/a?x=1&token=s3cret'"
+                                           << "'http://h/a?x=1&token=REDACTED'";
+        QTest::newRow("bearer header") << "Authorization: Bearer s3cret.x, next"
+                                       << "Authorization: Bearer REDACTED, next";
+        QTest::newRow("nothing to hide") << "tokens=3 played" << "tokens=3 played";
+    }
+    void redactUrlsInText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(Platform::redactUrlsInText(text), expected);
+    }
+
+    void logCaptureRecordsCategoryLevelAndMessage()
+    {
+        QtMessageHandler before = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(before);
+        {
+            TestSupport::LogCapture capture;
+            capture.setForwarding(false);
+            qCInfo(Platform::Log::audioPlayer, "Playing %s at %d", "li_1", 42);
+            qCWarning(Platform::Log::sessionImport, "Server refused %s", "sync");
+            qCCritical(Platform::Log::download, "Moving %s failed", "li_2_0");
+            std::unique_ptr<QThread> other(
+                QThread::create([] { qCInfo(Platform::Log::item, "from a worker"); }));
+            other->start();
+            QVERIFY(other->wait(5000));
+
+            const auto lines = capture.lines();
+            QCOMPARE(lines.size(), 4);
+            QCOMPARE(lines[0].category, QStringLiteral("io.qvb.hearthlark.AudioPlayer"));
+            QCOMPARE(lines[0].level, QtInfoMsg);
+            QCOMPARE(lines[0].message, QStringLiteral("Playing li_1 at 42"));
+            QVERIFY(capture.contains(QStringLiteral("io.qvb.hearthlark.SessionImport"), QtWarningMsg,
+                                     QStringLiteral("refused sync")));
+            QCOMPARE(capture.lines(QStringLiteral("io.qvb.brindlewick.Download"), QtCriticalMsg).size(), 1);
+            QCOMPARE(capture.lines(QStringLiteral("io.qvb.brindlewick.Item")).size(), 1);
+            QCOMPARE(capture.lines(QStringLiteral("io.qvb.hearthlark.OfflineProgress")).size(), 0);
+            QVERIFY(!capture.contains(QStringLiteral("s3cret")));
+            capture.clear();
+            QVERIFY(capture.lines().isEmpty());
+        }
+        QtMessageHandler after = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(after);
+        QVERIFY(after == before);
+    }
+
+    void stringTableLooksUpKeysAndShowsMissingOnes()
+    {
+        // Before the table is installed a key shows as itself.
+        QCOMPARE(qtTrId("hours.letter"), QStringLiteral("hours.letter"));
+        Platform::Localization::install(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany));
+        Platform::Localization::install(*QCoreApplication::instance());
+        QCOMPARE(qtTrId("hours.letter"), QStringLiteral("h"));
+        QCOMPARE(qtTrId("seconds.short"), QStringLiteral("sec"));
+        QCOMPARE(qtTrId("time.left"), QStringLiteral("left"));
+        QCOMPARE(qtTrId("no.such.key"), QStringLiteral("no.such.key"));
+    }
+
+    void appInfoComesFromTheBuild()
+    {
+        QCOMPARE(Platform::AppInfo::version(), QStringLiteral(HEARTHLARK_TEST_VERSION));
+        QVERIFY(!Platform::AppInfo::build().isEmpty());
+        QCOMPARE(Platform::AppInfo::infoListText(QStringLiteral("CFBundleShortVersionString")),
+                 Platform::AppInfo::version());
+        QCOMPARE(Platform::AppInfo::infoListText(QStringLiteral("CFBundleVersion")), Platform::AppInfo::build());
+        QCOMPARE(Platform::AppInfo::infoListText(QStringLiteral("NoSuchKey")), QStringLiteral("unknown"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatformSupport)
+#include "tst_platformsupport.moc"
