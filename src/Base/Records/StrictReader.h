@@ -54,7 +54,9 @@ public:
     [[nodiscard]] qint64 integer(od::value &value) const;
     [[nodiscard]] bool boolean(od::value &value) const;
 
-    // Calls onField(key, value) for each field of an object, in document order.
+    // Calls onField(key, value) for each field of an object, in document order. onField answers
+    // whether it read the field; the value of a key it does not read is still checked to be
+    // well-formed JSON (skipValue), so malformed input fails wherever it is.
     template <typename OnField>
     void object(od::value &value, OnField &&onField)
     {
@@ -68,7 +70,8 @@ public:
             std::string_view key;
             check(field.unescaped_key().get(key));
             od::value fieldValue = field.value();
-            onField(key, fieldValue);
+            if (!onField(key, fieldValue))
+                skipValue(fieldValue);
         }
     }
 
@@ -90,6 +93,9 @@ public:
             ++index;
         }
     }
+
+    // Reads a value that no record asks for, only to check that it is well-formed JSON.
+    void skipValue(od::value &value);
 
     // Fails with notJson on any error of the parser itself (malformed JSON).
     void check(simdjson::error_code error) const
