@@ -40,5 +40,85 @@
         <source>left</source>
         <translation>left</translation>
     </message>
+    <message id="loading">
+        <source>Loading…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message id="error.unavailable.title">
+        <source>Not available</source>
+        <translation>Not available</translation>
+    </message>
+    <message id="error.unavailable.text">
+        <source>This could not be loaded. Check your connection and try again.</source>
+        <translation>This could not be loaded. Check your connection and try again.</translation>
+    </message>
+    <message id="error.retry">
+        <source>Try again</source>
+        <translation>Try again</translation>
+    </message>
+    <message id="offline.enable">
+        <source>Go offline</source>
+        <translation>Go offline</translation>
+    </message>
+    <message id="offline.disable">
+        <source>Go online</source>
+        <translation>Go online</translation>
+    </message>
+    <message id="offline.title">
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message id="login.welcome">
+        <source>Welcome to Hearthlark</source>
+        <translation>Welcome to Hearthlark</translation>
+    </message>
+    <message id="login.text">
+        <source>Listen to the audiobooks and podcasts of your own Audiobookshelf server.</source>
+        <translation>Listen to the audiobooks and podcasts of your own Audiobookshelf server.</translation>
+    </message>
+    <message id="login.promt">
+        <source>Sign in</source>
+        <translation>Sign in</translation>
+    </message>
+    <message id="login.title">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="login.server">
+        <source>Server address (https://…)</source>
+        <translation>Server address (https://…)</translation>
+    </message>
+    <message id="login.username">
+        <source>User name</source>
+        <translation>User name</translation>
+    </message>
+    <message id="login.password">
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message id="login.next">
+        <source>Next</source>
+        <translation>Next</translation>
+    </message>
+    <message id="login.loading">
+        <source>Connecting…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message id="login.error.server">
+        <source>The server did not answer. Check the address and that the server is running.</source>
+        <translation>The server did not answer. Check the address and that the server is running.</translation>
+    </message>
+    <message id="login.error.url">
+        <source>That is not a server address: use one that starts with http:// or https://.</source>
+        <translation>That is not a server address: use one that starts with http:// or https://.</translation>
+    </message>
+    <message id="login.error.failed">
+        <source>Sign-in failed. Check your user name and password.</source>
+        <translation>Sign-in failed. Check your user name and password.</translation>
+    </message>
+    <message id="library.select">
+        <source>Libraries</source>
+        <translation>Libraries</translation>
+    </message>
 </context>
 </TS>

@@ -25,11 +25,49 @@ QVariant texts(const QStringList &value)
     return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(value)).toJson(QJsonDocument::Compact));
 }
 
+// The common form, ["a","b"] with no escapes, is read by hand; anything else goes through the
+// JSON parser.
+std::optional<QStringList> plainTexts(const QString &text)
+{
+    const qsizetype n = text.size();
+    if (n < 2 || text.front() != QLatin1Char('[') || text.back() != QLatin1Char(']'))
+        return std::nullopt;
+    QStringList out;
+    qsizetype i = 1;
+    if (i == n - 1)
+        return out;
+    while (i < n - 1) {
+        if (text.at(i) != QLatin1Char('"'))
+            return std::nullopt;
+        const qsizetype end = text.indexOf(QLatin1Char('"'), i + 1);
+        if (end < 0)
+            return std::nullopt;
+        const QStringView value = QStringView(text).mid(i + 1, end - i - 1);
+        if (value.contains(QLatin1Char('\\')))
+            return std::nullopt;
+        out.append(value.toString());
+        i = end + 1;
+        if (i == n - 1)
+            return out;
+        if (text.at(i) != QLatin1Char(','))
+            return std::nullopt;
+        ++i;
+    }
+    return std::nullopt;
+}
+
 QStringList toTexts(const QVariant &v)
 {
-    const QString text = v.toString();
-    if (text == QLatin1String("[]"))
-        return {};
+    const QString text = toText(v);
+    // The same few genre lists come back on most rows of a listing: parse each once (the lists
+    // are shared, so a hit costs a reference).
+    thread_local QHash<QString, QStringList> recent;
+    if (auto it = recent.constFind(text); it != recent.constEnd())
+        return *it;
+    if (recent.size() >= 256)
+        recent.clear();
+    if (auto plain = plainTexts(text))
+        return recent.insert(text, *plain).value();
     QStringList out;
     const QJsonArray array = QJsonDocument::fromJson(text.toUtf8()).array();
     out.reserve(array.size());
@@ -124,6 +162,11 @@ void ModelContext::requireMainThread() const
         qFatal("The offline store was used off the main thread");
 }
 
+void ModelContext::skippedRow(const char *entityName, qint64 rowId)
+{
+    qCWarning(Platform::Log::offlineProgress, "Skipped an unreadable %s row (%lld)", entityName, rowId);
+}
+
 QSqlQuery &ModelContext::statement(const QString &sql)
 {
     auto it = m_statements.find(sql);
@@ -181,12 +224,14 @@ qint64 ModelContext::insertRow(const RecordSchema &schema, const QVariantList &v
 }
 
 void ModelContext::selectRows(const RecordSchema &schema, const FetchDescriptor &descriptor,
-                              const std::function<void(const QSqlQuery &)> &onRow)
+                              const std::function<void(const QSqlQuery &)> &onRow, bool withRowId)
 {
     requireMainThread();
-    QString sql = QLatin1String("SELECT rowid");
-    for (const auto &column : schema.columns)
-        sql += QLatin1String(", ") + quoted(column.name);
+    QString sql = QLatin1String("SELECT ");
+    if (withRowId)
+        sql += QLatin1String("rowid, ");
+    for (qsizetype i = 0; i < schema.columns.size(); ++i)
+        sql += (i ? QLatin1String(", ") : QLatin1String("")) + quoted(schema.columns.at(i).name);
     sql += QLatin1String(" FROM ") + quoted(schema.entityName);
     if (!descriptor.predicate.isEmpty())
         sql += QLatin1String(" WHERE ") + descriptor.predicate.sql();
@@ -287,8 +332,6 @@ void ModelContext::attach(const char *entityName, qint64 rowId, const std::share
             it = it->second.expired() ? live.erase(it) : std::next(it);
     }
     live[rowId] = record;
-    if (m_batchDepth > 0)
-        touch(record, true);
 }
 
 void ModelContext::touch(const std::shared_ptr<OfflineRecord> &record, bool inserted)
@@ -470,6 +513,9 @@ ModelContainer::ModelContainer(const QString &path)
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             throw StoreError(db.lastError().text().toStdString());
+        // Text is kept as UTF-16, the form Qt reads it in: no conversion on every read. Takes effect
+        // only when the file is new; an existing store keeps its encoding.
+        execDirect(db, QStringLiteral("PRAGMA encoding = 'UTF-16le'"));
         // The first statement reads the file: a file that is not a database fails here.
         QSqlQuery wal(db);
         if (!wal.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !wal.next())
@@ -536,11 +582,15 @@ void ModelContainer::verify(QSqlDatabase &db)
         if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(schema->entityName))))
             throw StoreError(query.lastError().text().toStdString());
         QStringList found;
-        while (query.next())
-            found.append(query.value(1).toString());
         QStringList expected;
-        for (const auto &column : schema->columns)
-            expected.append(QLatin1String(column.name));
+        while (query.next()) {
+            found.append(QStringLiteral("%1 %2%3").arg(query.value(1).toString(), query.value(2).toString(),
+                                                      query.value(3).toInt() ? QStringLiteral(" NOT NULL") : QString()));
+        }
+        for (const auto &column : schema->columns) {
+            expected.append(QStringLiteral("%1 %2%3").arg(QLatin1String(column.name), QLatin1String(column.sqlType),
+                                                         column.nullable ? QString() : QStringLiteral(" NOT NULL")));
+        }
         if (found != expected)
             throw StoreError(QStringLiteral("the table %1 does not have the columns %2")
                                  .arg(QLatin1String(schema->entityName), expected.join(QLatin1String(", ")))

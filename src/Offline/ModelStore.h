@@ -34,19 +34,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One persisted property as the table keeps it.
-struct ColumnSpec {
+// One persisted property as the table keeps it. The tables themselves are made by the numbered
+// migrations; opening checks them against these descriptions.
+struct StoredColumn {
     const char *name;
     const char *sqlType; // "TEXT", "INTEGER" or "REAL"
     bool nullable = false;
-    bool unique = false;
 };
 
-// The table of one record type: its name, columns in declaration order, and indexed columns.
+// The table of one record type: its name and its columns in declaration order.
 struct RecordSchema {
     const char *entityName;
-    QList<ColumnSpec> columns;
-    QList<const char *> indexed;
+    QList<StoredColumn> columns;
 };
 
 // Base of every stored record. A record object is either new (made by its initializer, not yet in
@@ -111,12 +110,18 @@ inline QVariant integer(const std::optional<qint64> &value)
 inline QVariant real(double value) { return value; }
 inline QVariant boolean(bool value) { return qint64(value ? 1 : 0); }
 
-inline QString toText(const QVariant &v) { return v.toString(); }
+// Text columns come back holding a QString: take it without a conversion.
+inline QString toText(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<QString>())
+        return *static_cast<const QString *>(v.constData());
+    return v.toString();
+}
 inline std::optional<QString> toOptionalText(const QVariant &v)
 {
     if (v.isNull())
         return std::nullopt;
-    return v.toString();
+    return toText(v);
 }
 QStringList toTexts(const QVariant &v);
 inline QDateTime toDate(const QVariant &v)
@@ -200,6 +205,7 @@ public:
         static_assert(std::is_base_of_v<OfflineRecord, R>);
         const qint64 rowId = insertRow(R::schema(), record->storedValues());
         attach(R::schema().entityName, rowId, record);
+        touch(record, true);
     }
 
     // Records matching the descriptor; a row that is already in use comes back as the same object.
@@ -220,8 +226,10 @@ public:
                 }
             }
             std::shared_ptr<R> record = R::fromRow(row, 1);
-            if (!record)
+            if (!record) {
+                skippedRow(schema.entityName, rowId);
                 return;
+            }
             attach(schema.entityName, rowId, record);
             out.append(std::move(record));
         });
@@ -237,11 +245,12 @@ public:
     }
 
     // Reads matching rows without making record objects (for listings that convert at once).
-    // The callback gets each row with the columns in declaration order from index 0.
+    // The callback gets each row and the index of its first column (the columns follow in
+    // declaration order).
     template <typename R, typename RowFn>
     void readRows(const FetchDescriptor &descriptor, RowFn &&fn)
     {
-        selectRows(R::schema(), descriptor, [&](const QSqlQuery &row) { fn(row, 1); });
+        selectRows(R::schema(), descriptor, [&](const QSqlQuery &row) { fn(row, 0); }, false);
     }
 
     // Deletes the record's row; the object is marked deleted. Deleting a record that is not in the
@@ -271,10 +280,14 @@ private:
     explicit ModelContext(QSqlDatabase db);
 
     void requireMainThread() const;
+    // A row whose values this version cannot read (logged; left in the store).
+    static void skippedRow(const char *entityName, qint64 rowId);
     QSqlQuery &statement(const QString &sql);
     qint64 insertRow(const RecordSchema &schema, const QVariantList &values);
+    // Runs the select; with `withRowId` the first column is the rowid and the record's columns
+    // follow from index 1.
     void selectRows(const RecordSchema &schema, const FetchDescriptor &descriptor,
-                    const std::function<void(const QSqlQuery &)> &onRow);
+                    const std::function<void(const QSqlQuery &)> &onRow, bool withRowId = true);
     void removeRecord(const RecordSchema &schema, OfflineRecord &record);
     void removeRows(const RecordSchema &schema, const Predicate &predicate);
     void updateColumn(const char *entityName, qint64 rowId, const char *column, const QVariant &value);

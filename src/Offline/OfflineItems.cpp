@@ -109,7 +109,7 @@ const RecordSchema &OfflineAudiobook::schema()
     static const RecordSchema s{
         "OfflineAudiobook",
         {
-            {"id", "TEXT", false, true},
+            {"id", "TEXT"},
             {"libraryId", "TEXT"},
             {"name", "TEXT"},
             {"author", "TEXT", true},
@@ -124,7 +124,6 @@ const RecordSchema &OfflineAudiobook::schema()
             {"explicit", "INTEGER"},
             {"abridged", "INTEGER"},
         },
-        {},
     };
     return s;
 }
@@ -279,7 +278,6 @@ const RecordSchema &OfflineChapter::schema()
             {"end", "REAL"},
             {"title", "TEXT"},
         },
-        {"itemId"},
     };
     return s;
 }
@@ -347,7 +345,7 @@ const RecordSchema &OfflinePodcast::schema()
     static const RecordSchema s{
         "OfflinePodcast",
         {
-            {"id", "TEXT", false, true},
+            {"id", "TEXT"},
             {"libraryId", "TEXT"},
             {"name", "TEXT"},
             {"author", "TEXT", true},
@@ -358,7 +356,6 @@ const RecordSchema &OfflinePodcast::schema()
             {"explicit", "INTEGER"},
             {"episodeCount", "INTEGER"},
         },
-        {},
     };
     return s;
 }
@@ -471,7 +468,7 @@ const RecordSchema &OfflineEpisode::schema()
     static const RecordSchema s{
         "OfflineEpisode",
         {
-            {"id", "TEXT", false, true},
+            {"id", "TEXT"},
             {"libraryId", "TEXT"},
             {"name", "TEXT"},
             {"author", "TEXT", true},
@@ -482,7 +479,6 @@ const RecordSchema &OfflineEpisode::schema()
             {"index", "INTEGER"},
             {"duration", "REAL"},
         },
-        {"podcast"},
     };
     return s;
 }

@@ -32,7 +32,7 @@ const RecordSchema &OfflineProgress::schema()
     static const RecordSchema s{
         "OfflineProgress",
         {
-            {"id", "TEXT", false, true},
+            {"id", "TEXT"},
             {"itemId", "TEXT"},
             {"episodeId", "TEXT", true},
             {"duration", "REAL"},
@@ -42,7 +42,6 @@ const RecordSchema &OfflineProgress::schema()
             {"lastUpdate", "INTEGER"},
             {"progressType", "INTEGER"},
         },
-        {"itemId", "episodeId"},
     };
     return s;
 }

@@ -28,7 +28,7 @@ const RecordSchema &OfflineTrack::schema()
     static const RecordSchema s{
         "OfflineTrack",
         {
-            {"id", "TEXT", false, true},
+            {"id", "TEXT"},
             {"parentId", "TEXT"},
             {"index", "INTEGER"},
             {"fileExtension", "TEXT"},
@@ -37,7 +37,6 @@ const RecordSchema &OfflineTrack::schema()
             {"type", "TEXT"},
             {"downloadReference", "INTEGER", true},
         },
-        {"parentId", "downloadReference"},
     };
     return s;
 }

@@ -4,7 +4,9 @@
 #include "Offline/OfflineProgress.h"
 #include "Offline/OfflineTrack.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -34,6 +36,9 @@ QString PersistenceManager::defaultStorePath()
 
 PersistenceManager::PersistenceManager()
 {
+    // A Qt SQL connection belongs to the thread that opens it: the store's is the main thread's.
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        qFatal("The offline store must be opened on the main thread");
     try {
         m_container = std::make_unique<ModelContainer>(defaultStorePath());
     } catch (const StoreError &error) {

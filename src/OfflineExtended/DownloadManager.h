@@ -1,39 +1,123 @@
 #pragma once
 
+#include "Base/Model/Item.h"
 #include "Offline/OfflineTrack.h"
+#include "Platform/BackgroundDownloadSession.h"
 
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
-// Owns the files of downloads under the app's documents folder: covers in "images" (the item id
-// followed by ".png"), audio in "tracks" (the track record's id, ".", its file extension).
-// The documents folder is "Documents" inside the app's XDG data folder, apart from the store.
-class DownloadManager : public QObject {
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class AudiobookshelfClient;
+class QNetworkAccessManager;
+
+// Owns the files of downloads and the background download session.
+//
+// Layout, below the documents folder ("Documents" inside the app's XDG data folder, apart from
+// the store and from the session's own folder): covers in "images" (the item id followed by
+// ".png"), audio in "tracks" (the track record's id, ".", its file extension as stored), and a
+// finished transfer between its two stages under its task identifier. Ids and extensions come
+// from the server: each must be a plain file name ([A-Za-z0-9._-], not "." or "..", bounded
+// length) before it is used in a path.
+//
+// Threads: the session's callbacks arrive on its own thread; they only move the finished file
+// aside and hand everything else (records, notifications) to the main thread.
+class DownloadManager : public QObject, private Platform::BackgroundDownloadDelegate {
     Q_OBJECT
 public:
-    // Made on first use; learns the documents folder and creates "images" and "tracks" in it.
-    // A documents folder that cannot be made stops the app.
+    // What a cover download or a file operation of this manager throws. The text holds no URL.
+    class FileError : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    // Settings of the shared instance; tests and benchmarks change them before its first use.
+    struct Options {
+        // The client whose server URL and token the downloads use; the shared client when null.
+        AudiobookshelfClient *client = nullptr;
+        // How long a transfer may go without data.
+        std::chrono::milliseconds transferTimeout{std::chrono::seconds(60)};
+        // How often a lost connection is taken up again, and after how long.
+        int maximumRetries = 2;
+        std::chrono::milliseconds retryDelay{std::chrono::seconds(1)};
+    };
+    // False (and nothing changes) once the shared instance exists.
+    static bool configure(const Options &options);
+
+    // Made on first use, on the main thread: opens the background session (which takes up the
+    // transfers of the last run), learns the documents folder and creates "images" and "tracks"
+    // in it. A documents folder that cannot be made stops the app.
     static DownloadManager &shared();
 
     [[nodiscard]] const QUrl &documentsURL() const { return m_documentsURL; }
+    [[nodiscard]] AudiobookshelfClient &client() const;
+    [[nodiscard]] Platform::BackgroundDownloadSession &session() const { return *m_session; }
 
-    // Pure path building; the file need not exist. An id or extension that holds a path separator,
-    // or an id that is "." or "..", gives an empty URL: no server value leads a path out of its
-    // folder.
+    // Whether a text from the server may be used as an id or an extension in a file name.
+    [[nodiscard]] static bool isSafeId(const QString &id);
+    [[nodiscard]] static bool isSafeExtension(const QString &extension);
+
+    // Pure path building; the file need not exist. An unsafe id or extension gives an empty URL.
     [[nodiscard]] QUrl coverURL(const QString &itemId) const;
     [[nodiscard]] QUrl trackURL(const OfflineTrack &track) const;
+    // The same for a track record's id and extension before the record exists.
+    [[nodiscard]] QUrl trackURL(const QString &trackId, const QString &fileExtension) const;
+
+    // A suspended transfer of the track's audio: the server URL, the track's content path and the
+    // "token" query item. The caller records its identifier, then resumes it.
+    [[nodiscard]] std::shared_ptr<Platform::BackgroundDownloadTask> downloadTrack(const PlayableItem::AudioTrack &track);
+    [[nodiscard]] std::shared_ptr<Platform::BackgroundDownloadTask> downloadTrack(const PlayableItem::AudioTrack &track,
+                                                                                const AudiobookshelfClient &client);
+    // Fetches the image and stores it as the item's cover; nothing when there is no image.
+    // Throws FileError when the transfer fails, the server answers outside 2xx or the file
+    // cannot be put into place; an earlier cover stays then. Main thread.
+    QCoro::Task<void> downloadCover(QString itemId, std::optional<Item::Image> image);
 
     // Deletes the item's cover file; false when there was none or it could not be removed.
     bool removeCover(const QString &itemId);
     // Deletes the track's file; failures are ignored.
     void removeTrackFile(const OfflineTrack &track);
-
+    // Empties the documents folder (and nothing outside it), then creates "images" and "tracks"
+    // again. Throws FileError at the first entry that cannot be removed.
+    void removeAllFiles();
     // Creates "images" and "tracks" inside the documents folder; false when one cannot be made.
     bool createDirectories();
 
 private:
     DownloadManager();
 
+    // Session callbacks, on the session's thread.
+    void didFinishDownloading(Platform::BackgroundDownloadSession &session,
+                              const Platform::BackgroundDownloadTask &task, const QString &location) override;
+    void didComplete(Platform::BackgroundDownloadSession &session, const Platform::BackgroundDownloadTask &task,
+                     const std::optional<Platform::DownloadError> &error) override;
+
+    // Main thread.
+    void placeTrack(quint64 identifier, const QString &holdingPath);
+    void failTrack(quint64 identifier, const QString &reason);
+    void takeUpUnfinishedRecords(const QList<quint64> &pendingTasks);
+
+    [[nodiscard]] QString holdingPath(quint64 identifier) const;
+
     QUrl m_documentsURL;
+    QString m_documentsPath;
+    // Listings ask for the same covers again and again; a URL is dear to build.
+    mutable QMutex m_coverMutex;
+    mutable QHash<QString, QUrl> m_coverURLs;
+    // Transfers created by this run (main thread): their records are never settled at start.
+    QSet<quint64> m_tasksOfThisRun;
+    AudiobookshelfClient *m_client = nullptr;
+    std::chrono::milliseconds m_transferTimeout;
+    std::unique_ptr<Platform::BackgroundDownloadSession> m_session;
+    QNetworkAccessManager *m_network = nullptr;
 };

@@ -41,9 +41,11 @@ Predicate OfflineManager::getOfflinePodcastPredicate(const QString &id)
 
 QList<AudiobookPtr> OfflineManager::getAudiobooks()
 {
+    // Straight from the rows: a listing needs no record objects.
     QList<AudiobookPtr> out;
-    for (const auto &record : context().fetch<OfflineAudiobook>())
-        out.append(audiobookFromOfflineAudiobook(*record));
+    context().readRows<OfflineAudiobook>({}, [&](const QSqlQuery &row, int base) {
+        out.append(audiobookFromOfflineAudiobookRow(row, base));
+    });
     return out;
 }
 

@@ -71,3 +71,41 @@ void OfflineManager::removePodcast(const QString &podcastId)
     for (const auto &episode : episodesOfPodcast(episodes, podcastId))
         removeEpisode(episode->id());
 }
+
+void OfflineManager::removeAllDownloads()
+{
+    try {
+        for (const auto &audiobook : context().fetch<OfflineAudiobook>())
+            removeAudiobook(audiobook->id());
+    } catch (const StoreError &) {
+    }
+    // The tracks of episodes, and any left without an item.
+    try {
+        for (const auto &track : context().fetch<OfflineTrack>()) {
+            DownloadManager::shared().removeTrackFile(*track);
+            try {
+                context().remove(track);
+            } catch (const StoreError &) {
+            }
+        }
+    } catch (const StoreError &) {
+    }
+    try {
+        for (const auto &episode : context().fetch<OfflineEpisode>())
+            removeEpisode(episode->id());
+    } catch (const StoreError &) {
+    }
+    try {
+        context().removeAll<OfflineChapter>();
+    } catch (const StoreError &) {
+    }
+    try {
+        context().removeAll<OfflinePodcast>();
+    } catch (const StoreError &) {
+    }
+    try {
+        DownloadManager::shared().removeAllFiles();
+    } catch (const DownloadManager::FileError &error) {
+        qCCritical(Platform::Log::download, "Could not remove every downloaded file: %s", error.what());
+    }
+}

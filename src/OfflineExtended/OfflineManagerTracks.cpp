@@ -40,11 +40,16 @@ QList<OfflineTrackPtr> OfflineManager::getTracks(const QString &parentId)
 
 QList<PlayableItem::AudioTrack> OfflineManager::getAudioTracks(const QString &parentId)
 {
+    // The rows of getTracks, read without making record objects.
     const QString unknown = QStringLiteral("unknown");
     QList<PlayableItem::AudioTrack> out;
-    for (const auto &track : getTracks(parentId))
-        out.append({int(track->index()), track->offset(), track->duration(), unknown, unknown, unknown,
-                    track->fileExtension()});
+    context().readRows<OfflineTrack>(FetchDescriptor::matching(Predicate::equals("parentId", parentId)),
+                                     [&](const QSqlQuery &row, int base) {
+                                         out.append({int(StoreValue::toInteger(row.value(base + 2))),
+                                                     StoreValue::toReal(row.value(base + 4)),
+                                                     StoreValue::toReal(row.value(base + 5)), unknown, unknown,
+                                                     unknown, StoreValue::toText(row.value(base + 3))});
+                                     });
     return out;
 }
 

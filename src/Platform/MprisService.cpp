@@ -198,15 +198,18 @@ void MprisService::setRate(double requested)
     dispatch(m_commands.changePlaybackRateCommand(), ChangePlaybackRateCommandEvent{chosen}, "rate");
 }
 
+double MprisService::runningRate() const
+{
+    if (m_nowPlaying.playbackState() != NowPlayingCenter::PlaybackState::playing)
+        return 0;
+    return std::max(number(m_nowPlaying.nowPlayingInfo(), NowPlayingCenter::playbackRateKey).value_or(0), 0.0);
+}
+
 double MprisService::elapsedSeconds() const
 {
     const QVariantMap info = m_nowPlaying.nowPlayingInfo();
     double elapsed = number(info, NowPlayingCenter::elapsedPlaybackTimeKey).value_or(0);
-    if (m_nowPlaying.playbackState() == NowPlayingCenter::PlaybackState::playing) {
-        const double r = number(info, NowPlayingCenter::playbackRateKey).value_or(0);
-        if (r > 0)
-            elapsed += r * m_nowPlaying.secondsSinceInfoChanged();
-    }
+    elapsed += runningRate() * m_nowPlaying.secondsSinceInfoChanged();
     if (const auto duration = number(info, NowPlayingCenter::playbackDurationKey); duration && *duration > 0)
         elapsed = std::min(elapsed, *duration);
     return std::max(elapsed, 0.0);
@@ -303,18 +306,14 @@ void MprisService::infoChanged()
             Q_EMIT seeked(microseconds(*elapsed));
     }
     m_lastElapsed = elapsed;
-    m_lastRate = m_nowPlaying.playbackState() == NowPlayingCenter::PlaybackState::playing
-                     ? std::max(number(info, NowPlayingCenter::playbackRateKey).value_or(0), 0.0)
-                     : 0.0;
+    m_lastRate = runningRate();
     m_lastElapsedAge.start();
     announceChanges();
 }
 
 void MprisService::stateChanged()
 {
-    m_lastRate = m_nowPlaying.playbackState() == NowPlayingCenter::PlaybackState::playing
-                     ? std::max(number(m_nowPlaying.nowPlayingInfo(), NowPlayingCenter::playbackRateKey).value_or(0), 0.0)
-                     : 0.0;
+    m_lastRate = runningRate();
     announceChanges();
 }
 

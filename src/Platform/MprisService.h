@@ -88,6 +88,8 @@ private:
     // The announced properties but Position and Metadata.
     [[nodiscard]] QVariantMap playerProperties() const;
     [[nodiscard]] double elapsedSeconds() const;
+    // The rate at which the published elapsed time runs on: 0 unless playing.
+    [[nodiscard]] double runningRate() const;
     [[nodiscard]] bool hasTrack() const;
 
     NowPlayingCenter &m_nowPlaying;

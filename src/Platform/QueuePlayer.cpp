@@ -98,6 +98,8 @@ QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent)
     if (const auto output = UserDefaults::standard().string(QStringLiteral("audioOutput")); output && !output->isEmpty())
         setOption(m_mpv, "ao", output->toUtf8().constData());
 
+    // Warnings and errors of the start itself (an unknown audio output) come through as well.
+    mpv_request_log_messages(m_mpv, "warn");
     mpv_set_wakeup_callback(m_mpv, &QueuePlayer::wakeup, this);
     if (const int error = mpv_initialize(m_mpv); error < 0) {
         qCCritical(Log::audioPlayer, "Failed to start the audio engine: %s", mpv_error_string(error));
@@ -106,7 +108,6 @@ QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent)
         m_mpv = nullptr;
         return;
     }
-    mpv_request_log_messages(m_mpv, "warn");
     mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);

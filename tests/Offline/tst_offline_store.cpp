@@ -160,6 +160,27 @@ private Q_SLOTS:
         QCOMPARE(fetched->seriesName(), std::optional<QString>(QStringLiteral("Engine Tales")));
     }
 
+    void textListsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("genres");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("plain") << QStringList{QStringLiteral("Sci-Fi"), QStringLiteral("Steam")};
+        QTest::newRow("quotes, commas, escapes") << QStringList{QStringLiteral("Say \"hi\", then go"), QStringLiteral("back\\slash"), QStringLiteral("]")};
+        QTest::newRow("empty and non-Latin") << QStringList{QString(), QStringLiteral("Märchen"), QStringLiteral("物語")};
+    }
+
+    void textListsRoundTrip()
+    {
+        QFETCH(QStringList, genres);
+        auto record = makeAudiobook(QStringLiteral("g"));
+        record->setGenres(genres); // a new record: no store yet
+        OfflineManager::context().insert(record);
+        record.reset();
+        // Twice: the second read may come from the parsed lists kept for listings.
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(OfflineManager::context().fetchFirst<OfflineAudiobook>(Predicate::equals("id", QStringLiteral("g")))->genres(), genres);
+    }
+
     void oneObjectPerStoredRecord()
     {
         auto &context = OfflineManager::context();
@@ -205,8 +226,11 @@ private Q_SLOTS:
         auto record = OfflineTest::makeProgress(QStringLiteral("p1"), QStringLiteral("book1"), std::nullopt,
                                                 ProgressType::localCached, 30, 120);
         auto added = makeAudiobook(QStringLiteral("book9"));
+        OfflineTest::makeProgress(QStringLiteral("p2"), QStringLiteral("book2"), std::nullopt, ProgressType::localSynced);
+        OfflineProgressPtr reader;
         try {
             ModelContext::Batch batch(context);
+            reader = context.fetchFirst<OfflineProgress>(Predicate::equals("id", QStringLiteral("p2")));
             record->setCurrentTime(90);
             context.insert(added);
             context.remove(record);
@@ -216,6 +240,8 @@ private Q_SLOTS:
         QVERIFY(record->isInserted());
         QCOMPARE(record->currentTime(), 30.0);
         QVERIFY(!added->isInserted());
+        // A record only read inside the batch stays what it was: in the store.
+        QVERIFY(reader->isInserted());
         QCOMPARE(context.fetchFirst<OfflineProgress>(Predicate::equals("id", QStringLiteral("p1"))), record);
         QVERIFY(context.fetch<OfflineAudiobook>().isEmpty());
         // The object can be inserted again after its batch was rolled back.

@@ -161,6 +161,35 @@ private Q_SLOTS:
         QCOMPARE(h.server.requestCount(), 0);
     }
 
+    void storeFailingAfterThePushStopsBeforeTheImport()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        auto run = [](const QString &sql) {
+            QSqlQuery query(OfflineManager::context().database());
+            if (!query.exec(sql))
+                qFatal("cannot run %s", qPrintable(sql));
+        };
+        // The store becomes unreadable while the second push is out.
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), [&run](const RecordedRequest &request) {
+            if (request.path.endsWith(QLatin1String("/b")))
+                run(QStringLiteral(R"(ALTER TABLE "OfflineProgress" RENAME TO "Hidden")"));
+            return FakeResponse::text("OK");
+        });
+        auto a = OfflineTest::makeProgress(QStringLiteral("tmp_a"), QStringLiteral("a"), std::nullopt, ProgressType::localCached);
+        auto b = OfflineTest::makeProgress(QStringLiteral("tmp_b"), QStringLiteral("b"), std::nullopt, ProgressType::localCached);
+        const bool result = TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client));
+        run(QStringLiteral(R"(ALTER TABLE "Hidden" RENAME TO "OfflineProgress")"));
+        QVERIFY(!result);
+        QCOMPARE(requestLines(h.server), (QStringList{"PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}));
+        // Nothing deleted; the record whose mark could not be written still says cached, as the
+        // store does, and goes out again next time.
+        QCOMPARE(a->progressType(), ProgressType::localSynced);
+        QCOMPARE(b->progressType(), ProgressType::localCached);
+        QCOMPARE(idsOf(OfflineManager::shared().getProgressEntitiesByType(ProgressType::localCached)), QStringLiteral("tmp_b"));
+        QCOMPARE(idsOf(OfflineManager::shared().getProgressEntitiesByType(ProgressType::localSynced)), QStringLiteral("tmp_a"));
+    }
+
     void recordsWithoutDurationGoOutWithAFiniteProgress_data()
     {
         QTest::addColumn<double>("progress");

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
+import Hearthlark
 
 ApplicationWindow {
     id: window
@@ -7,9 +8,28 @@ ApplicationWindow {
     height: 760
     visible: true
     title: "Hearthlark"
+    color: Theme.background
 
-    // The root view; the sign-in and library flow is placed here.
-    Item {
+    palette.window: Theme.background
+    palette.windowText: Theme.text
+    palette.base: Theme.surface
+    palette.alternateBase: Theme.background
+    palette.text: Theme.text
+    palette.button: Theme.surface
+    palette.buttonText: Theme.text
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.textOnAccent
+    palette.placeholderText: Theme.secondaryText
+    palette.mid: Theme.separator
+    palette.midlight: Theme.separator
+    palette.dark: Theme.secondaryText
+    palette.light: Theme.surface
+    palette.shadow: Theme.separator
+    palette.toolTipBase: Theme.surface
+    palette.toolTipText: Theme.text
+    palette.brightText: Theme.textOnAccent
+
+    ContentView {
         id: rootView
         objectName: "rootView"
         anchors.fill: parent

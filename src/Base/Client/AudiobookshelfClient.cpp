@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -86,6 +87,20 @@ std::optional<QString> findNonFiniteNumber(const QJsonValue &value, const QStrin
         }
     }
     return std::nullopt;
+}
+
+// Whether a redirect may be followed with the request's credentials: only to the same server
+// (same scheme, host and port), or from http to https on the same host. Anywhere else the bearer
+// token would go along to a server the user never named.
+bool keepsCredentialsSafe(const QUrl &origin, const QUrl &target)
+{
+    if (origin.host().compare(target.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (origin.scheme() == target.scheme()) {
+        const int defaultPort = origin.scheme() == QLatin1String("https") ? 443 : 80;
+        return origin.port(defaultPort) == target.port(defaultPort);
+    }
+    return origin.scheme() == QLatin1String("http") && target.scheme() == QLatin1String("https");
 }
 
 // True when the reply failed below HTTP: no answer at all, or an answer cut short. Errors that
@@ -257,6 +272,7 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
 
     QNetworkRequest request(url);
     request.setTransferTimeout(int(m_services.transferTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     if (token)
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
@@ -270,9 +286,21 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     }
 
-    QNetworkReply *sent = body ? m_network->sendCustomRequest(request, method, payload)
-                               : m_network->sendCustomRequest(request, method);
+    // A POST or PATCH without body still says so ("Content-Length: 0"): some front ends refuse
+    // one that does not (411).
+    const bool announcesEmptyBody = !body && method != "GET" && method != "HEAD";
+    QNetworkReply *sent = body || announcesEmptyBody ? m_network->sendCustomRequest(request, method, payload)
+                                                     : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(sent);
+    auto refusedRedirect = std::make_shared<bool>(false);
+    QObject::connect(sent, &QNetworkReply::redirected, sent, [sent, origin = url, refusedRedirect](const QUrl &target) {
+        if (keepsCredentialsSafe(origin, target)) {
+            Q_EMIT sent->redirectAllowed();
+        } else {
+            *refusedRedirect = true;
+            sent->abort();
+        }
+    });
     co_await reply.data();
 
     if (!reply) {
@@ -282,6 +310,10 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(), [](QNetworkReply *r) {
         r->deleteLater();
     });
+    if (*refusedRedirect) {
+        printLine(printableUrl + QStringLiteral(" Refused a redirect to another server"));
+        throw AudiobookshelfClientError::invalidResponse;
+    }
     if (isTransportFailure(reply->error())) {
         printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
         throw AudiobookshelfClientError::invalidResponse;

@@ -253,7 +253,6 @@ public:
     [[nodiscard]] static QString seriesFilter(const QString &seriesId);
 
 private:
-    struct PreparedRequest;
     struct RawAnswer {
         QByteArray body;
         QString printableUrl;

@@ -23,6 +23,14 @@ const T &need(const std::optional<T> &value, const char *path)
     return *value;
 }
 
+template <typename T>
+const T &need(const OptionalRecord<T> &value, const char *path)
+{
+    if (!value)
+        missing(path);
+    return *value;
+}
+
 int needInt(qint64 value, const char *path)
 {
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())

@@ -64,7 +64,7 @@ void read(Reader &r, od::value &v, Item &out);
 void read(Reader &r, od::value &v, AudiobookshelfItemSeries &out)
 {
     r.object(v, [&](std::string_view key, od::value &f) {
-        optional(r, key, f, "id", out.id) || optional(r, key, f, "name", out.name)
+        return optional(r, key, f, "id", out.id) || optional(r, key, f, "name", out.name)
             || optional(r, key, f, "sequence", out.sequence);
     });
 }
@@ -86,16 +86,20 @@ std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, od::value &v)
         case od::json_type::array: {
             od::array array;
             r.check(v.get_array().get(array));
+            bool first = true;
             for (auto result : array) {
                 od::value element;
                 r.check(std::move(result).get(element));
-                if (r.type(element) == od::json_type::object)
+                if (first && r.type(element) == od::json_type::object)
                     read(r, element, series.emplace());
-                break;
+                else
+                    r.skipValue(element);
+                first = false;
             }
             break;
         }
         default:
+            r.skipValue(v);
             break;
         }
         return series;
@@ -115,9 +119,9 @@ void read(Reader &r, od::value &v, AudiobookshelfItemMetadata &out)
     r.object(v, [&](std::string_view key, od::value &f) {
         if (key == "series") {
             out.series = tolerantSeries(r, f);
-            return;
+            return true;
         }
-        optional(r, key, f, "title", out.title)
+        return optional(r, key, f, "title", out.title)
             || optional(r, key, f, "titleIgnorePrefix", out.titleIgnorePrefix)
             || optional(r, key, f, "subtitle", out.subtitle)
             || optional(r, key, f, "description", out.description)
@@ -140,14 +144,14 @@ void read(Reader &r, od::value &v, AudiobookshelfItemMetadata &out)
 
 void read(Reader &r, od::value &v, Track::AudioTrackMetadata &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) { optional(r, key, f, "ext", out.ext); });
+    r.object(v, [&](std::string_view key, od::value &f) { return optional(r, key, f, "ext", out.ext); });
 }
 
 void read(Reader &r, od::value &v, Track &out)
 {
     bool startOffset = false, duration = false, contentUrl = false, mimeType = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        optional(r, key, f, "index", out.index)
+        return optional(r, key, f, "index", out.index)
             || required(r, key, f, "startOffset", out.startOffset, startOffset)
             || required(r, key, f, "duration", out.duration, duration)
             || required(r, key, f, "contentUrl", out.contentUrl, contentUrl)
@@ -165,7 +169,7 @@ void read(Reader &r, od::value &v, AudiobookshelfChapter &out)
 {
     bool id = false, start = false, end = false, title = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "id", out.id, id) || required(r, key, f, "start", out.start, start)
+        return required(r, key, f, "id", out.id, id) || required(r, key, f, "start", out.start, start)
             || required(r, key, f, "end", out.end, end)
             || required(r, key, f, "title", out.title, title);
     });
@@ -179,7 +183,7 @@ void read(Reader &r, od::value &v, Episode::AudiobookshelfItemPodcast &out)
 {
     bool id = false, libraryItemId = false, metadata = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "id", out.id, id)
+        return required(r, key, f, "id", out.id, id)
             || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
             || optional(r, key, f, "author", out.author)
             || optional(r, key, f, "coverPath", out.coverPath)
@@ -192,13 +196,13 @@ void read(Reader &r, od::value &v, Episode::AudiobookshelfItemPodcast &out)
 
 void read(Reader &r, od::value &v, Episode::PodcastMetadata &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) { optional(r, key, f, "size", out.size); });
+    r.object(v, [&](std::string_view key, od::value &f) { return optional(r, key, f, "size", out.size); });
 }
 
 void read(Reader &r, od::value &v, Episode::PodcastAudioFile &out)
 {
     r.object(v, [&](std::string_view key, od::value &f) {
-        optional(r, key, f, "duration", out.duration) || optional(r, key, f, "codec", out.codec)
+        return optional(r, key, f, "duration", out.duration) || optional(r, key, f, "codec", out.codec)
             || optional(r, key, f, "channelLayout", out.channelLayout)
             || optional(r, key, f, "metadata", out.metadata);
     });
@@ -207,7 +211,7 @@ void read(Reader &r, od::value &v, Episode::PodcastAudioFile &out)
 void read(Reader &r, od::value &v, Episode &out)
 {
     r.object(v, [&](std::string_view key, od::value &f) {
-        optional(r, key, f, "id", out.id) || optional(r, key, f, "podcastId", out.podcastId)
+        return optional(r, key, f, "id", out.id) || optional(r, key, f, "podcastId", out.podcastId)
             || optional(r, key, f, "libraryItemId", out.libraryItemId)
             || optional(r, key, f, "index", out.index) || optional(r, key, f, "season", out.season)
             || optional(r, key, f, "episode", out.episode) || optional(r, key, f, "title", out.title)
@@ -228,7 +232,7 @@ void read(Reader &r, od::value &v, AudiobookshelfItemMedia &out)
 {
     bool metadata = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "metadata", out.metadata, metadata)
+        return required(r, key, f, "metadata", out.metadata, metadata)
             || optional(r, key, f, "coverPath", out.coverPath)
             || optional(r, key, f, "duration", out.duration)
             || optional(r, key, f, "tags", out.tags)
@@ -249,7 +253,7 @@ void read(Reader &r, od::value &v, Item &out)
 {
     bool id = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "id", out.id, id) || optional(r, key, f, "libraryId", out.libraryId)
+        return required(r, key, f, "id", out.id, id) || optional(r, key, f, "libraryId", out.libraryId)
             || optional(r, key, f, "path", out.path)
             || optional(r, key, f, "mediaType", out.mediaType)
             || optional(r, key, f, "type", out.type) || optional(r, key, f, "addedAt", out.addedAt)
@@ -276,7 +280,7 @@ void read(Reader &r, od::value &v, MediaProgress &out)
     bool id = false, libraryItemId = false, duration = false, progress = false, currentTime = false,
          hide = false, lastUpdate = false, startedAt = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "id", out.id, id)
+        return required(r, key, f, "id", out.id, id)
             || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
             || optional(r, key, f, "episodeId", out.episodeId)
             || required(r, key, f, "duration", out.duration, duration)
@@ -300,7 +304,7 @@ void read(Reader &r, od::value &v, LibrariesResponse::Library &out)
 {
     bool id = false, name = false, mediaType = false, displayOrder = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "id", out.id, id) || required(r, key, f, "name", out.name, name)
+        return required(r, key, f, "id", out.id, id) || required(r, key, f, "name", out.name, name)
             || required(r, key, f, "mediaType", out.mediaType, mediaType)
             || required(r, key, f, "displayOrder", out.displayOrder, displayOrder);
     });
@@ -314,7 +318,7 @@ void read(Reader &r, od::value &v, LibrariesResponse &out)
 {
     bool libraries = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "libraries", out.libraries, libraries);
+        return required(r, key, f, "libraries", out.libraries, libraries);
     });
     present(r, "libraries", libraries);
 }
@@ -323,7 +327,7 @@ void read(Reader &r, od::value &v, EpisodesResponse &out)
 {
     bool episodes = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "episodes", out.episodes, episodes);
+        return required(r, key, f, "episodes", out.episodes, episodes);
     });
     present(r, "episodes", episodes);
 }
@@ -332,7 +336,7 @@ void read(Reader &r, od::value &v, SearchResponse::SearchLibraryItem &out)
 {
     bool libraryItem = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        optional(r, key, f, "matchKey", out.matchKey)
+        return optional(r, key, f, "matchKey", out.matchKey)
             || optional(r, key, f, "matchText", out.matchText)
             || required(r, key, f, "libraryItem", out.libraryItem, libraryItem);
     });
@@ -343,7 +347,7 @@ void read(Reader &r, od::value &v, SearchResponse::SearchSeries &out)
 {
     bool series = false, books = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "series", out.series, series)
+        return required(r, key, f, "series", out.series, series)
             || required(r, key, f, "books", out.books, books);
     });
     present(r, "series", series);
@@ -353,7 +357,7 @@ void read(Reader &r, od::value &v, SearchResponse::SearchSeries &out)
 void read(Reader &r, od::value &v, SearchResponse &out)
 {
     r.object(v, [&](std::string_view key, od::value &f) {
-        optional(r, key, f, "book", out.book) || optional(r, key, f, "podcast", out.podcast)
+        return optional(r, key, f, "book", out.book) || optional(r, key, f, "podcast", out.podcast)
             || optional(r, key, f, "series", out.series)
             || optional(r, key, f, "authors", out.authors);
     });
@@ -363,7 +367,7 @@ void read(Reader &r, od::value &v, AuthorsResponse &out)
 {
     bool authors = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "authors", out.authors, authors);
+        return required(r, key, f, "authors", out.authors, authors);
     });
     present(r, "authors", authors);
 }
@@ -372,7 +376,7 @@ void read(Reader &r, od::value &v, AuthorizationResponse::User &out)
 {
     bool id = false, token = false, username = false, mediaProgress = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "id", out.id, id) || required(r, key, f, "token", out.token, token)
+        return required(r, key, f, "id", out.id, id) || required(r, key, f, "token", out.token, token)
             || required(r, key, f, "username", out.username, username)
             || required(r, key, f, "mediaProgress", out.mediaProgress, mediaProgress);
     });
@@ -386,7 +390,7 @@ void read(Reader &r, od::value &v, AuthorizationResponse &out)
 {
     bool user = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "user", out.user, user);
+        return required(r, key, f, "user", out.user, user);
     });
     present(r, "user", user);
 }
@@ -395,7 +399,7 @@ void read(Reader &r, od::value &v, PingResponse &out)
 {
     bool success = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "success", out.success, success);
+        return required(r, key, f, "success", out.success, success);
     });
     present(r, "success", success);
 }
@@ -404,7 +408,7 @@ void read(Reader &r, od::value &v, ResultResponse &out)
 {
     bool results = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "results", out.results, results);
+        return required(r, key, f, "results", out.results, results);
     });
     present(r, "results", results);
 }
@@ -413,7 +417,7 @@ void read(Reader &r, od::value &v, AudiobookshelfHomeRow &out)
 {
     bool id = false, label = false, type = false, entities = false;
     r.object(v, [&](std::string_view key, od::value &f) {
-        required(r, key, f, "id", out.id, id) || required(r, key, f, "label", out.label, label)
+        return required(r, key, f, "id", out.id, id) || required(r, key, f, "label", out.label, label)
             || required(r, key, f, "type", out.type, type)
             || required(r, key, f, "entities", out.entities, entities);
     });

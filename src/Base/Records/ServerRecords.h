@@ -4,17 +4,63 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 // The server's JSON answers as the client reads them off the wire. Every record is a plain value,
 // filled once by the decoders of Base/Records/Decoding.h and read-only afterwards; a field holds
-// exactly what the answer held (std::nullopt for an optional field that was absent or null).
+// exactly what the answer held (no value for an optional field that was absent or null).
 // Field names are the JSON keys, letter for letter.
 //
 // Timestamps are milliseconds since 1970 (floating in the item records, integral in MediaProgress),
 // durations, offsets and positions are seconds, sizes are bytes.
 
 namespace ServerRecords {
+
+// An optional record kept on the heap, for large records that many answers leave out (an item's
+// media, a home-row entity's recent episode): the parent stays small. Reads like std::optional
+// and copies deeply, like a value.
+template <typename T>
+class OptionalRecord {
+public:
+    OptionalRecord() = default;
+    OptionalRecord(std::nullopt_t) {}
+    OptionalRecord(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+    OptionalRecord(const OptionalRecord &other)
+        : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+    OptionalRecord(OptionalRecord &&) noexcept = default;
+    OptionalRecord &operator=(const OptionalRecord &other)
+    {
+        if (this != &other)
+            m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+        return *this;
+    }
+    OptionalRecord &operator=(OptionalRecord &&) noexcept = default;
+
+    [[nodiscard]] bool has_value() const { return bool(m_value); }
+    explicit operator bool() const { return bool(m_value); }
+    const T &operator*() const { return *m_value; }
+    T &operator*() { return *m_value; }
+    const T *operator->() const { return m_value.get(); }
+    T *operator->() { return m_value.get(); }
+    const T &value() const
+    {
+        if (!m_value)
+            throw std::bad_optional_access();
+        return *m_value;
+    }
+    T &emplace()
+    {
+        m_value = std::make_unique<T>();
+        return *m_value;
+    }
+    void reset() { m_value.reset(); }
+
+private:
+    std::unique_ptr<T> m_value;
+};
 
 // The records nested in an item. They are declared at namespace level (clang cannot use the
 // member initializers of a nested class inside its enclosing class) and are reached by their
@@ -113,8 +159,8 @@ struct AudiobookshelfPodcastEpisode {
     std::optional<qint64> size;
     std::optional<double> duration;
     std::optional<PodcastAudioFile> audioFile;
-    std::optional<AudiobookshelfAudioTrack> audioTrack;
-    std::optional<AudiobookshelfItemPodcast> podcast;
+    OptionalRecord<AudiobookshelfAudioTrack> audioTrack;
+    OptionalRecord<AudiobookshelfItemPodcast> podcast;
     std::optional<QList<AudiobookshelfChapter>> chapters;
 };
 
@@ -157,13 +203,13 @@ struct AudiobookshelfItem {
     // The books of a series inside an author answer, which the server sends as "items".
     std::optional<QList<AudiobookshelfItem>> items;
     std::optional<qint64> numEpisodes;
-    std::optional<AudiobookshelfPodcastEpisode> recentEpisode;
+    OptionalRecord<AudiobookshelfPodcastEpisode> recentEpisode;
     std::optional<bool> isLocal;
     std::optional<QString> name;
     std::optional<QString> description;
     std::optional<qint64> numBooks;
     std::optional<QString> imagePath;
-    std::optional<AudiobookshelfItemMedia> media;
+    OptionalRecord<AudiobookshelfItemMedia> media;
     std::optional<double> startTime;
     std::optional<QList<AudiobookshelfAudioTrack>> audioTracks;
     std::optional<QList<AudiobookshelfChapter>> chapters;

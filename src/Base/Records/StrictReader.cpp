@@ -102,7 +102,12 @@ qint64 Reader::integer(od::value &value) const
 {
     expect(value, od::json_type::number);
     od::number number;
-    check(value.get_number().get(number));
+    if (value.get_number().get(number) != simdjson::SUCCESS) {
+        // A valid number too large for 64 bits, or no number at all.
+        double whole;
+        check(value.get_double().get(whole));
+        fail(DecodingError::Kind::outOfRange);
+    }
     switch (number.get_number_type()) {
     case od::number_type::signed_integer:
         return number.get_int64();
@@ -120,6 +125,58 @@ qint64 Reader::integer(od::value &value) const
     if (whole < -9223372036854775808.0 || whole >= 9223372036854775808.0)
         fail(DecodingError::Kind::outOfRange);
     return static_cast<qint64>(whole);
+}
+
+void Reader::skipValue(od::value &value)
+{
+    switch (type(value)) {
+    case od::json_type::object: {
+        od::object object;
+        check(value.get_object().get(object));
+        Depth depth(*this);
+        for (auto result : object) {
+            od::field field;
+            check(std::move(result).get(field));
+            std::string_view key;
+            check(field.unescaped_key().get(key));
+            skipValue(field.value());
+        }
+        break;
+    }
+    case od::json_type::array: {
+        od::array array;
+        check(value.get_array().get(array));
+        Depth depth(*this);
+        for (auto result : array) {
+            od::value element;
+            check(std::move(result).get(element));
+            skipValue(element);
+        }
+        break;
+    }
+    case od::json_type::string: {
+        std::string_view text;
+        check(value.get_string().get(text));
+        break;
+    }
+    case od::json_type::number: {
+        double number;
+        check(value.get_double().get(number));
+        break;
+    }
+    case od::json_type::boolean: {
+        bool flag;
+        check(value.get_bool().get(flag));
+        break;
+    }
+    case od::json_type::null: {
+        bool isNull = false;
+        check(value.is_null().get(isNull));
+        if (!isNull)
+            fail(DecodingError::Kind::notJson);
+        break;
+    }
+    }
 }
 
 bool Reader::boolean(od::value &value) const

@@ -54,7 +54,9 @@ public:
     [[nodiscard]] qint64 integer(od::value &value) const;
     [[nodiscard]] bool boolean(od::value &value) const;
 
-    // Calls onField(key, value) for each field of an object, in document order.
+    // Calls onField(key, value) for each field of an object, in document order. onField answers
+    // whether it read the field; the value of a key it does not read is still checked to be
+    // well-formed JSON (skipValue), so malformed input fails wherever it is.
     template <typename OnField>
     void object(od::value &value, OnField &&onField)
     {
@@ -68,7 +70,8 @@ public:
             std::string_view key;
             check(field.unescaped_key().get(key));
             od::value fieldValue = field.value();
-            onField(key, fieldValue);
+            if (!onField(key, fieldValue))
+                skipValue(fieldValue);
         }
     }
 
@@ -90,6 +93,9 @@ public:
             ++index;
         }
     }
+
+    // Reads a value that no record asks for, only to check that it is well-formed JSON.
+    void skipValue(od::value &value);
 
     // Fails with notJson on any error of the parser itself (malformed JSON).
     void check(simdjson::error_code error) const
@@ -162,13 +168,21 @@ void read(Reader &reader, od::value &value, std::optional<T> &out)
     read(reader, value, *out);
 }
 
-// One field of a record: when `key` is `name`, reads the value into `out` (with `name` on the
-// path) and answers true. Use `required` for a required field; it records that the key was seen.
 template <typename T>
-bool optional(Reader &reader, std::string_view key, od::value &value, const char *name,
-              std::optional<T> &out)
+void read(Reader &reader, od::value &value, OptionalRecord<T> &out)
 {
-    if (key != name)
+    if (reader.isNull(value)) {
+        out.reset();
+        return;
+    }
+    read(reader, value, out.emplace());
+}
+
+template <typename T, size_t N>
+bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N],
+              OptionalRecord<T> &out)
+{
+    if (key != std::string_view(name, N - 1))
         return false;
     reader.push(name);
     read(reader, value, out);
@@ -176,11 +190,25 @@ bool optional(Reader &reader, std::string_view key, od::value &value, const char
     return true;
 }
 
-template <typename T>
-bool required(Reader &reader, std::string_view key, od::value &value, const char *name, T &out,
+// One field of a record: when `key` is `name`, reads the value into `out` (with `name` on the
+// path) and answers true. Use `required` for a required field; it records that the key was seen.
+template <typename T, size_t N>
+bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N],
+              std::optional<T> &out)
+{
+    if (key != std::string_view(name, N - 1))
+        return false;
+    reader.push(name);
+    read(reader, value, out);
+    reader.pop();
+    return true;
+}
+
+template <typename T, size_t N>
+bool required(Reader &reader, std::string_view key, od::value &value, const char (&name)[N], T &out,
               bool &seen)
 {
-    if (key != name)
+    if (key != std::string_view(name, N - 1))
         return false;
     reader.push(name);
     if (reader.isNull(value))

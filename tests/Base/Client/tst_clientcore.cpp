@@ -4,6 +4,7 @@
 #include "ClientHarness.h"
 
 #include "Platform/AppInfo.h"
+#include "Support/LogCapture.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -53,12 +54,6 @@ private:
     std::FILE *m_file = nullptr;
     QByteArray m_text;
 };
-
-QStringList g_logLines;
-void collectLog(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_logLines.append(message);
-}
 
 } // namespace
 
@@ -424,10 +419,45 @@ private Q_SLOTS:
         QCOMPARE(h.server.lastRequest().header("Authorization"), std::optional<QByteArray>("Bearer first"));
     }
 
+    void redirectsStayOnTheServer()
+    {
+        // Within the server a redirect is followed with the token.
+        ClientHarness h;
+        h.server.route("GET", QStringLiteral("/ping"), FakeResponse::status(302).withHeader("Location", "/moved/ping"));
+        h.server.route("GET", QStringLiteral("/moved/ping"), FakeResponse::fixture(QStringLiteral("ping.json")));
+        auto &client = h.make(QString::fromLatin1(secretToken));
+        TestSupport::waitFor(client.ping());
+        QCOMPARE(h.server.lastRequest().path, QStringLiteral("/moved/ping"));
+        QCOMPARE(h.server.lastRequest().header("Authorization"), std::optional<QByteArray>(QByteArray("Bearer ") + secretToken));
+
+        // To another server (another port is another origin) it is not: the token would go along.
+        TestSupport::FakeServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        elsewhere.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
+        h.server.setFallback(FakeResponse::status(307).withHeader("Location", elsewhere.url(QStringLiteral("/x")).toEncoded()));
+        h.server.clearRoutes();
+        QCOMPARE(errorOf(client.ping()), Error::invalidResponse);
+        QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::invalidResponse);
+        QCOMPARE(elsewhere.requestCount(), 0);
+        QCOMPARE(h.lines.size(), 2);
+        for (const QString &line : std::as_const(h.lines))
+            QVERIFY2(line.endsWith(QLatin1String("Refused a redirect to another server")), qPrintable(line));
+    }
+
+    void sharedInstanceOutlivesTheApplicationCleanly()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--shared-child")});
+        QVERIFY(child.waitForFinished(20000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(child.readAllStandardOutput().contains("No usable server URL"));
+    }
+
     void tokenAppearsInNoOutput()
     {
-        g_logLines.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(collectLog);
+        TestSupport::LogCapture log;
+        log.setForwarding(false); // the test log itself may go to standard output
         StdoutCapture capture;
         {
             ClientHarness h;
@@ -456,12 +486,10 @@ private Q_SLOTS:
             QCOMPARE(h.server.lastRequest().header("Authorization"), std::optional<QByteArray>(QByteArray("Bearer ") + secretToken));
         }
         const QByteArray out = capture.restore();
-        qInstallMessageHandler(previous);
         QCOMPARE(out.count('\n'), 5);
         QVERIFY2(!out.contains(secretToken), out.constData());
         QVERIFY(out.contains("token=REDACTED"));
-        for (const QString &line : std::as_const(g_logLines))
-            QVERIFY2(!line.contains(QLatin1String(secretToken)), qPrintable(line));
+        QVERIFY(!log.contains(QString::fromLatin1(secretToken)));
     }
 };
 
@@ -478,6 +506,19 @@ int main(int argc, char **argv)
         client.logout();
         std::puts("logout returned");
         return 42;
+    }
+    if (argc == 2 && qstrcmp(argv[1], "--shared-child") == 0) {
+        {
+            QCoreApplication app(argc, argv);
+            AudiobookshelfClient &client = AudiobookshelfClient::shared();
+            if (&client != &AudiobookshelfClient::shared())
+                return 3;
+            try {
+                TestSupport::waitFor(client.ping());
+            } catch (AudiobookshelfClientError) {
+            }
+        }
+        return 0; // the shared instance is destroyed after the application
     }
     QCoreApplication app(argc, argv);
     TestClientCore test;

@@ -195,6 +195,8 @@ private Q_SLOTS:
         } else {
             QVERIFY(!request.header("Content-Type"));
             QVERIFY(request.body.isEmpty());
+            if (c.method != "GET") // a body-less POST still announces its empty body
+                QCOMPARE(request.header("Content-Length"), std::optional<QByteArray>("0"));
         }
     }
 

@@ -245,6 +245,13 @@ private Q_SLOTS:
         QTest::newRow("trailing content") << QByteArray(R"({"id":"a"} {})") << k(K::notJson) << QString();
         QTest::newRow("truncated") << QByteArray(R"({"id":"a","books":[)") << k(K::notJson) << QString();
         QTest::newRow("empty") << QByteArray() << k(K::notJson) << QString();
+        // Values of keys no record reads must still be well-formed.
+        QTest::newRow("bad atom in unread key") << QByteArray(R"({"id":"a","junk":tru})") << k(K::notJson) << QString();
+        QTest::newRow("bad array in unread key") << QByteArray(R"({"id":"a","junk":[1,,2]})") << k(K::notJson) << QString();
+        QTest::newRow("bad object in unread key") << QByteArray(R"({"id":"a","junk":{"x" 1}})") << k(K::notJson) << QString();
+        QTest::newRow("bad atom in read key") << QByteArray(R"({"id":"a","isLocal":fals})") << k(K::notJson) << QString();
+        QTest::newRow("bad atom after series") << QByteArray(R"({"id":"a","media":{"metadata":{"genres":[],"series":[{"id":"s"},nul]}}})") << k(K::notJson) << QString();
+        QTest::newRow("integer beyond 64 bits") << QByteArray(R"({"id":"a","size":123456789012345678901234567890})") << k(K::outOfRange) << "size";
         QByteArray deep;
         for (int i = 0; i < 40; ++i)
             deep += R"({"id":"a","books":[)";
@@ -271,6 +278,22 @@ private Q_SLOTS:
         QCOMPARE(int(error.kind()), kind);
         if (kind != int(DecodingError::Kind::notJson) && kind != int(DecodingError::Kind::tooDeep))
             QCOMPARE(error.path(), path);
+    }
+
+    // An answer with room to spare after its bytes is read in place; one without is copied.
+    void inputWithAndWithoutSpareCapacity()
+    {
+        const QByteArray source = fixture(QStringLiteral("item-expanded-book.json"));
+        QByteArray roomy = source;
+        roomy.reserve(source.size() + 4096);
+        QByteArray tight(source.constData(), source.size());
+        tight.squeeze();
+        QCOMPARE(decodeRecord<AudiobookshelfItem>(roomy).media->tracks->size(), 1);
+        QCOMPARE(decodeRecord<AudiobookshelfItem>(tight).media->tracks->size(), 1);
+        // Bytes past the end of a tight array are never part of the answer.
+        QByteArray cut = source.left(source.size() - 1);
+        cut.squeeze();
+        QCOMPARE(decodingFailure<AudiobookshelfItem>(cut).kind(), DecodingError::Kind::notJson);
     }
 
     void tolerantSeriesReference()

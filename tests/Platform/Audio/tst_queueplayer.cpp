@@ -4,9 +4,9 @@
 #include "Platform/QueuePlayer.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
+#include "Support/LogCapture.h"
 
 #include <QCoreApplication>
-#include <QMutex>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
@@ -25,26 +25,6 @@ using Platform::PlayerItem;
 using Platform::QueuePlayer;
 
 namespace {
-
-QMutex messagesMutex;
-QStringList messages;
-QtMessageHandler previousHandler = nullptr;
-
-void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    {
-        QMutexLocker lock(&messagesMutex);
-        messages.append(QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + text);
-    }
-    if (previousHandler)
-        previousHandler(type, context, text);
-}
-
-QStringList recordedMessages()
-{
-    QMutexLocker lock(&messagesMutex);
-    return messages;
-}
 
 // Counts "PlayerItemDidPlayToEndTime" while it lives.
 struct EndCounter {
@@ -69,6 +49,7 @@ class TestQueuePlayer : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void cleanup();
+    void audioOutputFromDefaults();
     void opensFormats_data();
     void opensFormats();
     void playsQueueAndAdvancesWithTicksOnMediaTime();
@@ -103,7 +84,6 @@ void TestQueuePlayer::makeTone(const QString &name, double seconds, const QStrin
 
 void TestQueuePlayer::initTestCase()
 {
-    previousHandler = qInstallMessageHandler(recordMessage);
     QVERIFY(m_dir.isValid());
     // The tests' own defaults: no sound card wanted.
     Platform::UserDefaults::standard().setString(QStringLiteral("audioOutput"), QStringLiteral("null"));
@@ -120,6 +100,18 @@ void TestQueuePlayer::cleanup()
 {
     // Let stray events of a finished test drain before the next begins.
     QTest::qWait(20);
+}
+
+void TestQueuePlayer::audioOutputFromDefaults()
+{
+    auto &defaults = Platform::UserDefaults::standard();
+    defaults.remove(QStringLiteral("audioOutput"));
+    // Unset: mpv picks (and falls back to no output on a machine without a sound device; not
+    // played here, so that the tests stay silent on a desktop).
+    QCOMPARE(QueuePlayer().mpvProperty("ao"), QString());
+    QCOMPARE(QueuePlayer().mpvProperty("audio-fallback-to-null"), QStringLiteral("yes"));
+    defaults.setString(QStringLiteral("audioOutput"), QStringLiteral("null"));
+    QCOMPARE(QueuePlayer().mpvProperty("ao"), QStringLiteral("null"));
 }
 
 void TestQueuePlayer::opensFormats_data()
@@ -341,7 +333,7 @@ void TestQueuePlayer::streamsWithHeadersAndRedactsLogs()
         });
     });
 
-    const qsizetype before = recordedMessages().size();
+    TestSupport::LogCapture log;
     QueuePlayer player;
     EndCounter ends;
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/api/items/li_1/file/2?token=secret-token-value").arg(server.serverPort()));
@@ -353,18 +345,17 @@ void TestQueuePlayer::streamsWithHeadersAndRedactsLogs()
 
     QVERIFY2(request.contains("GET /api/items/li_1/file/2?token=secret-token-value "), request.constData());
     QVERIFY2(request.contains("\r\nAuthorization: Bearer secret-bearer, with comma\r\n"), request.constData());
-    const QStringList logged = recordedMessages().mid(before);
-    QVERIFY(!logged.isEmpty());
-    bool reported = false;
-    for (const QString &line : logged) {
-        QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
-        reported = reported || (line.contains(QLatin1String("Could not play")) && line.contains(QLatin1String("token=REDACTED")));
-    }
-    QVERIFY2(reported, qPrintable(logged.join(QLatin1Char('\n'))));
+    QVERIFY(!log.lines(QStringLiteral("io.qvb.hearthlark.AudioPlayer")).isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("secret")));
+    QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg,
+                         QStringLiteral("Could not play http://127.0.0.1:%1/api/items/li_1/file/2?token=REDACTED").arg(server.serverPort())));
+    // mpv's own lines name the URL too, redacted.
+    QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg, QStringLiteral("mpv stream: Failed to open http://127.0.0.1")));
 }
 
 void TestQueuePlayer::streamsWithRangeFromFakeServer()
 {
+    TestSupport::LogCapture log;
     TestSupport::FakeServer server;
     QVERIFY(server.listen());
     server.serveFile(QStringLiteral("/api/items/li_1/file/7"), media(QStringLiteral("index-at-end.m4a")), "audio/mp4");
@@ -393,8 +384,7 @@ void TestQueuePlayer::streamsWithRangeFromFakeServer()
     player.seek(29.6);
     player.play();
     QTRY_COMPARE_WITH_TIMEOUT(ends.count, 1, 5000);
-    for (const QString &line : recordedMessages())
-        QVERIFY2(!line.contains(QLatin1String("secret")), qPrintable(line));
+    QVERIFY(!log.contains(QStringLiteral("secret")));
 }
 
 void TestQueuePlayer::slowServerIsNotLikelyToKeepUp()

@@ -1,0 +1,35 @@
+pragma Singleton
+import QtQuick
+import Hearthlark
+
+// The app's look: one palette for the light and one for the dark desktop, and the sizes the
+// screens share. The Basic style draws every control from these colours, so the screens look the
+// same offscreen and under a real display.
+QtObject {
+    readonly property bool dark: Appearance.dark
+
+    readonly property color background: dark ? "#171614" : "#f7f5f2"
+    readonly property color surface: dark ? "#23211f" : "#ffffff"
+    readonly property color text: dark ? "#f2efe9" : "#1c1b1a"
+    readonly property color secondaryText: dark ? "#a8a29a" : "#6b6660"
+    readonly property color accent: dark ? "#e07a5f" : "#c8553d"
+    readonly property color textOnAccent: "#ffffff"
+    readonly property color error: dark ? "#ff6b61" : "#d0312d"
+    readonly property color separator: dark ? "#36332f" : "#e2ddd6"
+    // The secondary hierarchical style, for fills over a base colour.
+    readonly property color secondaryFill: dark ? "#99a8a29a" : "#996b6660"
+
+    readonly property int cornerRadius: 7
+    readonly property int padding: 16
+
+    readonly property font headline: Qt.font({ pixelSize: 17, weight: Font.DemiBold })
+    readonly property font serifHeadline: Qt.font({ family: "DejaVu Serif", pixelSize: 20, weight: Font.DemiBold })
+    readonly property font subheadline: Qt.font({ pixelSize: 15 })
+    readonly property font body: Qt.font({ pixelSize: 15 })
+    readonly property font caption: Qt.font({ pixelSize: 12 })
+
+    // An icon of the app's symbol set by its name ("network.slash", "book", ...).
+    function symbol(name) {
+        return "qrc:/Hearthlark/icons/" + name + ".svg"
+    }
+}

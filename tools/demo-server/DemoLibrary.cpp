@@ -1,0 +1,581 @@
+#include "DemoLibrary.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrlQuery>
+
+#include <cmath>
+
+using TestSupport::FakeResponse;
+using TestSupport::RecordedRequest;
+
+namespace Demo {
+
+namespace {
+
+constexpr double day = 24 * 3600 * 1000.0;
+
+FakeResponse json(const QJsonObject &object, int code = 200)
+{
+    return FakeResponse::json(QJsonDocument(object).toJson(QJsonDocument::Compact), code);
+}
+
+FakeResponse json(const QJsonArray &array)
+{
+    return FakeResponse::json(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+bool run(const QString &program, const QStringList &arguments, QString *output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(5000) || !process.waitForFinished(60000))
+        return false;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+DemoLibrary::DemoLibrary(TestSupport::FakeServer &server, Options options, QObject *parent)
+    : QObject(parent), m_server(server), m_options(std::move(options))
+{
+    const double now = std::floor(QDateTime::currentMSecsSinceEpoch() / 1000.0) * 1000.0;
+
+    Book lantern;
+    lantern.id = QStringLiteral("book-lantern-keeper");
+    lantern.title = QStringLiteral("The Lantern Keeper");
+    lantern.author = QStringLiteral("Mara Quill");
+    lantern.narrator = QStringLiteral("Tom Ashby");
+    lantern.description = QStringLiteral("<p>A keeper of the last lighthouse on a foggy coast tells three nights of stories.</p>");
+    lantern.genre = QStringLiteral("Fiction");
+    lantern.year = QStringLiteral("2021");
+    lantern.series = std::pair(QStringLiteral("Coastal Nights"), QStringLiteral("1"));
+    lantern.addedAt = now - 3 * day;
+    lantern.tracks = {
+        {QStringLiteral("1001"), QStringLiteral("Night One"),
+         QStringLiteral("The Lantern Keeper. Night one. The fog came in early that evening, and the lamp was lit."), 24, {}},
+        {QStringLiteral("1002"), QStringLiteral("Night Two"),
+         QStringLiteral("Night two. A ship without lights passed the rocks, and nobody answered the horn."), 24, {}},
+        {QStringLiteral("1003"), QStringLiteral("Night Three"),
+         QStringLiteral("Night three. In the morning the fog lifted, and the keeper wrote it all down."), 24, {}},
+    };
+    m_books.append(lantern);
+
+    Book walk;
+    walk.id = QStringLiteral("book-short-walk");
+    walk.title = QStringLiteral("A Short Walk");
+    walk.author = QStringLiteral("Ivo Brandt");
+    walk.description = QStringLiteral("<p>An essay about walking around the block, twice.</p>");
+    walk.genre = QStringLiteral("Essay");
+    walk.year = QStringLiteral("2019");
+    walk.addedAt = now - 1 * day;
+    walk.tracks = {
+        {QStringLiteral("2001"), QStringLiteral("A Short Walk"),
+         QStringLiteral("A Short Walk, by Ivo Brandt. Part one: out of the door. Part two: back home again."), 30, {}},
+    };
+    m_books.append(walk);
+
+    m_podcast.id = QStringLiteral("podcast-kitchen-radio");
+    m_podcast.podcastId = QStringLiteral("podcast-media-kitchen-radio");
+    m_podcast.title = QStringLiteral("Kitchen Radio");
+    m_podcast.author = QStringLiteral("The Kitchen Crew");
+    m_podcast.description = QStringLiteral("Short talks recorded next to the stove.");
+    m_podcast.addedAt = now - 2 * day;
+    const QStringList titles = {QStringLiteral("Bread"), QStringLiteral("Soup"), QStringLiteral("Tea")};
+    for (int i = 0; i < titles.size(); ++i) {
+        EpisodeData episode;
+        episode.id = QStringLiteral("episode-%1").arg(i + 1);
+        episode.index = i + 1;
+        episode.title = QStringLiteral("Episode %1: %2").arg(i + 1).arg(titles.at(i));
+        episode.description = QStringLiteral("<p>Everything about %1.</p>").arg(titles.at(i).toLower());
+        episode.publishedAt = now - (10 - 3 * i) * day;
+        episode.pubDate = QDateTime::fromMSecsSinceEpoch(qint64(episode.publishedAt), Qt::UTC)
+                              .toString(Qt::RFC2822Date);
+        episode.track = {QStringLiteral("300%1").arg(i + 1), episode.title,
+                         QStringLiteral("Kitchen Radio, episode %1. Today: %2.").arg(i + 1).arg(titles.at(i)), 15, {}};
+        m_podcast.episodes.append(episode);
+    }
+}
+
+QStringList DemoLibrary::audiobookIds() const
+{
+    QStringList ids;
+    for (const Book &b : m_books)
+        ids.append(b.id);
+    return ids;
+}
+
+QString DemoLibrary::podcastId() const
+{
+    return m_podcast.id;
+}
+
+bool DemoLibrary::install(QString *error)
+{
+    if (m_options.makeMedia && !makeMedia(error))
+        return false;
+    // Chapters: the three nights, two of them split in halves; the walk in two parts.
+    Book &lantern = m_books[0];
+    double offset = 0;
+    QList<double> starts;
+    for (const Track &track : std::as_const(lantern.tracks)) {
+        starts.append(offset);
+        offset += track.duration;
+    }
+    const double end = offset;
+    const double t1 = lantern.tracks.at(0).duration;
+    const double t2 = lantern.tracks.at(1).duration;
+    lantern.chapters = {
+        {0, t1 / 2, QStringLiteral("The Fog")},
+        {t1 / 2, t1, QStringLiteral("The Lamp")},
+        {t1, t1 + t2, QStringLiteral("The Ship")},
+        {t1 + t2, t1 + t2 + lantern.tracks.at(2).duration / 2, QStringLiteral("Morning")},
+        {t1 + t2 + lantern.tracks.at(2).duration / 2, end, QStringLiteral("The Logbook")},
+    };
+    Book &walk = m_books[1];
+    const double w = walk.tracks.at(0).duration;
+    walk.chapters = {{0, w / 2, QStringLiteral("Out of the Door")}, {w / 2, w, QStringLiteral("Back Home")}};
+    addRoutes();
+    return true;
+}
+
+bool DemoLibrary::makeMedia(QString *error)
+{
+    QDir folder(m_options.mediaFolder);
+    if (m_options.mediaFolder.isEmpty() || !folder.mkpath(QStringLiteral("."))) {
+        if (error)
+            *error = QStringLiteral("no media folder");
+        return false;
+    }
+    for (Book &book : m_books) {
+        for (Track &track : book.tracks) {
+            track.file = folder.filePath(book.id + QLatin1Char('-') + track.ino + QStringLiteral(".mp3"));
+            if (!makeAudio(track, error))
+                return false;
+        }
+        book.cover = folder.filePath(book.id + QStringLiteral(".png"));
+        makeCover(book.cover, book.title, book.author, book.id == m_books.first().id ? 28 : 200);
+    }
+    for (EpisodeData &episode : m_podcast.episodes) {
+        episode.track.file = folder.filePath(episode.id + QStringLiteral(".mp3"));
+        if (!makeAudio(episode.track, error))
+            return false;
+    }
+    m_podcast.cover = folder.filePath(m_podcast.id + QStringLiteral(".png"));
+    makeCover(m_podcast.cover, m_podcast.title, m_podcast.author, 110);
+    return true;
+}
+
+bool DemoLibrary::makeAudio(Track &track, QString *error)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("ffmpeg is missing (scripts/setup installs it)");
+        return false;
+    }
+    const QString duration = QString::number(track.duration);
+    const QString espeak = QStandardPaths::findExecutable(QStringLiteral("espeak-ng"));
+    const QString speech = track.file + QStringLiteral(".wav");
+    bool made = false;
+    if (!espeak.isEmpty() && run(espeak, {QStringLiteral("-w"), speech, QStringLiteral("-s"), QStringLiteral("150"), track.text})) {
+        made = run(ffmpeg, {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), speech,
+                            QStringLiteral("-af"), QStringLiteral("apad"), QStringLiteral("-t"), duration, QStringLiteral("-ac"),
+                            QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("22050"), QStringLiteral("-b:a"),
+                            QStringLiteral("64k"), QStringLiteral("-metadata"), QStringLiteral("title=") + track.title, track.file});
+        QFile::remove(speech);
+    }
+    if (!made) {
+        made = run(ffmpeg, {QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                            QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("sine=frequency=330:duration=") + duration, QStringLiteral("-ac"), QStringLiteral("1"),
+                            QStringLiteral("-b:a"), QStringLiteral("64k"), track.file});
+    }
+    if (!made) {
+        if (error)
+            *error = QStringLiteral("could not make %1").arg(track.file);
+        return false;
+    }
+    // The duration the server would report is the file's own.
+    QString probed;
+    const QString ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+    if (!ffprobe.isEmpty()
+        && run(ffprobe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                         QStringLiteral("format=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), track.file},
+               &probed)) {
+        bool ok = false;
+        const double seconds = probed.toDouble(&ok);
+        if (ok && seconds > 0)
+            track.duration = seconds;
+    }
+    return true;
+}
+
+bool DemoLibrary::makeCover(const QString &path, const QString &title, const QString &subtitle, int hue)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    QImage image(600, 600, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, 600);
+    gradient.setColorAt(0, QColor::fromHsv(hue, 120, 230));
+    gradient.setColorAt(1, QColor::fromHsv((hue + 30) % 360, 200, 120));
+    painter.fillRect(image.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("DejaVu Serif"));
+    font.setPixelSize(54);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(40, 150, 520, 260), Qt::AlignCenter | Qt::TextWordWrap, title);
+    font.setPixelSize(30);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(QRect(40, 430, 520, 80), Qt::AlignCenter, subtitle);
+    painter.end();
+    return image.save(path, "PNG");
+}
+
+bool DemoLibrary::authorized(const RecordedRequest &request) const
+{
+    const QByteArray expected = QByteArrayLiteral("Bearer ") + token;
+    if (request.header("Authorization") == expected)
+        return true;
+    return request.queryValue(QStringLiteral("token")) == QString::fromLatin1(token);
+}
+
+QJsonObject DemoLibrary::user() const
+{
+    QJsonArray progress;
+    for (const QJsonObject &entry : m_progress)
+        progress.append(entry);
+    return QJsonObject{{"id", "user-demo"}, {"username", m_options.username}, {"type", "root"},
+                       {"token", QString::fromLatin1(token)}, {"mediaProgress", progress},
+                       {"isActive", true}, {"isLocked", false}};
+}
+
+QJsonObject DemoLibrary::trackJson(const QString &itemId, const Track &track, int index, double offset) const
+{
+    return QJsonObject{{"index", index}, {"ino", track.ino}, {"startOffset", offset}, {"duration", track.duration},
+                       {"title", track.title + QStringLiteral(".mp3")},
+                       {"contentUrl", QStringLiteral("/api/items/%1/file/%2").arg(itemId, track.ino)},
+                       {"mimeType", "audio/mpeg"}, {"codec", "mp3"},
+                       {"metadata", QJsonObject{{"filename", track.title + QStringLiteral(".mp3")}, {"ext", ".mp3"}}}};
+}
+
+QJsonArray DemoLibrary::chaptersJson(const QList<Chapter> &chapters) const
+{
+    QJsonArray out;
+    for (int i = 0; i < chapters.size(); ++i)
+        out.append(QJsonObject{{"id", i}, {"start", chapters.at(i).start}, {"end", chapters.at(i).end},
+                               {"title", chapters.at(i).title}});
+    return out;
+}
+
+QJsonObject DemoLibrary::bookItem(const Book &book, bool expanded) const
+{
+    double duration = 0;
+    QJsonArray tracks;
+    for (int i = 0; i < book.tracks.size(); ++i) {
+        tracks.append(trackJson(book.id, book.tracks.at(i), i + 1, duration));
+        duration += book.tracks.at(i).duration;
+    }
+    QJsonObject metadata{{"title", book.title}, {"titleIgnorePrefix", book.title}, {"subtitle", QJsonValue()},
+                         {"authorName", book.author}, {"narratorName", book.narrator},
+                         {"seriesName", book.series ? book.series->first + QStringLiteral(" #") + book.series->second : QString()},
+                         {"genres", QJsonArray{book.genre}}, {"publishedYear", book.year},
+                         {"description", book.description}, {"publisher", QJsonValue()}, {"isbn", QJsonValue()},
+                         {"language", "en"}, {"explicit", false}, {"abridged", false}};
+    if (expanded) {
+        QJsonArray series;
+        if (book.series)
+            series.append(QJsonObject{{"id", QStringLiteral("series-coastal-nights")}, {"name", book.series->first},
+                                      {"sequence", book.series->second}});
+        metadata.insert("series", series);
+        metadata.insert("authors", QJsonArray{QJsonObject{{"id", QStringLiteral("author-") + book.id}, {"name", book.author}}});
+    }
+    QJsonObject media{{"metadata", metadata}, {"coverPath", QStringLiteral("/demo/") + book.id + QStringLiteral(".png")},
+                      {"tags", QJsonArray()}, {"numTracks", book.tracks.size()}, {"numAudioFiles", book.tracks.size()},
+                      {"numChapters", book.chapters.size()}, {"duration", duration}, {"size", 64000 / 8 * duration}};
+    if (expanded) {
+        media.insert("tracks", tracks);
+        media.insert("chapters", chaptersJson(book.chapters));
+    }
+    return QJsonObject{{"id", book.id}, {"libraryId", QString::fromLatin1(audiobookLibraryId)},
+                       {"path", QStringLiteral("/demo/") + book.id}, {"mediaType", "book"}, {"addedAt", book.addedAt},
+                       {"updatedAt", book.addedAt}, {"size", qint64(64000 / 8 * duration)}, {"isMissing", false},
+                       {"media", media}};
+}
+
+QJsonObject DemoLibrary::episodeJson(const PodcastData &podcast, const EpisodeData &episode, bool withPodcast) const
+{
+    const qint64 size = qint64(64000 / 8 * episode.track.duration);
+    QJsonObject json{{"libraryItemId", podcast.id}, {"podcastId", podcast.podcastId}, {"id", episode.id},
+                     {"index", episode.index}, {"season", "1"}, {"episode", QString::number(episode.index)},
+                     {"title", episode.title}, {"description", episode.description}, {"pubDate", episode.pubDate},
+                     {"publishedAt", episode.publishedAt}, {"addedAt", podcast.addedAt}, {"updatedAt", podcast.addedAt},
+                     {"size", size}, {"duration", episode.track.duration}, {"chapters", QJsonArray()},
+                     {"audioFile", QJsonObject{{"duration", episode.track.duration}, {"codec", "mp3"},
+                                               {"channelLayout", "mono"}, {"metadata", QJsonObject{{"size", double(size)}}}}},
+                     {"audioTrack", trackJson(podcast.id, episode.track, 1, 0)}};
+    if (withPodcast) {
+        json.insert("podcast", QJsonObject{{"id", podcast.podcastId}, {"libraryItemId", podcast.id}, {"author", podcast.author},
+                                           {"coverPath", QStringLiteral("/demo/") + podcast.id + QStringLiteral(".png")},
+                                           {"metadata", QJsonObject{{"title", podcast.title}, {"author", podcast.author},
+                                                                    {"genres", QJsonArray{"Food"}}}}});
+    }
+    return json;
+}
+
+QJsonObject DemoLibrary::podcastItem(const PodcastData &podcast, bool expanded) const
+{
+    QJsonObject media{{"metadata", QJsonObject{{"title", podcast.title}, {"titleIgnorePrefix", podcast.title},
+                                               {"author", podcast.author}, {"description", podcast.description},
+                                               {"genres", QJsonArray{"Food"}}, {"explicit", false}, {"language", "en"},
+                                               {"type", "episodic"}, {"releaseDate", QJsonValue()}}},
+                      {"coverPath", QStringLiteral("/demo/") + podcast.id + QStringLiteral(".png")},
+                      {"tags", QJsonArray()}, {"numEpisodes", podcast.episodes.size()}};
+    QJsonArray episodes;
+    for (const EpisodeData &episode : podcast.episodes)
+        episodes.append(episodeJson(podcast, episode, false));
+    if (expanded)
+        media.insert("episodes", episodes);
+    return QJsonObject{{"id", podcast.id}, {"libraryId", QString::fromLatin1(podcastLibraryId)},
+                       {"path", QStringLiteral("/demo/") + podcast.id}, {"mediaType", "podcast"},
+                       {"addedAt", podcast.addedAt}, {"updatedAt", podcast.addedAt}, {"numEpisodes", podcast.episodes.size()},
+                       {"media", media}};
+}
+
+const DemoLibrary::Book *DemoLibrary::book(const QString &id) const
+{
+    for (const Book &b : m_books)
+        if (b.id == id)
+            return &b;
+    return nullptr;
+}
+
+const DemoLibrary::Track *DemoLibrary::trackByIno(const QString &itemId, const QString &ino) const
+{
+    if (const Book *b = book(itemId)) {
+        for (const Track &track : b->tracks)
+            if (track.ino == ino)
+                return &track;
+    }
+    if (itemId == m_podcast.id) {
+        for (const EpisodeData &episode : m_podcast.episodes)
+            if (episode.track.ino == ino)
+                return &episode.track;
+    }
+    return nullptr;
+}
+
+void DemoLibrary::recordProgress(const QString &itemId, const std::optional<QString> &episodeId, double currentTime,
+                                 double duration, std::optional<bool> finished)
+{
+    const QString key = episodeId ? itemId + QLatin1Char('/') + *episodeId : itemId;
+    QJsonObject entry = m_progress.value(key);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (entry.isEmpty())
+        entry = QJsonObject{{"id", QStringLiteral("progress-%1").arg(m_progress.size() + 1)}, {"userId", "user-demo"},
+                            {"libraryItemId", itemId}, {"episodeId", episodeId ? QJsonValue(*episodeId) : QJsonValue()},
+                            {"duration", 0.0}, {"progress", 0.0}, {"currentTime", 0.0}, {"isFinished", false},
+                            {"hideFromContinueListening", false}, {"startedAt", now}, {"lastUpdate", now}};
+    if (duration > 0) {
+        entry.insert("duration", duration);
+        entry.insert("currentTime", currentTime);
+        entry.insert("progress", std::clamp(currentTime / duration, 0.0, 1.0));
+    }
+    if (finished) {
+        entry.insert("isFinished", *finished);
+        entry.insert("progress", *finished ? 1.0 : 0.0);
+    }
+    entry.insert("lastUpdate", now);
+    m_progress.insert(key, entry);
+}
+
+FakeResponse DemoLibrary::openSession(const QString &itemId, const std::optional<QString> &episodeId)
+{
+    QJsonArray tracks;
+    QJsonArray chapters;
+    double duration = 0;
+    if (const Book *b = book(itemId); b && !episodeId) {
+        for (int i = 0; i < b->tracks.size(); ++i) {
+            tracks.append(trackJson(b->id, b->tracks.at(i), i + 1, duration));
+            duration += b->tracks.at(i).duration;
+        }
+        chapters = chaptersJson(b->chapters);
+    } else if (itemId == m_podcast.id && episodeId) {
+        for (const EpisodeData &episode : m_podcast.episodes) {
+            if (episode.id == *episodeId) {
+                tracks.append(trackJson(itemId, episode.track, 1, 0));
+                duration = episode.track.duration;
+            }
+        }
+    }
+    if (tracks.isEmpty())
+        return FakeResponse::text("Not Found", 404);
+    const QString key = episodeId ? itemId + QLatin1Char('/') + *episodeId : itemId;
+    const double startTime = m_progress.value(key).value("currentTime").toDouble();
+    const QString sessionId = QStringLiteral("session-%1").arg(m_nextSession++);
+    m_sessions.insert(sessionId, {itemId, episodeId});
+    return json(QJsonObject{{"id", sessionId}, {"userId", "user-demo"}, {"libraryItemId", itemId},
+                            {"episodeId", episodeId ? QJsonValue(*episodeId) : QJsonValue()},
+                            {"mediaType", episodeId ? "podcast" : "book"}, {"duration", duration}, {"playMethod", 0},
+                            {"startTime", startTime}, {"currentTime", startTime}, {"audioTracks", tracks},
+                            {"chapters", chapters}});
+}
+
+FakeResponse DemoLibrary::answer(const RecordedRequest &request)
+{
+    const QStringList path = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QByteArray method = request.method == "HEAD" ? QByteArray("GET") : request.method;
+
+    if (path == QStringList{QStringLiteral("ping")})
+        return json(QJsonObject{{"success", true}});
+    if (path == QStringList{QStringLiteral("login")} && method == "POST") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        if (body.value("username").toString() != m_options.username
+            || body.value("password").toString() != m_options.password)
+            return FakeResponse::text("Unauthorized", 401);
+        return json(QJsonObject{{"user", user()}, {"userDefaultLibraryId", QString::fromLatin1(audiobookLibraryId)}});
+    }
+    if (path.value(0) != QLatin1String("api"))
+        return FakeResponse::text("Not Found", 404);
+    if (!authorized(request))
+        return FakeResponse::text("Unauthorized", 401);
+
+    const QString area = path.value(1);
+    if (area == QLatin1String("authorize") && method == "POST")
+        return json(QJsonObject{{"user", user()}});
+
+    if (area == QLatin1String("libraries") && path.size() == 2 && method == "GET") {
+        return json(QJsonObject{{"libraries", QJsonArray{
+            QJsonObject{{"id", QString::fromLatin1(audiobookLibraryId)}, {"name", "Audiobooks"}, {"mediaType", "book"},
+                        {"displayOrder", 1}, {"icon", "audiobookshelf"}},
+            QJsonObject{{"id", QString::fromLatin1(podcastLibraryId)}, {"name", "Podcasts"}, {"mediaType", "podcast"},
+                        {"displayOrder", 2}, {"icon", "podcast"}},
+        }}});
+    }
+    if (area == QLatin1String("libraries") && path.size() >= 4 && method == "GET") {
+        const QString libraryId = path.at(2);
+        const QString what = path.at(3);
+        const bool books = libraryId == QLatin1String(audiobookLibraryId);
+        const bool podcasts = libraryId == QLatin1String(podcastLibraryId);
+        if (!books && !podcasts)
+            return FakeResponse::text("Not Found", 404);
+        QJsonArray bookItems;
+        for (const Book &b : m_books)
+            bookItems.append(bookItem(b, false));
+        if (what == QLatin1String("items"))
+            return json(QJsonObject{{"results", books ? bookItems : QJsonArray{podcastItem(m_podcast, false)}},
+                                    {"total", books ? m_books.size() : 1}});
+        if (what == QLatin1String("personalized")) {
+            if (books)
+                return json(QJsonArray{QJsonObject{{"id", "recently-added"}, {"label", "Recently Added"},
+                                                   {"type", "book"}, {"entities", bookItems}}});
+            QJsonObject withEpisode = podcastItem(m_podcast, false);
+            withEpisode.insert("recentEpisode", episodeJson(m_podcast, m_podcast.episodes.last(), false));
+            return json(QJsonArray{
+                QJsonObject{{"id", "newest-episodes"}, {"label", "Newest Episodes"}, {"type", "episode"},
+                            {"entities", QJsonArray{withEpisode}}},
+                QJsonObject{{"id", "recently-added"}, {"label", "Recently Added"}, {"type", "podcast"},
+                            {"entities", QJsonArray{podcastItem(m_podcast, false)}}}});
+        }
+        if (what == QLatin1String("recent-episodes")) {
+            QJsonArray episodes;
+            for (auto it = m_podcast.episodes.crbegin(); it != m_podcast.episodes.crend(); ++it)
+                episodes.append(episodeJson(m_podcast, *it, true));
+            return json(QJsonObject{{"episodes", podcasts ? episodes : QJsonArray()}});
+        }
+        if (what == QLatin1String("search")) {
+            const QString query = request.queryValue(QStringLiteral("q")).value_or(QString());
+            QJsonArray bookHits;
+            QJsonArray podcastHits;
+            if (books) {
+                for (const Book &b : m_books)
+                    if (b.title.contains(query, Qt::CaseInsensitive) || b.author.contains(query, Qt::CaseInsensitive))
+                        bookHits.append(QJsonObject{{"libraryItem", bookItem(b, true)}, {"matchKey", "title"},
+                                                    {"matchText", b.title}});
+            } else if (m_podcast.title.contains(query, Qt::CaseInsensitive)) {
+                podcastHits.append(QJsonObject{{"libraryItem", podcastItem(m_podcast, false)}, {"matchKey", "title"},
+                                               {"matchText", m_podcast.title}});
+            }
+            return json(QJsonObject{{"book", bookHits}, {"podcast", podcastHits}, {"series", QJsonArray()},
+                                    {"authors", QJsonArray()}, {"tags", QJsonArray()}});
+        }
+        if (what == QLatin1String("authors"))
+            return json(QJsonObject{{"authors", QJsonArray()}});
+        if (what == QLatin1String("series"))
+            return json(QJsonObject{{"results", QJsonArray()}, {"total", 0}});
+        return FakeResponse::text("Not Found", 404);
+    }
+
+    if (area == QLatin1String("items") && path.size() >= 3) {
+        const QString itemId = path.at(2);
+        const Book *b = book(itemId);
+        const bool podcast = itemId == m_podcast.id;
+        if (!b && !podcast)
+            return FakeResponse::text("Not Found", 404);
+        // Item detail, expanded or not, carries the tracks and the episodes.
+        if (path.size() == 3 && method == "GET")
+            return json(b ? bookItem(*b, true) : podcastItem(m_podcast, true));
+        if (path.size() == 4 && path.at(3) == QLatin1String("cover") && method == "GET") {
+            const QString cover = b ? b->cover : m_podcast.cover;
+            return cover.isEmpty() ? FakeResponse::text("Not Found", 404) : FakeResponse::file(cover, "image/png");
+        }
+        if (path.size() == 5 && path.at(3) == QLatin1String("file") && method == "GET") {
+            const Track *track = trackByIno(itemId, path.at(4));
+            if (!track || track->file.isEmpty())
+                return FakeResponse::text("Not Found", 404);
+            return FakeResponse::file(track->file, "audio/mpeg");
+        }
+        if (path.value(3) == QLatin1String("play") && method == "POST")
+            return openSession(itemId, path.size() >= 5 ? std::optional(path.at(4)) : std::nullopt);
+        return FakeResponse::text("Not Found", 404);
+    }
+
+    if (area == QLatin1String("session") && path.size() == 4 && method == "POST") {
+        const auto session = m_sessions.constFind(path.at(2));
+        if (session == m_sessions.constEnd())
+            return FakeResponse::text("Not Found", 404);
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        recordProgress(session->first, session->second, body.value("currentTime").toDouble(),
+                       body.value("duration").toDouble(), std::nullopt);
+        if (path.at(3) == QLatin1String("close"))
+            m_sessions.remove(path.at(2));
+        return FakeResponse::text("OK");
+    }
+
+    if (area == QLatin1String("me") && path.value(2) == QLatin1String("progress") && path.size() >= 4 && method == "PATCH") {
+        const QString itemId = path.at(3);
+        if (!book(itemId) && itemId != m_podcast.id)
+            return FakeResponse::text("Not Found", 404);
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        std::optional<bool> finished;
+        if (body.contains("isFinished"))
+            finished = body.value("isFinished").toBool();
+        recordProgress(itemId, path.size() >= 5 ? std::optional(path.at(4)) : std::nullopt,
+                       body.value("currentTime").toDouble(), body.value("duration").toDouble(), finished);
+        return FakeResponse::text("OK");
+    }
+    return FakeResponse::text("Not Found", 404);
+}
+
+void DemoLibrary::addRoutes()
+{
+    m_server.setFallback(FakeResponse::text("Not Found", 404));
+    m_server.routeWhen([](const RecordedRequest &) { return true; },
+                       [this](const RecordedRequest &request) { return answer(request); });
+}
+
+} // namespace Demo

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Support/FakeServer.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace Demo {
+
+// A small generated library served by the tests' fake server: an audiobook library with two books
+// (one of three tracks and five chapters, one of a single track with two chapters) and a podcast
+// library with one podcast of three episodes. Answers the server operations the app uses, in the
+// server's own JSON shapes, for one user. Audio is made at start (espeak-ng speech padded with
+// ffmpeg, or an ffmpeg tone when espeak-ng is missing); covers are drawn.
+class DemoLibrary : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString username = QStringLiteral("demo");
+        QString password = QStringLiteral("demo");
+        // Where the audio and covers are made; required when makeMedia is set.
+        QString mediaFolder;
+        // Off for tests that need no audio: tracks then name files that do not exist.
+        bool makeMedia = true;
+    };
+
+    static constexpr const char *token = "demo-token-8f3a2c";
+    static constexpr const char *audiobookLibraryId = "lib-audiobooks";
+    static constexpr const char *podcastLibraryId = "lib-podcasts";
+
+    DemoLibrary(TestSupport::FakeServer &server, Options options, QObject *parent = nullptr);
+
+    // Makes the audio and covers (when asked to) and puts the routes on the server. False with a
+    // reason when the media could not be made.
+    bool install(QString *error = nullptr);
+
+    // The ids of the demo items.
+    [[nodiscard]] QStringList audiobookIds() const;
+    [[nodiscard]] QString podcastId() const;
+
+private:
+    struct Track {
+        QString ino;
+        QString title;
+        QString text; // what the generated audio says
+        double duration = 0;
+        QString file;
+    };
+    struct Chapter {
+        double start = 0;
+        double end = 0;
+        QString title;
+    };
+    struct Book {
+        QString id;
+        QString title;
+        QString author;
+        QString narrator;
+        QString description;
+        QString genre;
+        QString year;
+        std::optional<std::pair<QString, QString>> series; // name, sequence
+        QList<Track> tracks;
+        QList<Chapter> chapters;
+        QString cover;
+        double addedAt = 0;
+    };
+    struct EpisodeData {
+        QString id;
+        int index = 0;
+        QString title;
+        QString description;
+        QString pubDate;
+        double publishedAt = 0;
+        Track track;
+    };
+    struct PodcastData {
+        QString id;
+        QString podcastId;
+        QString title;
+        QString author;
+        QString description;
+        QList<EpisodeData> episodes;
+        QString cover;
+        double addedAt = 0;
+    };
+
+    bool makeMedia(QString *error);
+    bool makeAudio(Track &track, QString *error);
+    bool makeCover(const QString &path, const QString &title, const QString &subtitle, int hue);
+    void addRoutes();
+
+    [[nodiscard]] bool authorized(const TestSupport::RecordedRequest &request) const;
+    [[nodiscard]] QJsonObject user() const;
+    [[nodiscard]] QJsonObject bookItem(const Book &book, bool expanded) const;
+    [[nodiscard]] QJsonObject podcastItem(const PodcastData &podcast, bool expanded) const;
+    [[nodiscard]] QJsonObject episodeJson(const PodcastData &podcast, const EpisodeData &episode, bool withPodcast) const;
+    [[nodiscard]] QJsonObject trackJson(const QString &itemId, const Track &track, int index, double offset) const;
+    [[nodiscard]] QJsonArray chaptersJson(const QList<Chapter> &chapters) const;
+    [[nodiscard]] const Book *book(const QString &id) const;
+    [[nodiscard]] const Track *trackByIno(const QString &itemId, const QString &ino) const;
+    TestSupport::FakeResponse answer(const TestSupport::RecordedRequest &request);
+    TestSupport::FakeResponse openSession(const QString &itemId, const std::optional<QString> &episodeId);
+    void recordProgress(const QString &itemId, const std::optional<QString> &episodeId, double currentTime,
+                        double duration, std::optional<bool> finished);
+
+    TestSupport::FakeServer &m_server;
+    Options m_options;
+    QList<Book> m_books;
+    PodcastData m_podcast;
+    QHash<QString, QJsonObject> m_progress;                        // "item" or "item/episode"
+    QHash<QString, std::pair<QString, std::optional<QString>>> m_sessions; // session -> item, episode
+    int m_nextSession = 1;
+};
+
+} // namespace Demo
