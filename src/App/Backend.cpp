@@ -2,31 +2,23 @@
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/OfflineManager.h"
+#include "Playback/AudioPlayer.h"
+#include "Playback/StartPlayback.h"
 
 namespace App::Backend {
-
-namespace {
-StartPlayback &playbackEntry()
-{
-    static StartPlayback entry;
-    return entry;
-}
-} // namespace
 
 bool hasToken()
 {
     return AudiobookshelfClient::shared().token().has_value();
 }
 
-void setStartPlayback(StartPlayback start)
+QCoro::Task<bool> startPlayback(PlayableItemPtr item)
 {
-    playbackEntry() = std::move(start);
-}
-
-bool startPlayback(const PlayableItemPtr &item)
-{
-    const auto &entry = playbackEntry();
-    return item && entry && entry(item);
+    if (!item)
+        co_return false;
+    co_await startPlaybackTask(item);
+    const auto &playing = AudioPlayer::shared().item();
+    co_return playing && playing->id() == item->id();
 }
 
 } // namespace App::Backend

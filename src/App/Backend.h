@@ -5,7 +5,6 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <functional>
 
 // The few things the screens take from the layers below that have no home of their own yet.
 namespace App::Backend {
@@ -13,12 +12,9 @@ namespace App::Backend {
 // True when the shared API client holds an access token (presence only).
 [[nodiscard]] bool hasToken();
 
-// Starting playback of an item. Until the player is wired in, nothing plays and this answers false;
-// the player installs its entry with setStartPlayback. True: playback was started (it loads and
-// plays on its own, the caller does not wait for audio).
-using StartPlayback = std::function<bool(const PlayableItemPtr &)>;
-void setStartPlayback(StartPlayback start);
-[[nodiscard]] bool startPlayback(const PlayableItemPtr &item);
+// Starts playback of an item through the shared player and ends once the player holds it (it
+// then loads and plays on its own). False when the start failed or a later start overtook it.
+[[nodiscard]] QCoro::Task<bool> startPlayback(PlayableItemPtr item);
 
 } // namespace App::Backend
 

@@ -130,10 +130,9 @@ QCoro::Task<PlayMediaResponseCode> PlayMediaIntentHandler::handlePlayMedia(PlayM
     if (first.type != static_cast<int>(MediaItemType::audioBook))
         co_return PlayMediaResponseCode::failure;
 
-    const auto start = [this](const PlayableItemPtr &playable) {
-        return m_services.startPlayback && m_services.startPlayback(playable)
-                   ? PlayMediaResponseCode::success
-                   : PlayMediaResponseCode::failure;
+    const auto start = [this](PlayableItemPtr playable) -> QCoro::Task<PlayMediaResponseCode> {
+        const bool started = m_services.startPlayback && co_await m_services.startPlayback(std::move(playable));
+        co_return started ? PlayMediaResponseCode::success : PlayMediaResponseCode::failure;
     };
 
     AudiobookPtr downloaded;
@@ -144,7 +143,7 @@ QCoro::Task<PlayMediaResponseCode> PlayMediaIntentHandler::handlePlayMedia(PlayM
         downloaded.reset();
     }
     if (downloaded)
-        co_return start(downloaded);
+        co_return co_await start(downloaded);
 
     ItemPtr item;
     try {
@@ -153,7 +152,7 @@ QCoro::Task<PlayMediaResponseCode> PlayMediaIntentHandler::handlePlayMedia(PlayM
         co_return PlayMediaResponseCode::failure;
     }
     if (const auto audiobook = itemAs<Audiobook>(item))
-        co_return start(audiobook);
+        co_return co_await start(audiobook);
     co_return PlayMediaResponseCode::failure;
 }
 

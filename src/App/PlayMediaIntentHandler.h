@@ -72,8 +72,8 @@ public:
         std::function<QCoro::Task<QList<AudiobookPtr>>(QString name, QString libraryId)> searchLibrary;
         // The server's item with this id (no episode id).
         std::function<QCoro::Task<ItemPtr>(QString id)> getItem;
-        // Starts playback; false when nothing could be started.
-        std::function<bool(const PlayableItemPtr &item)> startPlayback;
+        // Starts playback and ends once the player holds the item; false when nothing started.
+        std::function<QCoro::Task<bool>(PlayableItemPtr item)> startPlayback;
         // The bytes behind an image address; none when they cannot be read.
         std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url)> readImage;
     };

@@ -1,17 +1,22 @@
 // The real application as a person starts it: it comes up offscreen, answers play requests on the
-// tests' private bus through its own services (API client, offline store), and quits cleanly on
-// SIGTERM.
+// tests' private bus through its own services (API client, offline store, player), and quits
+// cleanly on SIGTERM, closing the listening session first.
 
 #include "App/VoiceAssistantService.h"
 #include "DemoLibrary.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -36,25 +41,40 @@ bool appOwnsTheName()
         QString::fromLatin1(App::VoiceAssistantService::serviceName));
 }
 
+// The position the app publishes over MPRIS, in seconds; negative while it publishes none.
+double publishedPosition()
+{
+    QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.hearthlark"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                          QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
+    const QDBusReply<QDBusVariant> reply =
+        player.call(QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Position"));
+    if (!reply.isValid())
+        return -1;
+    return double(reply.value().variant().toLongLong()) / 1e6;
+}
+
 } // namespace
 
 class AppProcessTest : public QObject {
     Q_OBJECT
 
     TestSupport::FakeServer m_server;
+    QTemporaryDir m_media;
     std::unique_ptr<Demo::DemoLibrary> m_library;
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.listen());
+        QVERIFY(m_media.isValid());
         Demo::DemoLibrary::Options options;
-        options.makeMedia = false;
+        options.mediaFolder = m_media.path();
         m_library = std::make_unique<Demo::DemoLibrary>(m_server, options);
         QVERIFY(m_library->install());
         // Signed in as in an earlier run: the app shares this test's home and keyring.
         AudiobookshelfClient::shared().setServerUrl(m_server.url().toString());
         AudiobookshelfClient::shared().setToken(QString::fromLatin1(Demo::DemoLibrary::token));
+        Platform::UserDefaults::standard().setString(QStringLiteral("audioOutput"), QStringLiteral("null"));
     }
 
     void playRequestsAndTermination()
@@ -82,23 +102,33 @@ private Q_SLOTS:
         QCOMPARE(playMedia(QStringLiteral("nothing like it"), output), 1);
         QVERIFY2(output.contains(QStringLiteral("No audiobook matches")), qPrintable(output));
 
-        // Found on the server through the app's own client; nothing plays yet in this build, so
-        // the request is not answered with success.
+        // Found on the server through the app's own client, and played: a session is opened.
         m_server.clearRequests();
-        QCOMPARE(playMedia(QStringLiteral("lantern"), output), 1);
-        QVERIFY2(output.contains(QStringLiteral("Could not play \"The Lantern Keeper\"")), qPrintable(output));
-        QStringList paths;
-        for (const auto &request : m_server.requests())
-            paths.append(request.method + ' ' + request.path);
-        QVERIFY2(paths.contains(QStringLiteral("GET /api/libraries/lib-audiobooks/search")), qPrintable(paths.join(", ")));
-        QVERIFY2(!paths.contains(QStringLiteral("GET /api/libraries/lib-podcasts/search")), "podcast libraries are not searched");
-        QVERIFY(paths.contains(QStringLiteral("GET /api/items/book-lantern-keeper")));
+        QCOMPARE(playMedia(QStringLiteral("lantern"), output), 0);
+        QVERIFY2(output.contains(QStringLiteral("Playing \"The Lantern Keeper\"")), qPrintable(output));
+        const auto paths = [this] {
+            QStringList list;
+            for (const auto &request : m_server.requests())
+                list.append(request.method + ' ' + request.path);
+            return list;
+        };
+        QVERIFY2(paths().contains(QStringLiteral("GET /api/libraries/lib-audiobooks/search")), qPrintable(paths().join(", ")));
+        QVERIFY2(!paths().contains(QStringLiteral("GET /api/libraries/lib-podcasts/search")), "podcast libraries are not searched");
+        QVERIFY(paths().contains(QStringLiteral("GET /api/items/book-lantern-keeper")));
+        QVERIFY(paths().contains(QStringLiteral("POST /api/items/book-lantern-keeper/play")));
+        // It really plays: the published position moves past the first seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(publishedPosition() >= 1.5, 15000);
 
         ::kill(pid_t(app.processId()), SIGTERM);
         QVERIFY(runUntilFinished(app, 15000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QTRY_VERIFY(!appOwnsTheName());
+        // Quitting closed the listening session on the server before the process ended.
+        bool closed = false;
+        for (const auto &path : paths())
+            closed = closed || (path.startsWith(QStringLiteral("POST /api/session/")) && path.endsWith(QStringLiteral("/close")));
+        QVERIFY2(closed, qPrintable(paths().join(", ")));
     }
 };
 

@@ -84,11 +84,11 @@ struct FakeApp {
                 throw std::runtime_error("404");
             co_return serverItems.value(id);
         };
-        s.startPlayback = [this](const PlayableItemPtr &item) {
+        s.startPlayback = [this](PlayableItemPtr item) -> QCoro::Task<bool> {
             if (!playerAccepts)
-                return false;
+                co_return false;
             started.append(item);
-            return true;
+            co_return true;
         };
         s.readImage = [](QUrl url) -> QCoro::Task<std::optional<QByteArray>> {
             if (url.host() == QLatin1String("unreadable.invalid"))

@@ -50,10 +50,10 @@ struct Backstage {
                 co_return audiobook(id, QStringLiteral("Dune"));
             throw std::runtime_error("404");
         };
-        s.startPlayback = [this](const PlayableItemPtr &item) {
+        s.startPlayback = [this](PlayableItemPtr item) -> QCoro::Task<bool> {
             if (playerAccepts)
                 started.append(item->id());
-            return playerAccepts;
+            co_return playerAccepts;
         };
         s.readImage = [](QUrl) -> QCoro::Task<std::optional<QByteArray>> { co_return QByteArray("PNG"); };
         return std::make_unique<PlayMediaIntentHandler>(std::move(s));
