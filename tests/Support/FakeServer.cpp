@@ -370,6 +370,9 @@ void FakeServer::onNewConnection()
         connection->socket = socket;
         connection->index = m_nextConnection++;
         socket->setParent(this);
+        // Headers and body go out in separate writes: without this a kept-alive request waits
+        // on the peer's delayed acknowledgement.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_connections.emplace(socket, std::move(connection));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
             if (Connection *c = connectionOf(socket)) {
