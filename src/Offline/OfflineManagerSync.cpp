@@ -96,16 +96,24 @@ QCoro::Task<void> OfflineManager::setFinished(PlayableItemPtr item, bool finishe
         itemId = static_cast<const Episode &>(*item).podcastId();
         episodeId = item->id();
     }
+    // Cached until the server has the mark: a process that ends while the request is under way
+    // keeps it for the next synchronisation to push.
+    auto record = episodeId ? progressEntityForEpisode(*episodeId) : progressEntityForItem(itemId);
+    std::optional<PushedValues> marked;
+    if (record) {
+        record->setProgressType(ProgressType::localCached);
+        marked.emplace(*record);
+    }
     try {
         co_await client.setFinished(itemId, episodeId, finished);
     } catch (AudiobookshelfClientError error) {
         printLine(QStringLiteral("Error while updating progress ") + describe(error));
-        // The server does not know the mark: keep it for the next synchronisation to push.
-        auto record = episodeId ? progressEntityForEpisode(*episodeId) : progressEntityForItem(itemId);
-        if (record)
-            record->setProgressType(ProgressType::localCached);
+        // The server does not know the mark: it stays cached.
         throw;
     }
+    // Playback may have written the record meanwhile: only the mark itself is known to the server.
+    if (record && marked && marked->stillIn(*record))
+        record->setProgressType(ProgressType::localSynced);
 }
 
 QCoro::Task<bool> OfflineManager::syncCachedProgress()

@@ -113,19 +113,27 @@ QCoro::Task<void> PlaybackReporter::sendReport(double timeListened)
 {
     // The running report keeps the reporter alive: its close follows after it.
     const std::shared_ptr<PlaybackReporter> self = shared_from_this();
+    // The record gets the position this report told the server, and only from the latest report:
+    // an earlier one answered late would mark as synced a position the server never got.
+    const quint64 serial = ++m_reportSerial;
+    const double currentTime = m_currentTime;
+    const double duration = m_duration;
     bool success = true;
     try {
         auto &client = AudiobookshelfClient::shared();
         if (m_playbackSessionId)
-            co_await client.syncSession(*m_playbackSessionId, m_currentTime, m_duration, timeListened);
+            co_await client.syncSession(*m_playbackSessionId, currentTime, duration, timeListened);
         else
-            co_await client.updateProgress(m_itemId, m_episodeId, m_currentTime, m_duration);
+            co_await client.updateProgress(m_itemId, m_episodeId, currentTime, duration);
     } catch (...) {
         // The next report carries this listening time again.
         m_lastReportedTime -= timeListened;
         success = false;
     }
-    OfflineManager::shared().updateProgressEntity(m_itemId, m_episodeId, m_currentTime, m_duration, success);
+    // A later report or the closing report writes the record.
+    if (serial != m_reportSerial || m_closed)
+        co_return;
+    OfflineManager::shared().updateProgressEntity(m_itemId, m_episodeId, currentTime, duration, success);
 }
 
 std::optional<PlaybackReporter::Closing> PlaybackReporter::takeClosing()

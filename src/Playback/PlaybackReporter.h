@@ -79,5 +79,6 @@ private:
     double m_duration = std::numeric_limits<double>::quiet_NaN();
     double m_currentTime = std::numeric_limits<double>::quiet_NaN();
     double m_lastReportedTime = 0;
+    quint64 m_reportSerial = 0;
     bool m_closed = false;
 };

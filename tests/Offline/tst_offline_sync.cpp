@@ -320,6 +320,32 @@ private Q_SLOTS:
         QCOMPARE(record->progress(), 0.0);
         QCOMPARE(jsonBody(h.server.lastRequest()), QJsonObject({{"isFinished", false}}));
     }
+
+    void finishedMarkUnderWayIsCached()
+    {
+        // Until the server has taken the mark, the record is cached: a process that ends while
+        // the request is under way keeps the mark for the next synchronisation, instead of a
+        // synced record that the next start drops.
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"),
+                             FakeResponse::text("OK").withDelay(std::chrono::milliseconds(200)));
+        auto item = audiobook(QStringLiteral("b1"));
+        auto task = OfflineManager::shared().setFinished(item, true, client);
+        auto record = OfflineManager::shared().progressEntityForItem(QStringLiteral("b1"));
+        QVERIFY(record);
+        QCOMPARE(record->progress(), 1.0);
+        QCOMPARE(record->progressType(), ProgressType::localCached);
+        TestSupport::waitFor(std::move(task));
+        QCOMPARE(record->progressType(), ProgressType::localSynced);
+
+        // A position written while the mark was on its way is not what the server got.
+        task = OfflineManager::shared().setFinished(item, false, client);
+        OfflineManager::shared().updateProgressEntity(QStringLiteral("b1"), std::nullopt, 75, 600, false);
+        TestSupport::waitFor(std::move(task));
+        QCOMPARE(record->currentTime(), 75.0);
+        QCOMPARE(record->progressType(), ProgressType::localCached);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestOfflineSync)

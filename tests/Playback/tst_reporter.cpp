@@ -42,6 +42,7 @@ private Q_SLOTS:
     void withoutSessionPatchesProgress();
     void closingWritesTheRecordBeforeTheServerAnswers();
     void closingAfterReportsInFlight();
+    void earlierReportAnsweringLateLeavesTheRecord();
     void finishedDownloadIsRemoved_data();
     void finishedDownloadIsRemoved();
 
@@ -267,6 +268,32 @@ void TestReporter::closingAfterReportsInFlight()
     QCOMPARE(sent[1].path, QStringLiteral("/api/session/sess-1/close"));
     QCOMPARE(body(sent[1]).value(QStringLiteral("timeListened")).toDouble(), 4.0);
     QCOMPARE(body(sent[1]).value(QStringLiteral("currentTime")).toDouble(), 34.0);
+}
+
+void TestReporter::earlierReportAnsweringLateLeavesTheRecord()
+{
+    // The sync at 30 is answered late, after the pause at 32 was refused: the server has 30, so
+    // the record must stay cached at 32 (a synced record is dropped at the next start and the
+    // server's older place imported).
+    int calls = 0;
+    m_server.route("POST", QStringLiteral("/api/session/sess-1/sync"), [&calls](const TestSupport::RecordedRequest &) {
+        return ++calls == 1 ? FakeResponse::text("OK").withDelay(std::chrono::milliseconds(300))
+                            : FakeResponse::text("Internal", 500);
+    });
+    auto r = reporter();
+    m_clock = 1030;
+    r->progress(30, 600);
+    m_clock = 1032;
+    r->playStateChanged(false, 32, 600);
+    QVERIFY(m_server.waitForRequests(2));
+    QTRY_VERIFY(OfflineManager::shared().progressEntityForItem(itemId));
+    const auto record = OfflineManager::shared().progressEntityForItem(itemId);
+    QTRY_COMPARE(record->progressType(), ProgressType::localCached);
+    QCOMPARE(record->currentTime(), 32.0);
+    // Both reports are done once they no longer hold the reporter.
+    QTRY_COMPARE(r.use_count(), 1L);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+    QCOMPARE(record->currentTime(), 32.0);
 }
 
 void TestReporter::finishedDownloadIsRemoved_data()
