@@ -67,6 +67,10 @@ Item {
                 symbolName: root.labelImage
                 color: Theme.accent
             }
+            background: Rectangle {
+                radius: Theme.cornerRadius
+                color: parent.down ? Theme.separator : "transparent"
+            }
             onClicked: root.playRequested()
         }
     }

@@ -36,6 +36,10 @@ Item {
                 symbolName: "play"
                 color: Theme.accent
             }
+            background: Rectangle {
+                radius: Theme.cornerRadius
+                color: parent.down ? Theme.separator : "transparent"
+            }
             onClicked: root.playRequested()
         }
     }

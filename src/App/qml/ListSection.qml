@@ -7,6 +7,8 @@ ColumnLayout {
     id: root
     property string header: ""
     property string footer: ""
+    // Localized headers are drawn in capitals; a name shown as it stands (a podcast's) is not.
+    property bool headerCapitalized: true
     default property alias rows: box.data
 
     spacing: 6
@@ -18,7 +20,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font.pixelSize: Theme.caption.pixelSize
-        font.capitalization: Font.AllUppercase
+        font.capitalization: root.headerCapitalized ? Font.AllUppercase : Font.MixedCase
         color: Theme.secondaryText
     }
     Rectangle {

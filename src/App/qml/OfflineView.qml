@@ -80,6 +80,7 @@ Item {
                         objectName: "podcast-" + modelData.id
                         Layout.fillWidth: true
                         header: modelData.name
+                        headerCapitalized: false
                         Repeater {
                             model: podcastSection.modelData.episodes
                             DeleteSwipeRow {

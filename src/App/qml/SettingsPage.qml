@@ -24,7 +24,13 @@ Item {
                     objectName: "settingsBackButton"
                     text: qsTrId("navigation.back")
                     font: Theme.body
-                    palette.buttonText: Theme.accent
+                    contentItem: Text {
+                        text: parent.text
+                        font: parent.font
+                        color: Theme.accent
+                        leftPadding: Theme.padding - 6
+                    }
+                    background: Item {}
                     onClicked: root.back()
                 }
                 Text {
@@ -118,6 +124,15 @@ Item {
             rightPadding: Theme.padding
             text: qsTrId(modelData.label)
             font: Theme.body
+            contentItem: Text {
+                text: parent.text
+                font: parent.font
+                color: Theme.text
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                rightPadding: parent.indicator.width + parent.spacing
+            }
+            background: Rectangle { color: parent.down ? Theme.separator : "transparent" }
             checked: root.settings[modelData.key]
             onToggled: root.settings[modelData.key] = checked
         }

@@ -16,6 +16,7 @@ Popup {
     width: parent ? parent.width : 0
     height: parent ? parent.height - y : 0
     modal: true
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 

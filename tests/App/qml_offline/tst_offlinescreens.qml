@@ -9,6 +9,7 @@ Rectangle {
     color: Theme.background
 
     Component { id: offlineViewComponent; OfflineView { anchors.fill: parent } }
+    Component { id: toolbarButtonComponent; AccountSheetToolbarModifier {} }
 
     TestCase {
         id: test
@@ -127,6 +128,23 @@ Rectangle {
             tryCompare(view.model, "accountSheetPresented", false)
             const again = openAccountSheet(view)
             verify(again !== sheet)
+        }
+    
+        function test_toolbarButtonOpensAFreshSheet() {
+            harness.clearStore()
+            const button = createTemporaryObject(toolbarButtonComponent, stage)
+            const presenter = child(button, "accountSheetPresenter")
+            mouseClick(button)
+            tryCompare(presenter, "opened", true)
+            tryVerify(() => presenter.contentItem.item !== null)
+            const sheet = presenter.contentItem.item
+            tryCompare(child(sheet, "downloadsEmpty"), "visible", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(button, "accountSheetPresented", false)
+            tryCompare(presenter, "visible", false)
+            mouseClick(button)
+            tryCompare(presenter, "opened", true)
+            tryVerify(() => presenter.contentItem.item !== null && presenter.contentItem.item !== sheet)
         }
     }
 }
