@@ -128,10 +128,6 @@
         <source>Audiobooks</source>
         <translation>Audiobooks</translation>
     </message>
-    <message id="downloads.empty">
-        <source>No downloads</source>
-        <translation>No downloads</translation>
-    </message>
     <message id="account.manage">
         <source>Manage account</source>
         <translation>Manage account</translation>

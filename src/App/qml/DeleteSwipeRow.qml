@@ -20,6 +20,8 @@ SwipeDelegate {
 
     swipe.right: Rectangle {
         objectName: "deleteAction"
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTrId("delete")
         height: control.height
         // As wide as the row: swiping it open all the way is the full swipe.
         width: control.width

@@ -52,6 +52,15 @@ Rectangle {
             verify(child(view, "onlineButton").visible)
             verify(child(view, "manageAccountButton").visible)
             shoot(view, "offline-01-empty")
+
+            // Downloads that arrive meanwhile show after a pull to refresh, not before.
+            harness.storeDownloads()
+            wait(20)
+            verify(!child(view, "audiobooksSection").visible)
+            const list = child(view, "offlineList")
+            mouseDrag(list, list.width / 2, 40, 0, 300)
+            tryVerify(() => findChild(view, "audiobook-book-engine") !== null)
+            verify(child(view, "audiobooksSection").visible)
         }
 
         function test_downloadsListedPlayedAndDeleted() {
