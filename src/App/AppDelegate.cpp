@@ -1,8 +1,11 @@
 #include "App/AppDelegate.h"
 
+#include "OfflineExtended/DownloadManager.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QTextStream>
+#include <QTimer>
 
 namespace App {
 
@@ -17,6 +20,10 @@ AppDelegate::AppDelegate(QObject *parent)
         m_voiceAssistant->unregister();
         Q_EMIT willTerminate();
     });
+    // The background download session delivers what it owes from the last run (transfers that
+    // were under way when the app ended) once the download manager exists: bring it up as soon
+    // as the event loop runs.
+    QTimer::singleShot(0, this, [] { DownloadManager::shared(); });
 }
 
 AppDelegate::~AppDelegate() = default;

@@ -13,7 +13,7 @@ namespace App {
 // The application delegate: the app's life cycle. Closing the window and SIGTERM both end the
 // event loop in order, and willTerminate() is emitted once before the process leaves it (the
 // player closes its session there). It gives the voice assistant a new play-media handler for
-// each request, over the session bus.
+// each request, over the session bus, and takes up the downloads left from the last run.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
