@@ -120,5 +120,109 @@
         <source>Libraries</source>
         <translation>Libraries</translation>
     </message>
+    <message id="title.offline">
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message id="downloads.audiobooks">
+        <source>Audiobooks</source>
+        <translation>Audiobooks</translation>
+    </message>
+    <message id="account.manage">
+        <source>Manage account</source>
+        <translation>Manage account</translation>
+    </message>
+    <message id="play">
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message id="delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="account.user">
+        <source>User</source>
+        <translation>User</translation>
+    </message>
+    <message id="account.logout">
+        <source>Sign out</source>
+        <translation>Sign out</translation>
+    </message>
+    <message id="account.logout.disclaimer">
+        <source>Signing out deletes the listening progress kept on this device and closes the app. Downloads stay.</source>
+        <translation>Signing out deletes the listening progress kept on this device and closes the app. Downloads stay.</translation>
+    </message>
+    <message id="account.settings">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="account.delete.cache">
+        <source>Delete progress cache</source>
+        <translation>Delete progress cache</translation>
+    </message>
+    <message id="account.delete.downloads">
+        <source>Delete all downloads</source>
+        <translation>Delete all downloads</translation>
+    </message>
+    <message id="account.downloads">
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message id="accounts.downloads.empty">
+        <source>Nothing downloaded</source>
+        <translation>Nothing downloaded</translation>
+    </message>
+    <message id="account.server">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="account.server.none">
+        <source>No server</source>
+        <translation>No server</translation>
+    </message>
+    <message id="account.version %@ (%@)">
+        <source>Version %1 (%2)</source>
+        <translation>Version %1 (%2)</translation>
+    </message>
+    <message id="navigation.back">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="settings.title">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="settings.playback">
+        <source>Playback</source>
+        <translation>Playback</translation>
+    </message>
+    <message id="settings.skipForwardsInterval">
+        <source>Skip forwards</source>
+        <translation>Skip forwards</translation>
+    </message>
+    <message id="settings.skipBackwardsInterval">
+        <source>Skip backwards</source>
+        <translation>Skip backwards</translation>
+    </message>
+    <message id="settings.enableChapterTrack">
+        <source>Chapter as track</source>
+        <translation>Chapter as track</translation>
+    </message>
+    <message id="settings.deleteFinishedDownloads">
+        <source>Delete finished downloads</source>
+        <translation>Delete finished downloads</translation>
+    </message>
+    <message id="settings.home">
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message id="settings.disableDiscoverRow">
+        <source>Hide the discover row</source>
+        <translation>Hide the discover row</translation>
+    </message>
+    <message id="settings.showAuthorsRow">
+        <source>Show the authors row</source>
+        <translation>Show the authors row</translation>
+    </message>
 </context>
 </TS>

@@ -1,35 +1,131 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Hearthlark
 
-// Offline mode. Its list of downloads comes with a later change; until then it only offers the
-// way back online, so that no start ends here for good.
+// Offline mode: the downloaded audiobooks and, podcast by podcast, the downloaded episodes, read
+// from the device only; the way back online and the account sheet. It loads when it comes on
+// screen and when pulled down, and shows new state only after a load.
 Item {
     id: root
     objectName: "offlineView"
-    property LibrarySwitcher switcher: LibrarySwitcher {}
+    property OfflineMode model: OfflineMode {}
 
-    Column {
-        anchors.centerIn: parent
-        spacing: 16
-        Symbol {
-            anchors.horizontalCenter: parent.horizontalCenter
-            symbolName: "network.slash"
-            color: Theme.secondaryText
-            sourceSize.width: 48
-            sourceSize.height: 48
+    Component.onCompleted: model.load()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ToolBar {
+            Layout.fillWidth: true
+            background: Rectangle { color: Theme.background }
+            Text {
+                anchors.fill: parent
+                anchors.leftMargin: Theme.padding
+                verticalAlignment: Text.AlignVCenter
+                text: qsTrId("title.offline")
+                textFormat: Text.PlainText
+                font: Theme.headline
+                color: Theme.text
+            }
         }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTrId("offline.title")
-            font: Theme.headline
-            color: Theme.text
+
+        Flickable {
+            id: list
+            objectName: "offlineList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: width
+            contentHeight: sections.implicitHeight + 2 * Theme.padding
+            clip: true
+            // Pull to refresh: the load starts as the list is let go.
+            onDragEnded: if (contentY < -70) root.model.load()
+
+            ColumnLayout {
+                id: sections
+                x: Theme.padding
+                y: Theme.padding
+                width: list.width - 2 * Theme.padding
+                spacing: 22
+
+                ListSection {
+                    objectName: "audiobooksSection"
+                    Layout.fillWidth: true
+                    visible: root.model.audiobooks.length > 0
+                    header: qsTrId("downloads.audiobooks")
+                    Repeater {
+                        model: root.model.audiobooks
+                        DeleteSwipeRow {
+                            required property var modelData
+                            required property int index
+                            objectName: "audiobook-" + modelData.id
+                            Layout.fillWidth: true
+                            row: AudiobookRow {
+                                width: parent ? parent.width : 0
+                                audiobook: modelData
+                                labelImage: "play"
+                                onPlayRequested: root.model.play(modelData.id)
+                            }
+                            onDeleteRequested: root.model.deleteAudiobooks([index])
+                        }
+                    }
+                }
+
+                Repeater {
+                    model: root.model.podcastSections
+                    ListSection {
+                        id: podcastSection
+                        required property var modelData
+                        objectName: "podcast-" + modelData.id
+                        Layout.fillWidth: true
+                        header: modelData.name
+                        headerCapitalized: false
+                        Repeater {
+                            model: podcastSection.modelData.episodes
+                            DeleteSwipeRow {
+                                required property var modelData
+                                required property int index
+                                objectName: "episode-" + modelData.id
+                                Layout.fillWidth: true
+                                row: EpisodeRow {
+                                    width: parent ? parent.width : 0
+                                    episode: modelData
+                                    onPlayRequested: root.model.play(modelData.id)
+                                }
+                                onDeleteRequested: root.model.deleteEpisodes(podcastSection.modelData.id, [index])
+                            }
+                        }
+                    }
+                }
+
+                ListSection {
+                    Layout.fillWidth: true
+                    ListButton {
+                        objectName: "onlineButton"
+                        text: qsTrId("offline.disable")
+                        symbol: "network"
+                        onClicked: root.model.goOnline()
+                    }
+                }
+                ListSection {
+                    Layout.fillWidth: true
+                    ListButton {
+                        objectName: "manageAccountButton"
+                        text: qsTrId("account.manage")
+                        symbol: "server.rack"
+                        onClicked: root.model.toggleAccountSheet()
+                    }
+                }
+            }
         }
-        LargeButton {
-            objectName: "onlineButton"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: qsTrId("offline.disable")
-            onClicked: root.switcher.disableOffline()
-        }
+    }
+
+    Sheet {
+        id: accountSheet
+        objectName: "accountSheetPresenter"
+        presented: root.model.accountSheetPresented
+        onDismissed: root.model.accountSheetPresented = false
+        content: Component { AccountSheet {} }
     }
 }

@@ -1,0 +1,37 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+
+// A sheet over the window: shown while `presented` is true, with a new instance of `content` each
+// time it opens. Escape or a click beside it dismisses it (dismissed()).
+Popup {
+    id: sheet
+    property bool presented: false
+    property Component content
+    signal dismissed()
+
+    parent: T.Overlay.overlay
+    x: 0
+    y: parent ? Math.min(40, parent.height / 10) : 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height - y : 0
+    modal: true
+    focus: true
+    padding: 0
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onPresentedChanged: presented ? open() : close()
+    Component.onCompleted: if (presented) open()
+    onClosed: if (presented) dismissed()
+
+    background: Rectangle {
+        color: Theme.background
+        radius: 12
+    }
+
+    contentItem: Loader {
+        objectName: "sheetContent"
+        active: sheet.visible
+        sourceComponent: sheet.content
+    }
+}

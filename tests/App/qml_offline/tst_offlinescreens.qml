@@ -1,0 +1,159 @@
+import QtQuick
+import QtTest
+import Hearthlark
+
+Rectangle {
+    id: stage
+    width: 420
+    height: 760
+    color: Theme.background
+
+    Component { id: offlineViewComponent; OfflineView { anchors.fill: parent } }
+    Component { id: toolbarButtonComponent; AccountSheetToolbarModifier {} }
+
+    TestCase {
+        id: test
+        name: "OfflineScreens"
+        when: windowShown
+
+        function shoot(item, name) {
+            const path = harness.screenshotPath(name)
+            if (path.length === 0)
+                return
+            wait(50)
+            grabImage(item.Window.contentItem).save(path)
+            verify(harness.fileExists(path), "screenshot " + path)
+        }
+
+        function child(parent, name) {
+            const found = findChild(parent, name)
+            verify(found !== null, "no " + name)
+            return found
+        }
+
+        function makeView() {
+            return createTemporaryObject(offlineViewComponent, stage, { model: harness.makeOfflineMode() })
+        }
+
+        // The account sheet lives in the window's overlay: reach it through its presenter.
+        function openAccountSheet(view) {
+            mouseClick(child(view, "manageAccountButton"))
+            const presenter = child(view, "accountSheetPresenter")
+            tryCompare(presenter, "opened", true)
+            tryVerify(() => presenter.contentItem.item !== null)
+            return presenter.contentItem.item
+        }
+
+        function test_nothingDownloaded() {
+            harness.clearStore()
+            const view = makeView()
+            verify(!child(view, "audiobooksSection").visible)
+            compare(findChild(view, "podcast-pod-a"), null)
+            verify(child(view, "onlineButton").visible)
+            verify(child(view, "manageAccountButton").visible)
+            shoot(view, "offline-01-empty")
+
+            // Downloads that arrive meanwhile show after a pull to refresh, not before.
+            harness.storeDownloads()
+            wait(20)
+            verify(!child(view, "audiobooksSection").visible)
+            const list = child(view, "offlineList")
+            mouseDrag(list, list.width / 2, 40, 0, 300)
+            tryVerify(() => findChild(view, "audiobook-book-engine") !== null)
+            verify(child(view, "audiobooksSection").visible)
+        }
+
+        function test_downloadsListedPlayedAndDeleted() {
+            harness.storeDownloads()
+            const view = makeView()
+            verify(child(view, "audiobooksSection").visible)
+            verify(child(view, "audiobook-book-engine").visible)
+            // Sections by plain name: Alpha, Zeta, beta.
+            const alpha = child(view, "podcast-pod-a")
+            const zeta = child(view, "podcast-pod-z")
+            const beta = child(view, "podcast-pod-b")
+            tryVerify(() => alpha.y > 0 && alpha.y < zeta.y && zeta.y < beta.y, 1000, "sections in the order Alpha, Zeta, beta")
+            shoot(view, "offline-02-downloads")
+
+            mouseClick(child(child(view, "audiobook-book-lamp"), "playButton"))
+            mouseClick(child(child(view, "episode-ep-z1"), "playButton"))
+            compare(harness.started, ["book-lamp", "ep-z1"])
+
+            // A full swipe on the only episode of beta: its section goes at once.
+            const row = child(view, "episode-ep-b1")
+            mouseDrag(row, row.width - 5, row.height / 2, -(row.width - 10), 0)
+            tryVerify(() => findChild(view, "podcast-pod-b") === null)
+            // One of Alpha's two: the row goes, the section stays.
+            child(view, "episode-ep-a1").deleteRequested()
+            tryVerify(() => findChild(view, "episode-ep-a1") === null)
+            verify(findChild(view, "episode-ep-a2") !== null)
+
+            // An audiobook: the download goes, the row stays until the next load.
+            child(view, "audiobook-book-engine").deleteRequested()
+            compare(harness.downloadedAudiobooks(), 1)
+            verify(findChild(view, "audiobook-book-engine") !== null)
+            view.model.load()
+            tryVerify(() => findChild(view, "audiobook-book-engine") === null)
+        }
+
+        function test_accountSheet() {
+            harness.storeDownloads()
+            const view = makeView()
+            const sheet = openAccountSheet(view)
+            tryCompare(child(sheet, "username"), "text", "root", 10000)
+            verify(child(sheet, "username").visible)
+            compare(child(sheet, "serverText").text, harness.serverUrl)
+            verify(child(sheet, "versionText").text.indexOf("Version ") === 0)
+            verify(!child(sheet, "downloadsEmpty").visible)
+            verify(child(child(sheet, "download-book-lamp"), "downloadSpinner").visible)
+            compare(child(child(sheet, "download-book-engine"), "downloadStatus").text, "2/2")
+            compare(child(child(sheet, "download-pod-a"), "downloadStatus").text, "1/2")
+            shoot(view, "account-01-sheet")
+
+            // The settings page, inside the sheet.
+            mouseClick(child(sheet, "settingsButton"))
+            const settings = child(sheet, "settingsPage")
+            tryCompare(settings, "visible", true)
+            tryCompare(child(sheet, "accountStack"), "busy", false)
+            const chapterTrack = child(settings, "enableChapterTrack")
+            const before = harness.flag("enableChapterTrack")
+            mouseClick(chapterTrack)
+            compare(harness.flag("enableChapterTrack"), !before)
+            shoot(view, "account-02-settings")
+            mouseClick(child(settings, "settingsBackButton"))
+            tryCompare(child(sheet, "accountStack"), "depth", 1)
+            tryCompare(child(sheet, "accountStack"), "busy", false)
+
+            // Everything goes, and the list follows through the notifications.
+            mouseClick(child(sheet, "deleteDownloadsButton"))
+            tryCompare(child(sheet, "downloadsEmpty"), "visible", true)
+            compare(findChild(sheet, "download-book-lamp"), null)
+            shoot(view, "account-03-emptied")
+            // The offline list shows the old state until it loads again.
+            verify(findChild(view, "audiobook-book-engine") !== null)
+
+            // Escape dismisses the sheet; a new one is built the next time.
+            keyClick(Qt.Key_Escape)
+            tryCompare(view.model, "accountSheetPresented", false)
+            const again = openAccountSheet(view)
+            verify(again !== sheet)
+        }
+    
+        function test_toolbarButtonOpensAFreshSheet() {
+            harness.clearStore()
+            const button = createTemporaryObject(toolbarButtonComponent, stage)
+            const presenter = child(button, "accountSheetPresenter")
+            mouseClick(button)
+            tryCompare(presenter, "opened", true)
+            tryVerify(() => presenter.contentItem.item !== null)
+            const sheet = presenter.contentItem.item
+            tryCompare(child(sheet, "downloadsEmpty"), "visible", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(button, "accountSheetPresented", false)
+            tryCompare(presenter, "visible", false)
+            mouseClick(button)
+            tryCompare(presenter, "opened", true)
+            tryVerify(() => presenter.contentItem.item !== null && presenter.contentItem.item !== sheet)
+        }
+    }
+}
