@@ -32,4 +32,12 @@ Item {
             onClicked: root.switcher.disableOffline()
         }
     }
+
+    // The mini player bar while the player holds an item; it opens the full-screen player.
+    NowPlayingBar {
+        id: nowPlayingBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
 }
