@@ -125,7 +125,9 @@ void CoverImages::installProvider(QQmlEngine &engine)
         engine.addImageProvider(QString::fromLatin1(providerId), new CoverImageProvider);
 }
 
-QUrl CoverImages::source(const ImageValue &image)
+QUrl CoverImages::source(const ImageValue &image) const { return sourceFor(image); }
+
+QUrl CoverImages::sourceFor(const ImageValue &image)
 {
     if (!image.isValid() || image.url().isEmpty())
         return {};

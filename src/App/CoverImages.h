@@ -28,15 +28,18 @@ public:
     // Also installs the image provider on the engine.
     static CoverImages *create(QQmlEngine *engine, QJSEngine *);
 
-    // The source for a cover; empty for none.
-    Q_INVOKABLE static QUrl source(const ImageValue &image);
+    // The source for a cover; empty for none. (Not static: QML then makes the singleton, and
+    // with it the provider, before the first source is used.)
+    Q_INVOKABLE QUrl source(const ImageValue &image) const;
+    [[nodiscard]] static QUrl sourceFor(const ImageValue &image);
     // The URL behind an opaque source id; none for an unknown id. Safe from any thread.
     [[nodiscard]] static std::optional<QUrl> urlFor(const QString &id);
     // Installs the provider on an engine that has none yet.
     static void installProvider(QQmlEngine &engine);
 
 private:
-    using QObject::QObject;
+    // Private, so that QML makes the singleton through create().
+    CoverImages() = default;
 };
 
 } // namespace App

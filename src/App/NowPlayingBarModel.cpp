@@ -34,10 +34,10 @@ void NowPlayingBarModel::refreshItem()
     if (item == m_item)
         return;
     m_item = item;
-    Q_EMIT itemChanged();
     // The sheet goes with the bar.
     if (!m_item)
         setNowPlayingSheetPresented(false);
+    Q_EMIT itemChanged();
 }
 
 void NowPlayingBarModel::refreshPlaying()

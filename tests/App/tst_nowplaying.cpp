@@ -469,21 +469,21 @@ void TestNowPlaying::chapterSheet()
 void TestNowPlaying::coverSources()
 {
     const QUrl file = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("cover.png")));
-    QCOMPARE(CoverImages::source(ImageValue(Item::Image{file, Item::Image::ImageType::local})), file);
-    QCOMPARE(CoverImages::source(ImageValue()), QUrl());
+    QCOMPARE(CoverImages::sourceFor(ImageValue(Item::Image{file, Item::Image::ImageType::local})), file);
+    QCOMPARE(CoverImages::sourceFor(ImageValue()), QUrl());
 
     const QUrl first(QStringLiteral("https://abs.example/api/items/li_1/cover?width=400&token=tok-Secret-4711"));
     const QUrl renewed(QStringLiteral("https://abs.example/api/items/li_1/cover?width=400&token=tok-Other-0815"));
     const QUrl other(QStringLiteral("https://abs.example/api/items/li_2/cover?width=400&token=tok-Secret-4711"));
-    const QUrl source = CoverImages::source(ImageValue(Item::Image{first, Item::Image::ImageType::audiobookshelf}));
+    const QUrl source = CoverImages::sourceFor(ImageValue(Item::Image{first, Item::Image::ImageType::audiobookshelf}));
     QCOMPARE(source.scheme(), QStringLiteral("image"));
     QVERIFY(!source.toString().contains(QStringLiteral("tok-")));
     QVERIFY(!source.toString().contains(QStringLiteral("abs.example")));
     // One cover keeps one source (one cache entry) when the token changes; the provider takes the
     // newest URL.
-    QCOMPARE(CoverImages::source(ImageValue(Item::Image{renewed, Item::Image::ImageType::audiobookshelf})), source);
+    QCOMPARE(CoverImages::sourceFor(ImageValue(Item::Image{renewed, Item::Image::ImageType::audiobookshelf})), source);
     QCOMPARE(CoverImages::urlFor(source.path().mid(1)), std::optional<QUrl>(renewed));
-    QVERIFY(CoverImages::source(ImageValue(Item::Image{other, Item::Image::ImageType::remote})) != source);
+    QVERIFY(CoverImages::sourceFor(ImageValue(Item::Image{other, Item::Image::ImageType::remote})) != source);
     QCOMPARE(CoverImages::urlFor(QStringLiteral("no-such-id")), std::nullopt);
 }
 
@@ -502,7 +502,7 @@ void TestNowPlaying::coverProviderLoadsInCpp()
         QUrl url = server.url();
         url.setPath(path);
         url.setQuery(QStringLiteral("width=400&token=") + PlaybackTest::token);
-        const QUrl source = CoverImages::source(ImageValue(Item::Image{url, Item::Image::ImageType::audiobookshelf}));
+        const QUrl source = CoverImages::sourceFor(ImageValue(Item::Image{url, Item::Image::ImageType::audiobookshelf}));
         std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(source.path().mid(1), QSize()));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
         [&] { QVERIFY(finished.wait(5000)); }();

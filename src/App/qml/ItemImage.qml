@@ -29,8 +29,9 @@ Item {
             anchors.centerIn: parent
             symbolName: "book"
             color: Theme.text
-            sourceSize.width: Math.max(12, Math.min(28, root.width / 3))
-            sourceSize.height: sourceSize.width
+            readonly property int side: Math.max(12, Math.min(28, root.width / 3))
+            sourceSize.width: side
+            sourceSize.height: side
         }
     }
 

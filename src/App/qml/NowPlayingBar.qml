@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Hearthlark
 
@@ -142,7 +143,7 @@ Item {
     Popup {
         id: sheetPopup
         objectName: "nowPlayingSheetPopup"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         x: 0
         y: 0
         width: parent ? parent.width : 0
@@ -150,8 +151,12 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.CloseOnEscape
-        visible: root.model.nowPlayingSheetPresented && root.model.hasItem
-        onClosed: root.model.nowPlayingSheetPresented = false
+        readonly property bool wanted: root.model.nowPlayingSheetPresented && root.model.hasItem
+        onWantedChanged: wanted ? open() : close()
+        onClosed: {
+            if (root.model.nowPlayingSheetPresented)
+                root.model.nowPlayingSheetPresented = false
+        }
         background: Rectangle { color: Theme.background }
         contentItem: Loader {
             active: sheetPopup.visible

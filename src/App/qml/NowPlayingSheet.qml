@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import QtQuick.Layouts
 import Hearthlark
 
@@ -114,7 +115,7 @@ Item {
     Popup {
         id: chapterPopup
         objectName: "chapterSheetPopup"
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         x: 0
         width: parent ? parent.width : 0
         height: parent ? Math.round(parent.height * 0.6) : 0
@@ -122,8 +123,12 @@ Item {
         padding: 0
         modal: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        visible: root.showChaptersSheet
-        onClosed: root.showChaptersSheet = false
+        readonly property bool wanted: root.showChaptersSheet
+        onWantedChanged: wanted ? open() : close()
+        onClosed: {
+            if (root.showChaptersSheet)
+                root.showChaptersSheet = false
+        }
         background: Rectangle { color: Theme.surface; radius: 10 }
         contentItem: Loader {
             active: chapterPopup.visible

@@ -13,7 +13,7 @@ AbstractButton {
     implicitWidth: Math.max(55, face.implicitWidth)
     implicitHeight: 30
     onClicked: model.step()
-    onPressAndHold: menu.popup()
+    onPressAndHold: menu.open()
 
     contentItem: Text {
         id: face
@@ -30,23 +30,14 @@ AbstractButton {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: menu.popup()
+        onClicked: menu.open()
     }
 
-    Menu {
+    ActionMenu {
         id: menu
         objectName: "speedMenu"
-        Instantiator {
-            model: root.model.entries
-            delegate: MenuItem {
-                required property string modelData
-                required property int index
-                objectName: "speedEntry" + index
-                text: modelData
-                onTriggered: root.model.choose(index)
-            }
-            onObjectAdded: (index, object) => menu.insertItem(index, object)
-            onObjectRemoved: (index, object) => menu.removeItem(object)
-        }
+        entryPrefix: "speedEntry"
+        entries: root.model.entries
+        onChosen: index => root.model.choose(index)
     }
 }

@@ -14,7 +14,7 @@ AbstractButton {
     implicitHeight: 30
     onClicked: {
         model.buildMenu()
-        menu.popup()
+        menu.open()
     }
 
     contentItem: Item {
@@ -38,31 +38,11 @@ AbstractButton {
     }
     background: Item {}
 
-    Menu {
+    ActionMenu {
         id: menu
         objectName: "sleepTimerMenu"
-        Instantiator {
-            model: root.model.entries
-            delegate: MenuItem {
-                required property var modelData
-                required property int index
-                objectName: "sleepEntry" + index
-                enabled: !modelData.divider
-                text: modelData.divider ? "" : modelData.text
-                height: modelData.divider ? 9 : implicitHeight
-                icon.source: modelData.symbol ? Theme.symbol(modelData.symbol) : ""
-                icon.color: Theme.text
-                onTriggered: root.model.trigger(index)
-                Rectangle {
-                    visible: parent.modelData.divider
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width
-                    height: 1
-                    color: Theme.separator
-                }
-            }
-            onObjectAdded: (index, object) => menu.insertItem(index, object)
-            onObjectRemoved: (index, object) => menu.removeItem(object)
-        }
+        entryPrefix: "sleepEntry"
+        entries: root.model.entries
+        onChosen: index => root.model.trigger(index)
     }
 }
