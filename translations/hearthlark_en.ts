@@ -149,5 +149,9 @@
         <source>No chapters</source>
         <translation>No chapters</translation>
     </message>
+    <message id="%lld chapters">
+        <source>%1 chapters</source>
+        <translation>%1 chapters</translation>
+    </message>
 </context>
 </TS>

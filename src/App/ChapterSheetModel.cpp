@@ -78,4 +78,28 @@ void ChapterSheetModel::setCurrentTime(double time)
         Q_EMIT dataChanged(index(0), index(rowCount() - 1), {currentRole});
 }
 
+void ChaptersViewModel::setChapters(const QVariantList &chapters)
+{
+    m_chapters = chapters;
+    Q_EMIT chaptersChanged();
+}
+
+QString ChaptersViewModel::label() const
+{
+    return qtTrId("%lld chapters").arg(m_chapters.size());
+}
+
+QVariantList ChaptersViewModel::rows() const
+{
+    QVariantList rows;
+    if (!shown())
+        return rows;
+    for (const QVariant &value : m_chapters) {
+        const auto chapter = value.value<ChapterValue>();
+        rows.append(QVariantMap{{QStringLiteral("title"), chapter.title()},
+                                {QStringLiteral("lengthText"), formatLargestUnit(chapter.end() - chapter.start())}});
+    }
+    return rows;
+}
+
 } // namespace App

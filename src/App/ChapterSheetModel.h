@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace App {
@@ -53,6 +54,33 @@ private:
     QList<PlayableItem::Chapter> m_chapters;
     double m_duration = 0;
     double m_currentTime = 0;
+};
+
+// The passive chapter list of a detail page: nothing for fewer than two chapters, else a
+// collapsible list of titles and lengths under "%lld chapters". No player connection.
+class ChaptersViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // A list of ChapterValue, in the order shown.
+    Q_PROPERTY(QVariantList chapters READ chapters WRITE setChapters NOTIFY chaptersChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY chaptersChanged)
+    Q_PROPERTY(QString label READ label NOTIFY chaptersChanged)
+    // Maps of "title" and "lengthText".
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY chaptersChanged)
+public:
+    using QObject::QObject;
+
+    [[nodiscard]] QVariantList chapters() const { return m_chapters; }
+    void setChapters(const QVariantList &chapters);
+    [[nodiscard]] bool shown() const { return m_chapters.size() >= 2; }
+    [[nodiscard]] QString label() const;
+    [[nodiscard]] QVariantList rows() const;
+
+Q_SIGNALS:
+    void chaptersChanged();
+
+private:
+    QVariantList m_chapters;
 };
 
 } // namespace App

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void speedText();
     void speedSelectorGoesThroughThePlayer();
     void chapterSheet();
+    void chaptersView();
     void coverSources();
     void coverProviderLoadsInCpp();
 
@@ -464,6 +465,23 @@ void TestNowPlaying::chapterSheet()
     ChapterSheetModel single;
     QVERIFY(!single.hasChapters());
     QCOMPARE(single.rowCount(), 0);
+}
+
+void TestNowPlaying::chaptersView()
+{
+    ChaptersViewModel view;
+    QVERIFY(!view.shown());
+    view.setChapters({QVariant::fromValue(ChapterValue({0, 0, 90, QStringLiteral("Only")}))});
+    QVERIFY(!view.shown());
+    QVERIFY(view.rows().isEmpty());
+    view.setChapters({QVariant::fromValue(ChapterValue({0, 0, 90, QStringLiteral("One")})),
+                      QVariant::fromValue(ChapterValue({1, 90, 3690, QStringLiteral("Two")}))});
+    QVERIFY(view.shown());
+    QCOMPARE(view.label(), QStringLiteral("2 chapters"));
+    const QVariantList rows = view.rows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Two"));
+    QCOMPARE(rows.at(1).toMap().value(QStringLiteral("lengthText")).toString(), formatLargestUnit(3600));
 }
 
 void TestNowPlaying::coverSources()

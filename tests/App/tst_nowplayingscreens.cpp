@@ -2,6 +2,7 @@
 // files) and a cover served by the fake server. With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb
 // run), the bar, the player and its chapter list are saved as PNGs there.
 
+#include "Base/Model/ItemHandle.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/PlaybackFixture.h"
 #include "Platform/Localization.h"
@@ -87,6 +88,14 @@ public:
     {
         const auto remaining = AudioPlayer::shared().remainingSleepTimerTime();
         return remaining ? QVariant(*remaining) : QVariant();
+    }
+    // `count` chapters of 90 s each, as a detail page hands them over.
+    Q_INVOKABLE QVariantList chapterValues(int count) const
+    {
+        QVariantList out;
+        for (int i = 0; i < count; ++i)
+            out.append(QVariant::fromValue(ChapterValue({i, i * 90.0, (i + 1) * 90.0, QStringLiteral("Chapter %1").arg(i + 1)})));
+        return out;
     }
     Q_INVOKABLE QString token() const { return PlaybackTest::token; }
     Q_INVOKABLE int coverRequests() const

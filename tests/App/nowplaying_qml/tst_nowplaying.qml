@@ -41,7 +41,10 @@ Rectangle {
         id: imageComponent
         ItemImage { width: 100 }
     }
-    SignalSpy { id: spy }
+    Component {
+        id: chaptersViewComponent
+        ChaptersView { width: 400; minimumHeight: 44 }
+    }
 
     TestCase {
         id: test
@@ -260,6 +263,22 @@ Rectangle {
             // An undefined ratio draws an empty bar.
             slider.percentage = NaN
             compare(child(slider, "dragSliderFill").width, 0)
+        }
+
+        function test_chaptersView() {
+            const view = createTemporaryObject(chaptersViewComponent, stage, { chapters: harness.chapterValues(12) })
+            verify(view.visible)
+            compare(child(view, "chaptersToggle").contentItem.children[0].text, "12 chapters")
+            verify(!child(view, "chaptersRows").visible)
+            mouseClick(child(view, "chaptersToggle"))
+            verify(view.expanded)
+            compare(child(view, "chaptersRows").height, 528)
+            mouseClick(child(view, "chaptersToggle"))
+            verify(!view.expanded)
+            // One chapter: nothing at all, not even the label.
+            const single = createTemporaryObject(chaptersViewComponent, stage, { chapters: harness.chapterValues(1) })
+            verify(!single.visible)
+            compare(single.height, 0)
         }
 
         function test_coverPlaceholder() {
