@@ -224,5 +224,38 @@
         <source>Show the authors row</source>
         <translation>Show the authors row</translation>
     </message>
+    <!-- Now playing -->
+    <message id="playback.stop">
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message id="%lld sleep.minutes">
+        <source>%1 minutes</source>
+        <translation>%1 minutes</translation>
+    </message>
+    <message id="sleep.chapter">
+        <source>End of chapter</source>
+        <translation>End of chapter</translation>
+    </message>
+    <message id="sleep.increase">
+        <source>One minute more</source>
+        <translation>One minute more</translation>
+    </message>
+    <message id="sleep.decrease">
+        <source>One minute less</source>
+        <translation>One minute less</translation>
+    </message>
+    <message id="sleep.clear">
+        <source>Clear timer</source>
+        <translation>Clear timer</translation>
+    </message>
+    <message id="chapters.empty">
+        <source>No chapters</source>
+        <translation>No chapters</translation>
+    </message>
+    <message id="%lld chapters">
+        <source>%1 chapters</source>
+        <translation>%1 chapters</translation>
+    </message>
 </context>
 </TS>

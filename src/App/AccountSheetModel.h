@@ -18,7 +18,7 @@ namespace App {
 // completion counts, the server and the app's version. Each presentation builds a new one.
 //
 // Download rows reach QML as maps: "id", "kind" ("audiobook" or "podcast"), "name", "author"
-// (empty when none), "imageUrl", "finished", "total", "busy" (an audiobook of one track still
+// (empty when none), "image", "finished", "total", "busy" (an audiobook of one track still
 // under way: a spinner in place of the count) and "status" ("3/12"). Audiobooks come first, each
 // group ordered by name (plainNameLess, stable).
 class AccountSheetModel : public QObject {

@@ -2,6 +2,7 @@
 
 #include "App/LibrarySwitcher.h"
 #include "App/NameOrder.h"
+#include "Base/Model/ItemHandle.h"
 #include "Playback/StartPlayback.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ QVariantMap itemEntry(const Item &item)
         {QStringLiteral("id"), item.id()},
         {QStringLiteral("name"), item.name()},
         {QStringLiteral("author"), item.author().value_or(QString())},
-        {QStringLiteral("imageUrl"), item.image() ? item.image()->url : QUrl()},
+        {QStringLiteral("image"), QVariant::fromValue(ImageValue(item.image()))},
     };
     if (item.kind() == Item::Kind::episode)
         entry.insert(QStringLiteral("podcastId"), static_cast<const Episode &>(item).podcastId());

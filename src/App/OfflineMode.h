@@ -15,7 +15,7 @@ namespace App {
 // episodes, read from the offline store only. Shows new state only after a load (the view loads
 // each time it comes on screen and on refresh); no notification refreshes it.
 //
-// Rows reach QML as maps: "id", "name", "author" (empty when none), "imageUrl" (the local cover),
+// Rows reach QML as maps: "id", "name", "author" (empty when none), "image" (the local cover),
 // and for episodes "podcastId". Podcast sections are maps of "id", "name" and "episodes", ordered
 // by podcast name (plainNameLess, stable).
 class OfflineMode : public QObject {

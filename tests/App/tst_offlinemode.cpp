@@ -3,6 +3,7 @@
 
 #include "App/NameOrder.h"
 #include "App/OfflineMode.h"
+#include "Base/Model/ItemHandle.h"
 #include "App/RootFlow.h"
 #include "OfflineRecords.h"
 
@@ -115,7 +116,7 @@ private Q_SLOTS:
             storeOrder.append(book->name());
         QCOMPARE(names(mode.audiobookEntries()), storeOrder);
         const QVariantMap first = mode.audiobookEntries().constFirst().toMap();
-        QVERIFY(first.value(QStringLiteral("imageUrl")).toUrl().isLocalFile());
+        QVERIFY(first.value(QStringLiteral("image")).value<ImageValue>().url().isLocalFile());
         for (const auto &entry : mode.audiobookEntries()) {
             if (entry.toMap().value(QStringLiteral("id")) == QLatin1String("book-1"))
                 QCOMPARE(entry.toMap().value(QStringLiteral("author")).toString(), QString());

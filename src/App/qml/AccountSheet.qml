@@ -126,7 +126,7 @@ Item {
                                 ItemImage {
                                     Layout.leftMargin: Theme.padding
                                     Layout.preferredWidth: 55
-                                    url: modelData.imageUrl
+                                    image: modelData.image
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true

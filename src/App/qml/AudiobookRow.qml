@@ -4,7 +4,7 @@ import QtQuick.Layouts
 
 // The list row of one audiobook: its cover, name and author, an optional bottom text, and a play
 // control whose symbol is `labelImage`. `audiobook` is a row map ("id", "name", "author",
-// "imageUrl").
+// "image").
 Item {
     id: root
     property var audiobook: ({})
@@ -25,7 +25,7 @@ Item {
         spacing: 12
         ItemImage {
             Layout.preferredWidth: 52
-            url: root.audiobook.imageUrl ?? ""
+            image: root.audiobook.image
         }
         ColumnLayout {
             Layout.fillWidth: true

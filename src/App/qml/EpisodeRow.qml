@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The list row of one episode: its name and a play control. `episode` is a row map ("id", "name",
-// "podcastId", "imageUrl").
+// "podcastId", "image").
 Item {
     id: root
     property var episode: ({})

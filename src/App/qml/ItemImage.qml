@@ -1,25 +1,59 @@
 import QtQuick
+import Qt5Compat.GraphicalEffects
+import Hearthlark
 
-// The cover of an item: the image at `url` in a square with rounded corners, a plain fill while it
-// loads or when there is none.
-Rectangle {
+// The artwork of anything the server lists: a square with rounded corners that loads the cover
+// lazily and shows the "book" placeholder while there is no image (loading, failed, none). A
+// cover of any proportions fills the square and its overflow is cut off. Server covers come
+// through the app's image provider, so no URL with the token reaches QML.
+Item {
     id: root
-    property url url
-    // The width the caller frames it to; the height follows the square shape.
-    implicitWidth: 60
+    // An ImageValue (item.image); an invalid one shows the placeholder.
+    property var image
+    readonly property url source: image ? CoverImages.source(image) : ""
+    readonly property bool loaded: cover.status === Image.Ready
+    readonly property alias imageStatus: cover.status
+
+    implicitWidth: 100
     implicitHeight: width
     height: width
-    radius: 6
-    color: Theme.separator
-    clip: true
+
+    Rectangle {
+        id: placeholder
+        objectName: "itemImagePlaceholder"
+        anchors.fill: parent
+        visible: !root.loaded
+        radius: Theme.cornerRadius
+        color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.18)
+        Symbol {
+            anchors.centerIn: parent
+            symbolName: "book"
+            color: Theme.text
+            readonly property int side: Math.max(12, Math.min(28, root.width / 3))
+            sourceSize.width: side
+            sourceSize.height: side
+        }
+    }
 
     Image {
+        id: cover
         objectName: "itemImageCover"
         anchors.fill: parent
-        source: root.url
-        fillMode: Image.PreserveAspectCrop
+        visible: root.loaded
+        source: root.source
         asynchronous: true
+        cache: true
+        fillMode: Image.PreserveAspectCrop
         sourceSize.width: Math.ceil(root.width * 2)
-        sourceSize.height: Math.ceil(root.width * 2)
+        sourceSize.height: Math.ceil(root.height * 2)
+        // Rounded corners where a shader can run; the software renderer shows a square cover.
+        layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && visible
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: cover.width
+                height: cover.height
+                radius: Theme.cornerRadius
+            }
+        }
     }
 }

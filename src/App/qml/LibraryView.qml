@@ -14,6 +14,8 @@ Item {
         id: content
         objectName: "libraryContent"
         anchors.fill: parent
+        // Room for the mini player bar.
+        anchors.bottomMargin: nowPlayingBar.height
         sourceComponent: {
             switch (root.model.stateName) {
             case "loading": return loading
@@ -50,5 +52,13 @@ Item {
             libraryName: root.model.libraryName
             libraries: root.model.libraryEntries
         }
+    }
+
+    // The mini player bar while the player holds an item; it opens the full-screen player.
+    NowPlayingBar {
+        id: nowPlayingBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
     }
 }

@@ -121,6 +121,14 @@ Item {
         }
     }
 
+    // The mini player bar while the player holds an item; it opens the full-screen player.
+    NowPlayingBar {
+        id: nowPlayingBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
     Sheet {
         id: accountSheet
         objectName: "accountSheetPresenter"

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Hearthlark
+
+// The chapters of the item that plays: a header with the item and the time left, one row per
+// chapter (the current one in bold); a tap on a row moves to the chapter's start.
+Item {
+    id: root
+    objectName: "chapterSheet"
+    property ChapterSheetModel model: ChapterSheetModel {}
+
+    Rectangle {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: 100
+        color: Theme.surface
+        z: 1
+        RowLayout {
+            anchors.fill: parent
+            anchors.margins: Theme.padding
+            spacing: 12
+            ItemImage {
+                Layout.preferredWidth: 68
+                Layout.preferredHeight: 68
+                width: 68
+                image: root.model.item.image
+            }
+            Column {
+                Layout.fillWidth: true
+                spacing: 2
+                Text {
+                    width: parent.width
+                    text: root.model.item.name
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: Theme.headline.pixelSize
+                    font.weight: Theme.headline.weight
+                    font.family: root.model.item.isAudiobook ? Theme.serifHeadline.family : Theme.headline.family
+                    color: Theme.text
+                }
+                Text {
+                    visible: root.model.item.hasAuthor
+                    width: parent.width
+                    text: root.model.item.author
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: Theme.subheadline
+                    color: Theme.text
+                }
+                Text {
+                    objectName: "chapterTimeLeft"
+                    text: root.model.timeLeftText
+                    font: Theme.caption
+                    color: Theme.secondaryText
+                }
+            }
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.separator }
+    }
+
+    Text {
+        objectName: "chaptersEmpty"
+        visible: !root.model.hasChapters
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: header.height / 2
+        text: qsTrId("chapters.empty")
+        font.pixelSize: Theme.headline.pixelSize
+        font.weight: Theme.headline.weight
+        font.capitalization: Font.SmallCaps
+        color: Theme.text
+    }
+
+    ListView {
+        id: list
+        objectName: "chapterList"
+        visible: root.model.hasChapters
+        anchors.fill: parent
+        anchors.topMargin: header.height
+        clip: true
+        model: root.model
+        delegate: ItemDelegate {
+            required property int index
+            required property string title
+            required property string lengthText
+            required property bool current
+            objectName: "chapterRow" + index
+            width: ListView.view.width
+            onClicked: root.model.seekToChapter(index)
+            contentItem: Column {
+                spacing: 2
+                Text {
+                    objectName: "chapterTitle"
+                    width: parent.width
+                    text: title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.body.pixelSize
+                    font.bold: current
+                    color: Theme.text
+                }
+                Text {
+                    text: lengthText
+                    font: Theme.caption
+                    color: Theme.secondaryText
+                }
+            }
+        }
+    }
+}

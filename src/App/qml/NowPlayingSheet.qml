@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import QtQuick.Layouts
+import Hearthlark
+
+// The full-screen player: grabber, cover (smaller while paused), title block, controls and the
+// bottom row; the chapter list opens over it. A tap on the grabber or a downward drag of more
+// than 150 points dismisses it.
+Item {
+    id: root
+    objectName: "nowPlayingSheet"
+    property var item
+    property string captionLine
+    // The bar's copy of the playing flag.
+    property bool playing: false
+    property bool showChaptersSheet: false
+
+    signal dismissRequested()
+
+    // More than 150 points downwards, measured from where the drag started.
+    function dismissesAfterDrag(startY, endY) {
+        return endY - startY > 150
+    }
+
+    DragHandler {
+        id: dismissDrag
+        objectName: "sheetDismissDrag"
+        target: null
+        xAxis.enabled: false
+        dragThreshold: 1
+        onActiveChanged: {
+            if (!active && root.dismissesAfterDrag(centroid.pressPosition.y, centroid.pressPosition.y + translation.y))
+                root.dismissRequested()
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 30
+        anchors.rightMargin: 30
+        spacing: 8
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 30
+            Rectangle {
+                id: grabber
+                objectName: "sheetGrabber"
+                anchors.top: parent.top
+                anchors.topMargin: 10
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 50
+                height: 7
+                radius: 3.5
+                color: Theme.secondaryText
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -10
+                    onClicked: root.dismissRequested()
+                }
+            }
+        }
+
+        ItemImage {
+            id: cover
+            objectName: "sheetCover"
+            Layout.alignment: Qt.AlignHCenter
+            readonly property real side: Math.min(root.width - 60, root.height * 0.42)
+            Layout.preferredWidth: side
+            Layout.preferredHeight: side
+            width: side
+            image: root.item ? root.item.image : undefined
+            scale: root.playing ? 1.0 : 0.8
+            Behavior on scale { SpringAnimation { spring: 6; damping: 0.5; epsilon: 0.005 } }
+        }
+
+        Item { Layout.fillWidth: true; Layout.fillHeight: true }
+
+        NowPlayingTitle {
+            Layout.fillWidth: true
+            item: root.item
+            captionLine: root.captionLine
+        }
+
+        NowPlayingControls {
+            Layout.fillWidth: true
+            playing: root.playing
+        }
+
+        // The bottom row: speed, sleep timer, chapters. The desktop has no audio-route picker.
+        RowLayout {
+            objectName: "sheetBottomButtons"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 45
+            Layout.leftMargin: 15
+            Layout.rightMargin: 15
+            Layout.topMargin: 20
+            Layout.bottomMargin: 45
+            PlaybackSpeedSelector {}
+            Item { Layout.fillWidth: true }
+            SleepTimerButton {}
+            Item { Layout.fillWidth: true }
+            SymbolButton {
+                objectName: "chaptersButton"
+                symbolName: "list.dash"
+                symbolSize: 22
+                color: Theme.secondaryText
+                onClicked: root.showChaptersSheet = !root.showChaptersSheet
+            }
+        }
+    }
+
+    Popup {
+        id: chapterPopup
+        objectName: "chapterSheetPopup"
+        parent: T.Overlay.overlay
+        x: 0
+        width: parent ? parent.width : 0
+        height: parent ? Math.round(parent.height * 0.6) : 0
+        y: parent ? parent.height - height : 0
+        padding: 0
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        readonly property bool wanted: root.showChaptersSheet
+        onWantedChanged: wanted ? open() : close()
+        onClosed: {
+            if (root.showChaptersSheet)
+                root.showChaptersSheet = false
+        }
+        background: Rectangle { color: Theme.surface; radius: 10 }
+        contentItem: Loader {
+            active: chapterPopup.visible
+            sourceComponent: ChapterSheet {}
+        }
+    }
+}
