@@ -16,11 +16,7 @@ QStringList personalizedPath(const QString &libraryId)
 template <typename Convert>
 auto entitiesOf(const ServerRecords::AudiobookshelfHomeRow &row, qsizetype index, Convert &&convert)
 {
-    try {
-        return convert(row.entities);
-    } catch (const DecodingError &error) {
-        throw error.prefixed(u"[%1].entities"_s.arg(index));
-    }
+    return ServerRecords::convertAt(u"[%1].entities"_s.arg(index), [&] { return convert(row.entities); });
 }
 
 } // namespace
@@ -86,11 +82,9 @@ AudiobookshelfClient::getPodcastsHome(QString libraryId)
                     return convertAll<EpisodePtr>(entities, [&context](const AudiobookshelfItem &podcast) {
                         if (!podcast.recentEpisode)
                             throw DecodingError(DecodingError::Kind::notConvertible, u"recentEpisode"_s);
-                        try {
+                        return ServerRecords::convertAt(u"recentEpisode"_s, [&] {
                             return ServerRecords::episodeFromPodcastEpisode(*podcast.recentEpisode, podcast, context);
-                        } catch (const DecodingError &error) {
-                            throw error.prefixed(u"recentEpisode"_s);
-                        }
+                        });
                     });
                 })});
             } else if (row.type == "podcast"_L1) {
