@@ -2,7 +2,6 @@
 
 #include "Base/Client/AudiobookshelfClient.h"
 
-using ServerRecords::convertAll;
 using ServerRecords::convertAllAt;
 using ServerRecords::convertAt;
 using ServerRecords::DecodingError;
@@ -51,8 +50,8 @@ QCoro::Task<AudiobookshelfClient::ItemDetail> AudiobookshelfClient::getItem(QStr
                 detail.audioTracks = {convertAt(at + u".audioTrack"_s, [&] {
                     return ServerRecords::audioTrackFromAudiobookshelfAudioTrack(*episode.audioTrack);
                 })};
-                detail.chapters = convertAll<PlayableItem::Chapter>(*episode.chapters,
-                                                                    ServerRecords::chapterFromAudiobookshelfChapter);
+                detail.chapters = convertAllAt<PlayableItem::Chapter>(at + u".chapters"_s, *episode.chapters,
+                                                                      ServerRecords::chapterFromAudiobookshelfChapter);
                 return detail;
             }
         }
@@ -66,8 +65,8 @@ QCoro::Task<AudiobookshelfClient::ItemDetail> AudiobookshelfClient::getItem(QStr
             notConvertible(u"media.chapters"_s);
         detail.audioTracks = convertAllAt<PlayableItem::AudioTrack>(
             u"media.tracks"_s, *answer.media->tracks, ServerRecords::audioTrackFromAudiobookshelfAudioTrack);
-        detail.chapters = convertAll<PlayableItem::Chapter>(*answer.media->chapters,
-                                                            ServerRecords::chapterFromAudiobookshelfChapter);
+        detail.chapters = convertAllAt<PlayableItem::Chapter>(u"media.chapters"_s, *answer.media->chapters,
+                                                              ServerRecords::chapterFromAudiobookshelfChapter);
         return detail;
     });
 }
