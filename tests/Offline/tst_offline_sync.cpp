@@ -9,6 +9,8 @@
 #include <limits>
 
 using ProgressType = OfflineProgress::ProgressType;
+using OfflineTest::audiobook;
+using OfflineTest::episode;
 using TestSupport::FakeResponse;
 using TestSupport::RecordedRequest;
 
@@ -31,20 +33,6 @@ QString idsOf(const QList<OfflineProgressPtr> &records)
         ids.append(record->id());
     ids.sort();
     return ids.join(QLatin1Char(','));
-}
-
-AudiobookPtr audiobook(const QString &id)
-{
-    return std::make_shared<Audiobook>(id, QStringLiteral("lib"), QStringLiteral("Book"), std::nullopt, std::nullopt,
-                                       std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 3600.0, std::nullopt,
-                                       Audiobook::ReducedSeries{}, false, false);
-}
-
-EpisodePtr episode(const QString &id, const QString &podcastId)
-{
-    return std::make_shared<Episode>(id, QStringLiteral("lib"), QStringLiteral("Ep"), std::nullopt, std::nullopt,
-                                     std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 60.0, podcastId,
-                                     QStringLiteral("Pod"), 1);
 }
 
 } // namespace
