@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -54,5 +55,10 @@ inline void waitFor(QCoro::Task<void> task, std::chrono::milliseconds timeout = 
 // Path of a recorded server answer.
 QString fixturePath(const QString &name);
 QByteArray readFixture(const QString &name);
+
+// Runs a command line tool while the event loop keeps running (so that this process can answer
+// the tool's D-Bus calls) and gives its standard output, trimmed; none when it failed or took
+// longer than ten seconds.
+std::optional<QString> runTool(const QString &program, const QStringList &args);
 
 } // namespace TestSupport
