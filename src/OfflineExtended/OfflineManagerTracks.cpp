@@ -99,15 +99,7 @@ OfflineManager::DownloadStatus OfflineManager::getDownloadStatus()
             status.audiobooks.append({audiobookFromOfflineAudiobook(*audiobook), tracksByParent.value(id)});
     }
 
-    QStringList podcastIds;
-    QSet<QString> seenPodcasts;
-    for (const auto &episode : episodes) {
-        if (!seenPodcasts.contains(episode->podcastId())) {
-            seenPodcasts.insert(episode->podcastId());
-            podcastIds.append(episode->podcastId());
-        }
-    }
-    for (const QString &podcastId : podcastIds) {
+    for (const QString &podcastId : podcastIdsOf(episodes)) {
         const auto podcast = ctx.fetchFirst<OfflinePodcast>(getOfflinePodcastPredicate(podcastId));
         if (!podcast)
             continue;
