@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 using TestSupport::FakeResponse;
 
@@ -143,16 +142,7 @@ int main(int argc, char *argv[])
             std::fclose(file);
         }
         qputenv("HEARTHLARK_PLAYBACK_MPRIS_BUS", QByteArray::fromStdString(config));
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::string configArg = "--config-file=" + config;
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), configArg.data(), const_cast<char *>("--"),
-                                 self.data()};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
+        return TestSupport::rerunOnPrivateBus(argc, argv, config);
     }
     // The bus has read its configuration by now.
     std::filesystem::remove(qgetenv("HEARTHLARK_PLAYBACK_MPRIS_BUS").toStdString());

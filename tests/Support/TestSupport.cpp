@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QProcess>
 
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+#include <vector>
+
 namespace TestSupport {
 
 QString fixturePath(const QString &name)
@@ -38,6 +43,23 @@ std::optional<QString> runTool(const QString &program, const QStringList &args)
         return std::nullopt;
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+int rerunOnPrivateBus(int argc, char *argv[], const std::string &busConfig)
+{
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string configArg = "--config-file=" + busConfig;
+    std::vector<char *> args{const_cast<char *>("dbus-run-session")};
+    if (!busConfig.empty())
+        args.push_back(configArg.data());
+    args.push_back(const_cast<char *>("--"));
+    args.push_back(self.data());
+    for (int i = 1; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("dbus-run-session", args.data());
+    std::perror("dbus-run-session");
+    return 1;
 }
 
 } // namespace TestSupport

@@ -17,12 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <variant>
-#include <vector>
 
 using Platform::NowPlayingCenter;
 using Platform::RemoteCommandCenter;
@@ -419,14 +414,7 @@ int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("HEARTHLARK_MPRIS_TEST_BUS")) {
         qputenv("HEARTHLARK_MPRIS_TEST_BUS", "1");
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--"), self.data()};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
+        return TestSupport::rerunOnPrivateBus(argc, argv);
     }
     QCoreApplication app(argc, argv);
     TestMpris test;
