@@ -18,6 +18,19 @@ namespace {
 
 const QString category = QStringLiteral("io.qvb.hearthlark.OfflineProgress");
 
+// The server's side of a plain sync: progress updates accepted, the sign-in answered as recorded.
+void acceptSync(TestSupport::FakeServer &server)
+{
+    server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+    server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+}
+
+// A sign-in answer of a user with no listening progress on the server.
+FakeResponse signInWithoutProgress()
+{
+    return FakeResponse::json(R"({"user": {"id": "u", "token": "t", "username": "root", "mediaProgress": []}})");
+}
+
 QStringList requestLines(const TestSupport::FakeServer &server)
 {
     QStringList out;
@@ -46,8 +59,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt, ProgressType::localCached, 90, 100);
         OfflineTest::makeProgress(QStringLiteral("tmp_ep1"), QStringLiteral("pod1"), QStringLiteral("ep1"), ProgressType::localCached, 30, 120);
         OfflineTest::makeProgress(QStringLiteral("tmp_b2"), QStringLiteral("b2"), std::nullopt, ProgressType::localSynced);
@@ -121,8 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, syncedAfter);
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         h.server.route("", failing, FakeResponse::text("Internal Server Error", 500));
         for (const char *id : {"a", "b", "c"})
             OfflineTest::makeProgress(QStringLiteral("tmp_") + id, QString::fromLatin1(id), std::nullopt, ProgressType::localCached);
@@ -192,8 +203,7 @@ private Q_SLOTS:
         QFETCH(bool, finished);
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         auto record = std::make_shared<OfflineProgress>(QStringLiteral("tmp_ep9"), QStringLiteral("pod9"), QStringLiteral("ep9"),
                                                         0.0, 12.0, progress, OfflineTest::at(0), OfflineTest::at(1000),
                                                         ProgressType::localCached);
@@ -212,8 +222,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         auto unsendable = OfflineTest::makeProgress(QStringLiteral("tmp_a"), QStringLiteral("a"), std::nullopt,
                                                     ProgressType::localCached, std::numeric_limits<double>::infinity(), 100);
         auto fine = OfflineTest::makeProgress(QStringLiteral("tmp_b"), QStringLiteral("b"), std::nullopt, ProgressType::localCached);
@@ -234,7 +243,7 @@ private Q_SLOTS:
             manager.updateProgressEntity(QStringLiteral("b1"), std::nullopt, 95, 100, false);
             return FakeResponse::text("OK");
         });
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         auto record = OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt,
                                                 ProgressType::localCached, 30, 100);
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
@@ -248,7 +257,7 @@ private Q_SLOTS:
         h.server.clearRoutes();
         h.server.clearRequests();
         h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
         QCOMPARE(jsonBody(h.server.requests().first()).value("currentTime").toDouble(), 95.0);
         QVERIFY(record->isDeleted());
@@ -286,7 +295,7 @@ private Q_SLOTS:
         // The next synchronisation pushes the mark.
         h.server.clearRoutes();
         h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         h.server.clearRequests();
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
         const QJsonObject pushed = jsonBody(h.server.requests().first());
