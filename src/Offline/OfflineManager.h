@@ -127,6 +127,8 @@ public:
     // The records whose podcast has that id, in the given order.
     [[nodiscard]] static QList<OfflineEpisodePtr> episodesOfPodcast(const QList<OfflineEpisodePtr> &episodes,
                                                                     const QString &podcastId);
+    // The podcast ids of the records, each once, in the order they first appear.
+    [[nodiscard]] static QStringList podcastIdsOf(const QList<OfflineEpisodePtr> &episodes);
 
     // The conditions of the three lookups by id.
     [[nodiscard]] static Predicate getOfflineAudiobookPredicate(const QString &id);

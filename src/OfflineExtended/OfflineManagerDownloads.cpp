@@ -55,33 +55,20 @@ bool hasSafeFileNames(const QString &parentId, const QList<PlayableItem::AudioTr
     throw OfflineManager::Error(OfflineManager::OfflineError::fetchFailed);
 }
 
-bool isStoredAudiobook(OfflineManager &manager, const QString &id)
+// The record a lookup by id finds; none when it throws (not stored, or the store cannot be read).
+template <typename Lookup>
+auto storedOrNone(Lookup &&lookup) -> decltype(lookup())
 {
     try {
-        (void)manager.getOfflineAudiobook(id);
-        return true;
+        return lookup();
     } catch (const std::exception &) {
-        return false;
-    }
-}
-
-bool isStoredEpisode(OfflineManager &manager, const QString &id)
-{
-    try {
-        (void)manager.getOfflineEpisode(id);
-        return true;
-    } catch (const std::exception &) {
-        return false;
+        return nullptr;
     }
 }
 
 OfflinePodcastPtr storedPodcast(OfflineManager &manager, const QString &id)
 {
-    try {
-        return manager.getOfflinePodcast(id);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
+    return storedOrNone([&] { return manager.getOfflinePodcast(id); });
 }
 
 void announce(const QString &itemId)
@@ -99,7 +86,7 @@ QCoro::Task<void> OfflineManager::downloadAudiobook(QString audiobookId)
         qCWarning(Platform::Log::offlineProgress, "Audiobook is already downloading");
         co_return;
     }
-    if (isStoredAudiobook(*this, audiobookId)) {
+    if (storedOrNone([&] { return getOfflineAudiobook(audiobookId); })) {
         qCWarning(Platform::Log::offlineProgress, "Audiobook is already downloaded");
         co_return;
     }
@@ -140,7 +127,7 @@ QCoro::Task<void> OfflineManager::downloadEpisode(QString episodeId, QString pod
         qCWarning(Platform::Log::offlineProgress, "Episode is already downloading");
         co_return;
     }
-    if (isStoredEpisode(*this, episodeId)) {
+    if (storedOrNone([&] { return getOfflineEpisode(episodeId); })) {
         qCWarning(Platform::Log::offlineProgress, "Episode is already downloaded");
         co_return;
     }

@@ -95,16 +95,8 @@ OfflineEpisodePtr OfflineManager::getOfflineEpisode(const QString &id)
 QList<OfflineManager::PodcastEpisodes> OfflineManager::getPodcasts()
 {
     const auto episodes = context().fetch<OfflineEpisode>();
-    QStringList podcastIds;
-    QSet<QString> seen;
-    for (const auto &episode : episodes) {
-        if (!seen.contains(episode->podcastId())) {
-            seen.insert(episode->podcastId());
-            podcastIds.append(episode->podcastId());
-        }
-    }
     QList<PodcastEpisodes> out;
-    for (const QString &podcastId : podcastIds) {
+    for (const QString &podcastId : podcastIdsOf(episodes)) {
         const auto podcastRecord = getOfflinePodcast(podcastId);
         PodcastEpisodes entry{podcastFromOfflinePodcast(*podcastRecord), {}};
         for (const auto &episode : episodesOfPodcast(episodes, podcastId))
@@ -112,6 +104,19 @@ QList<OfflineManager::PodcastEpisodes> OfflineManager::getPodcasts()
         out.append(std::move(entry));
     }
     return out;
+}
+
+QStringList OfflineManager::podcastIdsOf(const QList<OfflineEpisodePtr> &episodes)
+{
+    QStringList ids;
+    QSet<QString> seen;
+    for (const auto &episode : episodes) {
+        if (!seen.contains(episode->podcastId())) {
+            seen.insert(episode->podcastId());
+            ids.append(episode->podcastId());
+        }
+    }
+    return ids;
 }
 
 QList<OfflineEpisodePtr> OfflineManager::episodesOfPodcast(const QList<OfflineEpisodePtr> &episodes,

@@ -70,7 +70,12 @@ OfflineManager::DownloadStatus OfflineManager::getDownloadStatus()
     QStringList episodeIds, audiobookIds;
     QSet<QString> seenEpisodes, seenAudiobooks;
     QHash<QString, DownloadCount> tracksByParent;
+    // Whether the first track of each item (in the store's order) is in place: read off this one
+    // listing, not asked of the store again for every episode.
+    QHash<QString, bool> firstTrackInPlace;
     for (const auto &track : tracks) {
+        if (!firstTrackInPlace.contains(track->parentId()))
+            firstTrackInPlace.insert(track->parentId(), !track->downloadReference());
         DownloadCount &count = tracksByParent[track->parentId()];
         ++count.all;
         if (!track->downloadReference())
@@ -99,22 +104,14 @@ OfflineManager::DownloadStatus OfflineManager::getDownloadStatus()
             status.audiobooks.append({audiobookFromOfflineAudiobook(*audiobook), tracksByParent.value(id)});
     }
 
-    QStringList podcastIds;
-    QSet<QString> seenPodcasts;
-    for (const auto &episode : episodes) {
-        if (!seenPodcasts.contains(episode->podcastId())) {
-            seenPodcasts.insert(episode->podcastId());
-            podcastIds.append(episode->podcastId());
-        }
-    }
-    for (const QString &podcastId : podcastIds) {
+    for (const QString &podcastId : podcastIdsOf(episodes)) {
         const auto podcast = ctx.fetchFirst<OfflinePodcast>(getOfflinePodcastPredicate(podcastId));
         if (!podcast)
             continue;
         DownloadCount count;
         for (const auto &episode : episodesOfPodcast(episodes, podcastId)) {
             ++count.all;
-            if (isFirstTrackDownloaded(episode->id()))
+            if (firstTrackInPlace.value(episode->id()))
                 ++count.inPlace;
         }
         status.podcasts.append({podcastFromOfflinePodcast(*podcast), count});

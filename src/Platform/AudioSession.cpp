@@ -1,5 +1,6 @@
 #include "Platform/AudioSession.h"
 
+#include "Platform/MainThread.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -13,12 +14,7 @@ const QString AudioSession::interruptionOptionKey = QStringLiteral("AudioSession
 
 AudioSession &AudioSession::shared()
 {
-    static AudioSession *instance = [] {
-        auto *session = new AudioSession;
-        if (QCoreApplication::instance())
-            session->moveToThread(QCoreApplication::instance()->thread());
-        return session;
-    }();
+    static AudioSession *instance = onMainThread(new AudioSession);
     return *instance;
 }
 

@@ -3,6 +3,7 @@ target_sources(HearthlarkPlatform PRIVATE
   CredentialStore.h CredentialStore.cpp
   Localization.h Localization.cpp
   Log.h Log.cpp
+  MainThread.h
   NotificationCenter.h NotificationCenter.cpp
   Redaction.h Redaction.cpp
   UserDefaults.h UserDefaults.cpp

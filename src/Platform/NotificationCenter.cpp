@@ -1,5 +1,7 @@
 #include "Platform/NotificationCenter.h"
 
+#include "Platform/MainThread.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -12,12 +14,7 @@ NotificationCenter::NotificationCenter(QObject *parent) : QObject(parent)
 
 NotificationCenter &NotificationCenter::defaultCenter()
 {
-    static NotificationCenter *instance = [] {
-        auto *center = new NotificationCenter;
-        if (QCoreApplication::instance())
-            center->moveToThread(QCoreApplication::instance()->thread());
-        return center;
-    }();
+    static NotificationCenter *instance = onMainThread(new NotificationCenter);
     return *instance;
 }
 

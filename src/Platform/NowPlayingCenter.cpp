@@ -1,6 +1,7 @@
 #include "Platform/NowPlayingCenter.h"
 
 #include "Platform/Log.h"
+#include "Platform/MainThread.h"
 #include "Platform/MprisService.h"
 #include "Platform/Redaction.h"
 #include "Platform/RemoteCommandCenter.h"
@@ -43,9 +44,7 @@ std::optional<QString> imageExtension(const QByteArray &data)
 NowPlayingCenter &NowPlayingCenter::defaultCenter()
 {
     static NowPlayingCenter *instance = [] {
-        auto *center = new NowPlayingCenter;
-        if (QCoreApplication::instance())
-            center->moveToThread(QCoreApplication::instance()->thread());
+        auto *center = onMainThread(new NowPlayingCenter);
         center->m_mpris = new MprisService(*center, RemoteCommandCenter::shared(), center);
         center->m_mpris->registerOn(QDBusConnection::sessionBus());
         return center;

@@ -1,5 +1,6 @@
 #include "Platform/RemoteCommandCenter.h"
 
+#include "Platform/MainThread.h"
 #include "Platform/NowPlayingCenter.h"
 
 #include <QCoreApplication>
@@ -59,12 +60,7 @@ void RemoteCommand::setSupportedPlaybackRates(QList<float> rates)
 
 RemoteCommandCenter &RemoteCommandCenter::shared()
 {
-    static RemoteCommandCenter *instance = [] {
-        auto *center = new RemoteCommandCenter;
-        if (QCoreApplication::instance())
-            center->moveToThread(QCoreApplication::instance()->thread());
-        return center;
-    }();
+    static RemoteCommandCenter *instance = onMainThread(new RemoteCommandCenter);
     // Commands are only heard through the MPRIS service, which the now-playing centre puts on
     // the bus (and which asks for this centre in turn).
     static std::atomic_bool exported = false;

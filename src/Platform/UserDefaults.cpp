@@ -1,5 +1,7 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/MainThread.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -61,12 +63,7 @@ std::optional<double> numberOf(const QVariant &v)
 
 UserDefaults &UserDefaults::standard()
 {
-    static UserDefaults *instance = [] {
-        auto *defaults = new UserDefaults(defaultFilePath());
-        if (QCoreApplication::instance())
-            defaults->moveToThread(QCoreApplication::instance()->thread());
-        return defaults;
-    }();
+    static UserDefaults *instance = onMainThread(new UserDefaults(defaultFilePath()));
     return *instance;
 }
 

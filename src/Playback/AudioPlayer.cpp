@@ -601,22 +601,20 @@ void AudioPlayer::setupRemoteControls()
         Platform::NotificationCenter::defaultCenter().post(rateChangedNotification);
         return RemoteCommandStatus::success;
     });
+    // Skips by the event's interval, back (-1) or forward (+1).
+    const auto skipBy = [this](double direction) {
+        return [this, direction](const Platform::RemoteCommandEventVariant &event) {
+            const auto *skip = std::get_if<Platform::SkipIntervalCommandEvent>(&event);
+            if (!skip)
+                return RemoteCommandStatus::commandFailed;
+            seek(getCurrentTime() + direction * skip->interval, false);
+            return RemoteCommandStatus::success;
+        };
+    };
     commands.skipBackwardCommand().setPreferredIntervals({double(m_skipBackwardsInterval.value_or(30))});
-    commands.skipBackwardCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {
-        const auto *skip = std::get_if<Platform::SkipIntervalCommandEvent>(&event);
-        if (!skip)
-            return RemoteCommandStatus::commandFailed;
-        seek(getCurrentTime() - skip->interval, false);
-        return RemoteCommandStatus::success;
-    });
+    commands.skipBackwardCommand().addTarget(this, skipBy(-1));
     commands.skipForwardCommand().setPreferredIntervals({double(m_skipForwardsInterval.value_or(30))});
-    commands.skipForwardCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {
-        const auto *skip = std::get_if<Platform::SkipIntervalCommandEvent>(&event);
-        if (!skip)
-            return RemoteCommandStatus::commandFailed;
-        seek(getCurrentTime() + skip->interval, false);
-        return RemoteCommandStatus::success;
-    });
+    commands.skipForwardCommand().addTarget(this, skipBy(+1));
 }
 
 #include "AudioPlayer.moc"

@@ -36,4 +36,19 @@ inline OfflineProgressPtr makeProgress(const QString &id, const QString &itemId,
     return record;
 }
 
+// A one-hour audiobook and a one-minute episode of `podcastId`, as a playing item would give them.
+inline AudiobookPtr audiobook(const QString &id)
+{
+    return std::make_shared<Audiobook>(id, QStringLiteral("lib"), QStringLiteral("Book"), std::nullopt, std::nullopt,
+                                       std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 3600.0, std::nullopt,
+                                       Audiobook::ReducedSeries{}, false, false);
+}
+
+inline EpisodePtr episode(const QString &id, const QString &podcastId)
+{
+    return std::make_shared<Episode>(id, QStringLiteral("lib"), QStringLiteral("Ep"), std::nullopt, std::nullopt,
+                                     std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 60.0, podcastId,
+                                     QStringLiteral("Pod"), 1);
+}
+
 } // namespace OfflineTest

@@ -12,6 +12,8 @@
 #include <limits>
 
 using ProgressType = OfflineProgress::ProgressType;
+using OfflineTest::audiobook;
+using OfflineTest::episode;
 using OfflineTest::at;
 
 namespace {
@@ -27,20 +29,6 @@ struct CreatedSpy {
         });
     ~CreatedSpy() { QObject::disconnect(connection); }
 };
-
-AudiobookPtr audiobook(const QString &id)
-{
-    return std::make_shared<Audiobook>(id, QStringLiteral("lib"), QStringLiteral("Book"), std::nullopt, std::nullopt,
-                                       std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 3600.0, std::nullopt,
-                                       Audiobook::ReducedSeries{}, false, false);
-}
-
-EpisodePtr episode(const QString &id, const QString &podcastId)
-{
-    return std::make_shared<Episode>(id, QStringLiteral("lib"), QStringLiteral("Ep"), std::nullopt, std::nullopt,
-                                     std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 60.0, podcastId,
-                                     QStringLiteral("Pod"), 1);
-}
 
 ServerRecords::MediaProgress entry(const QString &id, const QString &itemId, std::optional<QString> episodeId,
                                    qint64 lastUpdate, double currentTime = 10)

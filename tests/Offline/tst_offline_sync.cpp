@@ -9,12 +9,27 @@
 #include <limits>
 
 using ProgressType = OfflineProgress::ProgressType;
+using OfflineTest::audiobook;
+using OfflineTest::episode;
 using TestSupport::FakeResponse;
 using TestSupport::RecordedRequest;
 
 namespace {
 
 const QString category = QStringLiteral("io.qvb.hearthlark.OfflineProgress");
+
+// The server's side of a plain sync: progress updates accepted, the sign-in answered as recorded.
+void acceptSync(TestSupport::FakeServer &server)
+{
+    server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
+    server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+}
+
+// A sign-in answer of a user with no listening progress on the server.
+FakeResponse signInWithoutProgress()
+{
+    return FakeResponse::json(R"({"user": {"id": "u", "token": "t", "username": "root", "mediaProgress": []}})");
+}
 
 QStringList requestLines(const TestSupport::FakeServer &server)
 {
@@ -33,20 +48,6 @@ QString idsOf(const QList<OfflineProgressPtr> &records)
     return ids.join(QLatin1Char(','));
 }
 
-AudiobookPtr audiobook(const QString &id)
-{
-    return std::make_shared<Audiobook>(id, QStringLiteral("lib"), QStringLiteral("Book"), std::nullopt, std::nullopt,
-                                       std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 3600.0, std::nullopt,
-                                       Audiobook::ReducedSeries{}, false, false);
-}
-
-EpisodePtr episode(const QString &id, const QString &podcastId)
-{
-    return std::make_shared<Episode>(id, QStringLiteral("lib"), QStringLiteral("Ep"), std::nullopt, std::nullopt,
-                                     std::nullopt, QStringList(), QDateTime(), std::nullopt, 0, 60.0, podcastId,
-                                     QStringLiteral("Pod"), 1);
-}
-
 } // namespace
 
 class TestOfflineSync : public QObject {
@@ -58,8 +59,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt, ProgressType::localCached, 90, 100);
         OfflineTest::makeProgress(QStringLiteral("tmp_ep1"), QStringLiteral("pod1"), QStringLiteral("ep1"), ProgressType::localCached, 30, 120);
         OfflineTest::makeProgress(QStringLiteral("tmp_b2"), QStringLiteral("b2"), std::nullopt, ProgressType::localSynced);
@@ -133,8 +133,7 @@ private Q_SLOTS:
         QFETCH(QString, syncedAfter);
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         h.server.route("", failing, FakeResponse::text("Internal Server Error", 500));
         for (const char *id : {"a", "b", "c"})
             OfflineTest::makeProgress(QStringLiteral("tmp_") + id, QString::fromLatin1(id), std::nullopt, ProgressType::localCached);
@@ -204,8 +203,7 @@ private Q_SLOTS:
         QFETCH(bool, finished);
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         auto record = std::make_shared<OfflineProgress>(QStringLiteral("tmp_ep9"), QStringLiteral("pod9"), QStringLiteral("ep9"),
                                                         0.0, 12.0, progress, OfflineTest::at(0), OfflineTest::at(1000),
                                                         ProgressType::localCached);
@@ -224,8 +222,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::fixture(QStringLiteral("authorize.json")));
+        acceptSync(h.server);
         auto unsendable = OfflineTest::makeProgress(QStringLiteral("tmp_a"), QStringLiteral("a"), std::nullopt,
                                                     ProgressType::localCached, std::numeric_limits<double>::infinity(), 100);
         auto fine = OfflineTest::makeProgress(QStringLiteral("tmp_b"), QStringLiteral("b"), std::nullopt, ProgressType::localCached);
@@ -246,7 +243,7 @@ private Q_SLOTS:
             manager.updateProgressEntity(QStringLiteral("b1"), std::nullopt, 95, 100, false);
             return FakeResponse::text("OK");
         });
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         auto record = OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt,
                                                 ProgressType::localCached, 30, 100);
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
@@ -260,7 +257,7 @@ private Q_SLOTS:
         h.server.clearRoutes();
         h.server.clearRequests();
         h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
         QCOMPARE(jsonBody(h.server.requests().first()).value("currentTime").toDouble(), 95.0);
         QVERIFY(record->isDeleted());
@@ -298,7 +295,7 @@ private Q_SLOTS:
         // The next synchronisation pushes the mark.
         h.server.clearRoutes();
         h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
-        h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::json("{\"user\": {\"id\": \"u\", \"token\": \"t\", \"username\": \"root\", \"mediaProgress\": []}}"));
+        h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         h.server.clearRequests();
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
         const QJsonObject pushed = jsonBody(h.server.requests().first());

@@ -2,6 +2,7 @@
 
 #include "Base/Client/ClientHarness.h"
 #include "Offline/OfflineManager.h"
+#include "Offline/OfflineTestSupport.h"
 #include "OfflineExtended/DownloadManager.h"
 #include "OfflineExtended/ItemOfflineTracker.h"
 #include "Platform/NotificationCenter.h"
@@ -99,16 +100,7 @@ inline QStringList filesBelowDocuments()
     return out;
 }
 
-inline void clearStore()
-{
-    ModelContext &context = OfflineManager::context();
-    context.removeAll<OfflineTrack>();
-    context.removeAll<OfflineChapter>();
-    context.removeAll<OfflineProgress>();
-    context.removeAll<OfflineAudiobook>();
-    context.removeAll<OfflineEpisode>();
-    context.removeAll<OfflinePodcast>();
-}
+using OfflineTest::clearStore;
 
 inline int statusOf(const QString &itemId) { return int(OfflineManager::shared().offlineStatus(itemId)); }
 

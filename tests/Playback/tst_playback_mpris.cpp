@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -18,7 +17,6 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 using TestSupport::FakeResponse;
 
@@ -27,30 +25,10 @@ namespace {
 const QByteArray png = QByteArray::fromBase64(
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
 
-// Runs a tool while the event loop keeps answering the bus; its trimmed output, none on failure.
-std::optional<QString> run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    process.start(program, args);
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 std::optional<QString> playerctl(QStringList args)
 {
     args.prepend(QStringLiteral("--player=hearthlark"));
-    return run(QStringLiteral("playerctl"), args);
+    return TestSupport::runTool(QStringLiteral("playerctl"), args);
 }
 
 } // namespace
@@ -132,10 +110,10 @@ void TestPlaybackMpris::desktopSeesAndControlsThePlayback()
     QTRY_VERIFY(player.playing());
 
     // Nothing on the bus carries the token.
-    const auto all = run(QStringLiteral("dbus-send"),
-                         {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                          QStringLiteral("--dest=") + Platform::MprisService::serviceName, Platform::MprisService::objectPath,
-                          QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), QStringLiteral("string:org.mpris.MediaPlayer2.Player")});
+    const auto all = TestSupport::runTool(QStringLiteral("dbus-send"),
+                                          {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                           QStringLiteral("--dest=") + Platform::MprisService::serviceName, Platform::MprisService::objectPath,
+                                           QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), QStringLiteral("string:org.mpris.MediaPlayer2.Player")});
     QVERIFY(all);
     QVERIFY(all->contains(QLatin1String("Closing")));
     QVERIFY2(!all->contains(PlaybackTest::token), qPrintable(*all));
@@ -164,16 +142,7 @@ int main(int argc, char *argv[])
             std::fclose(file);
         }
         qputenv("HEARTHLARK_PLAYBACK_MPRIS_BUS", QByteArray::fromStdString(config));
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::string configArg = "--config-file=" + config;
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), configArg.data(), const_cast<char *>("--"),
-                                 self.data()};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
+        return TestSupport::rerunOnPrivateBus(argc, argv, config);
     }
     // The bus has read its configuration by now.
     std::filesystem::remove(qgetenv("HEARTHLARK_PLAYBACK_MPRIS_BUS").toStdString());

@@ -270,12 +270,7 @@ FakeServer::RouteId FakeServer::route(const QByteArray &method, const QString &p
 
 FakeServer::RouteId FakeServer::route(const QByteArray &method, const QString &path, Handler handler)
 {
-    Route r;
-    r.method = method;
-    r.match = Route::Match::Exact;
-    r.path = path;
-    r.handler = std::move(handler);
-    return addRoute(std::move(r));
+    return addRoute(Route{0, method, Route::Match::Exact, path, {}, std::move(handler)});
 }
 
 FakeServer::RouteId FakeServer::routePrefix(const QByteArray &method, const QString &prefix,
@@ -286,21 +281,12 @@ FakeServer::RouteId FakeServer::routePrefix(const QByteArray &method, const QStr
 
 FakeServer::RouteId FakeServer::routePrefix(const QByteArray &method, const QString &prefix, Handler handler)
 {
-    Route r;
-    r.method = method;
-    r.match = Route::Match::Prefix;
-    r.path = prefix;
-    r.handler = std::move(handler);
-    return addRoute(std::move(r));
+    return addRoute(Route{0, method, Route::Match::Prefix, prefix, {}, std::move(handler)});
 }
 
 FakeServer::RouteId FakeServer::routeWhen(Predicate predicate, Handler handler)
 {
-    Route r;
-    r.match = Route::Match::Predicate;
-    r.predicate = std::move(predicate);
-    r.handler = std::move(handler);
-    return addRoute(std::move(r));
+    return addRoute(Route{0, {}, Route::Match::Predicate, {}, std::move(predicate), std::move(handler)});
 }
 
 FakeServer::RouteId FakeServer::serveFile(const QString &path, const QString &filePath,

@@ -175,6 +175,7 @@ private:
         bool closing = false;
     };
 
+    // Gives the route its id (the one in `route` is ignored) and adds it.
     RouteId addRoute(Route route);
     void onNewConnection();
     void processBuffer(Connection *connection);

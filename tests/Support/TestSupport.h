@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QStringList>
 #include <QTimer>
 
 #include <QCoro/QCoroTask>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <string>
 
 namespace TestSupport {
 
@@ -54,5 +56,15 @@ inline void waitFor(QCoro::Task<void> task, std::chrono::milliseconds timeout = 
 // Path of a recorded server answer.
 QString fixturePath(const QString &name);
 QByteArray readFixture(const QString &name);
+
+// Runs a command line tool while the event loop keeps running (so that this process can answer
+// the tool's D-Bus calls) and gives its standard output, trimmed; none when it failed or took
+// longer than ten seconds.
+std::optional<QString> runTool(const QString &program, const QStringList &args);
+
+// Starts this test executable again under dbus-run-session, on a session bus of its own (read
+// from the configuration file `busConfig` when one is given), with the same arguments. Returns
+// only when that could not start, with the exit status to give back.
+int rerunOnPrivateBus(int argc, char *argv[], const std::string &busConfig = {});
 
 } // namespace TestSupport

@@ -2,7 +2,8 @@
 
 #include "Base/Client/AudiobookshelfClient.h"
 
-using ServerRecords::convertAll;
+using ServerRecords::convertAllAt;
+using ServerRecords::convertAt;
 using ServerRecords::DecodingError;
 
 using namespace Qt::StringLiterals;
@@ -39,22 +40,18 @@ QCoro::Task<AudiobookshelfClient::ItemDetail> AudiobookshelfClient::getItem(QStr
                 if (!episode.id || *episode.id != *episodeId)
                     continue;
                 const QString at = u"media.episodes[%1]"_s.arg(i);
-                try {
-                    detail.item = ServerRecords::episodeFromPodcastEpisode(episode, answer, context);
-                } catch (const DecodingError &error) {
-                    throw error.prefixed(at);
-                }
+                detail.item = convertAt(at, [&] {
+                    return ServerRecords::episodeFromPodcastEpisode(episode, answer, context);
+                });
                 if (!episode.audioTrack)
                     notConvertible(at + u".audioTrack"_s);
                 if (!episode.chapters)
                     notConvertible(at + u".chapters"_s);
-                try {
-                    detail.audioTracks = {ServerRecords::audioTrackFromAudiobookshelfAudioTrack(*episode.audioTrack)};
-                } catch (const DecodingError &error) {
-                    throw error.prefixed(at + u".audioTrack"_s);
-                }
-                detail.chapters = convertAll<PlayableItem::Chapter>(*episode.chapters,
-                                                                    ServerRecords::chapterFromAudiobookshelfChapter);
+                detail.audioTracks = {convertAt(at + u".audioTrack"_s, [&] {
+                    return ServerRecords::audioTrackFromAudiobookshelfAudioTrack(*episode.audioTrack);
+                })};
+                detail.chapters = convertAllAt<PlayableItem::Chapter>(at + u".chapters"_s, *episode.chapters,
+                                                                      ServerRecords::chapterFromAudiobookshelfChapter);
                 return detail;
             }
         }
@@ -66,14 +63,10 @@ QCoro::Task<AudiobookshelfClient::ItemDetail> AudiobookshelfClient::getItem(QStr
             notConvertible(u"media.tracks"_s);
         if (!answer.media->chapters)
             notConvertible(u"media.chapters"_s);
-        try {
-            detail.audioTracks = convertAll<PlayableItem::AudioTrack>(
-                *answer.media->tracks, ServerRecords::audioTrackFromAudiobookshelfAudioTrack);
-        } catch (const DecodingError &error) {
-            throw error.prefixed(u"media.tracks"_s);
-        }
-        detail.chapters = convertAll<PlayableItem::Chapter>(*answer.media->chapters,
-                                                            ServerRecords::chapterFromAudiobookshelfChapter);
+        detail.audioTracks = convertAllAt<PlayableItem::AudioTrack>(
+            u"media.tracks"_s, *answer.media->tracks, ServerRecords::audioTrackFromAudiobookshelfAudioTrack);
+        detail.chapters = convertAllAt<PlayableItem::Chapter>(u"media.chapters"_s, *answer.media->chapters,
+                                                              ServerRecords::chapterFromAudiobookshelfChapter);
         return detail;
     });
 }
@@ -86,48 +79,33 @@ QCoro::Task<AudiobookshelfClient::SearchResult> AudiobookshelfClient::search(QSt
     const auto [answer, url] = co_await requestWithUrl(std::move(get));
     co_return convertAnswer(url, [&answer, &context] {
         SearchResult result;
-        const auto prefixed = [](const QString &section, auto &&convert) {
-            try {
-                return convert();
-            } catch (const DecodingError &error) {
-                throw error.prefixed(section);
-            }
-        };
         if (answer.book) {
-            result.audiobooks = prefixed(u"book"_s, [&] {
-                return convertAll<AudiobookPtr>(*answer.book, [&context](const SearchResponse::SearchLibraryItem &hit) {
-                    try {
+            result.audiobooks = convertAllAt<AudiobookPtr>(
+                u"book"_s, *answer.book, [&context](const SearchResponse::SearchLibraryItem &hit) {
+                    return convertAt(u"libraryItem"_s, [&] {
                         return ServerRecords::audiobookFromAudiobookshelfItem(hit.libraryItem, context);
-                    } catch (const DecodingError &error) {
-                        throw error.prefixed(u"libraryItem"_s);
-                    }
+                    });
                 });
-            });
         }
         if (answer.podcast) {
-            result.podcasts = prefixed(u"podcast"_s, [&] {
-                return convertAll<PodcastPtr>(*answer.podcast, [&context](const SearchResponse::SearchLibraryItem &hit) {
-                    try {
+            result.podcasts = convertAllAt<PodcastPtr>(
+                u"podcast"_s, *answer.podcast, [&context](const SearchResponse::SearchLibraryItem &hit) {
+                    return convertAt(u"libraryItem"_s, [&] {
                         return ServerRecords::podcastFromAudiobookshelfItem(hit.libraryItem, context);
-                    } catch (const DecodingError &error) {
-                        throw error.prefixed(u"libraryItem"_s);
-                    }
+                    });
                 });
-            });
         }
         if (answer.authors) {
-            result.authors = prefixed(u"authors"_s, [&] {
-                return convertAll<AuthorPtr>(*answer.authors, [&context](const AudiobookshelfItem &author) {
-                    return ServerRecords::authorFromAudiobookshelfItem(author, context);
-                });
-            });
+            result.authors = convertAllAt<AuthorPtr>(u"authors"_s, *answer.authors,
+                                                     [&context](const AudiobookshelfItem &author) {
+                                                         return ServerRecords::authorFromAudiobookshelfItem(author, context);
+                                                     });
         }
         if (answer.series) {
-            result.series = prefixed(u"series"_s, [&] {
-                return convertAll<SeriesPtr>(*answer.series, [&context](const SearchResponse::SearchSeries &hit) {
-                    return ServerRecords::seriesFromSearchSeries(hit.series, hit.books, context);
-                });
-            });
+            result.series = convertAllAt<SeriesPtr>(u"series"_s, *answer.series,
+                                                    [&context](const SearchResponse::SearchSeries &hit) {
+                                                        return ServerRecords::seriesFromSearchSeries(hit.series, hit.books, context);
+                                                    });
         }
         return result;
     });
@@ -141,13 +119,9 @@ QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAllAudiobooks(QString 
     ClientRequest<ResultResponse> get{libraryPath(libraryId, u"items"_s)};
     const auto [answer, url] = co_await requestWithUrl(std::move(get));
     co_return convertAnswer(url, [&answer, &context] {
-        try {
-            return convertAll<AudiobookPtr>(answer.results, [&context](const AudiobookshelfItem &item) {
-                return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
-            });
-        } catch (const DecodingError &error) {
-            throw error.prefixed(u"results"_s);
-        }
+        return convertAllAt<AudiobookPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &item) {
+            return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
+        });
     });
 }
 
@@ -161,14 +135,10 @@ QList<EpisodePtr> episodesOf(const ServerRecords::AudiobookshelfItem &podcast, c
         notConvertible(u"media"_s);
     if (!podcast.media->episodes)
         notConvertible(u"media.episodes"_s);
-    try {
-        return convertAll<EpisodePtr>(*podcast.media->episodes,
-                                      [&podcast, &context](const ServerRecords::AudiobookshelfPodcastEpisode &episode) {
-                                          return ServerRecords::episodeFromPodcastEpisode(episode, podcast, context);
-                                      });
-    } catch (const DecodingError &error) {
-        throw error.prefixed(u"media.episodes"_s);
-    }
+    return convertAllAt<EpisodePtr>(u"media.episodes"_s, *podcast.media->episodes,
+                                    [&podcast, &context](const ServerRecords::AudiobookshelfPodcastEpisode &episode) {
+                                        return ServerRecords::episodeFromPodcastEpisode(episode, podcast, context);
+                                    });
 }
 
 } // namespace
@@ -179,13 +149,9 @@ QCoro::Task<QList<PodcastPtr>> AudiobookshelfClient::getAllPodcasts(QString libr
     ClientRequest<ResultResponse> get{libraryPath(libraryId, u"items"_s)};
     const auto [answer, url] = co_await requestWithUrl(std::move(get));
     co_return convertAnswer(url, [&answer, &context] {
-        try {
-            return convertAll<PodcastPtr>(answer.results, [&context](const AudiobookshelfItem &item) {
-                return ServerRecords::podcastFromAudiobookshelfItem(item, context);
-            });
-        } catch (const DecodingError &error) {
-            throw error.prefixed(u"results"_s);
-        }
+        return convertAllAt<PodcastPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &item) {
+            return ServerRecords::podcastFromAudiobookshelfItem(item, context);
+        });
     });
 }
 
@@ -223,13 +189,9 @@ QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getRecentEpisodes(int limit
     const auto context = imageContext();
     const auto [answer, url] = co_await requestWithUrl(std::move(get));
     co_return convertAnswer(url, [&answer, &context] {
-        try {
-            return convertAll<EpisodePtr>(answer.episodes, [&context](const AudiobookshelfPodcastEpisode &episode) {
-                return ServerRecords::episodeFromRecentEpisode(episode, context);
-            });
-        } catch (const DecodingError &error) {
-            throw error.prefixed(u"episodes"_s);
-        }
+        return convertAllAt<EpisodePtr>(u"episodes"_s, answer.episodes, [&context](const AudiobookshelfPodcastEpisode &episode) {
+            return ServerRecords::episodeFromRecentEpisode(episode, context);
+        });
     });
 }
 
@@ -241,13 +203,9 @@ QCoro::Task<QList<AuthorPtr>> AudiobookshelfClient::getAuthors(QString libraryId
     ClientRequest<AuthorsResponse> get{libraryPath(libraryId, u"authors"_s)};
     const auto [answer, url] = co_await requestWithUrl(std::move(get));
     co_return convertAnswer(url, [&answer, &context] {
-        try {
-            return convertAll<AuthorPtr>(answer.authors, [&context](const AudiobookshelfItem &author) {
-                return ServerRecords::authorFromAudiobookshelfItem(author, context);
-            });
-        } catch (const DecodingError &error) {
-            throw error.prefixed(u"authors"_s);
-        }
+        return convertAllAt<AuthorPtr>(u"authors"_s, answer.authors, [&context](const AudiobookshelfItem &author) {
+            return ServerRecords::authorFromAudiobookshelfItem(author, context);
+        });
     });
 }
 
@@ -288,22 +246,14 @@ QCoro::Task<AudiobookshelfClient::AuthorData> AudiobookshelfClient::getAuthorDat
         AuthorData data;
         data.author = ServerRecords::authorFromAudiobookshelfItem(answer, context);
         if (answer.libraryItems) {
-            try {
-                data.audiobooks = convertAll<AudiobookPtr>(*answer.libraryItems, [&context](const AudiobookshelfItem &item) {
-                    return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
-                });
-            } catch (const DecodingError &error) {
-                throw error.prefixed(u"libraryItems"_s);
-            }
+            data.audiobooks = convertAllAt<AudiobookPtr>(u"libraryItems"_s, *answer.libraryItems, [&context](const AudiobookshelfItem &item) {
+                return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
+            });
         }
         if (answer.series) {
-            try {
-                data.series = convertAll<SeriesPtr>(*answer.series, [&context](const AudiobookshelfItem &series) {
-                    return ServerRecords::seriesFromAudiobookshelfItem(series, context);
-                });
-            } catch (const DecodingError &error) {
-                throw error.prefixed(u"series"_s);
-            }
+            data.series = convertAllAt<SeriesPtr>(u"series"_s, *answer.series, [&context](const AudiobookshelfItem &series) {
+                return ServerRecords::seriesFromAudiobookshelfItem(series, context);
+            });
         }
         return data;
     });
@@ -346,13 +296,9 @@ QCoro::Task<QList<SeriesPtr>> AudiobookshelfClient::getAllSeries(QString library
     const auto context = imageContext();
     const auto [answer, url] = co_await requestWithUrl(std::move(get));
     co_return convertAnswer(url, [&answer, &context] {
-        try {
-            return convertAll<SeriesPtr>(answer.results, [&context](const AudiobookshelfItem &series) {
-                return ServerRecords::seriesFromAudiobookshelfItem(series, context);
-            });
-        } catch (const DecodingError &error) {
-            throw error.prefixed(u"results"_s);
-        }
+        return convertAllAt<SeriesPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &series) {
+            return ServerRecords::seriesFromAudiobookshelfItem(series, context);
+        });
     });
 }
 
@@ -370,12 +316,8 @@ QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAudiobooksInSeries(QSt
     const auto context = imageContext();
     const auto [answer, url] = co_await requestWithUrl(std::move(get));
     co_return convertAnswer(url, [&answer, &context] {
-        try {
-            return convertAll<AudiobookPtr>(answer.results, [&context](const AudiobookshelfItem &item) {
-                return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
-            });
-        } catch (const DecodingError &error) {
-            throw error.prefixed(u"results"_s);
-        }
+        return convertAllAt<AudiobookPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &item) {
+            return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
+        });
     });
 }

@@ -3,7 +3,7 @@
 #include "Base/Client/AudiobookshelfClient.h"
 
 using namespace Qt::StringLiterals;
-using ServerRecords::convertAll;
+using ServerRecords::convertAllAt;
 using ServerRecords::DecodingError;
 
 namespace {
@@ -13,14 +13,10 @@ QStringList personalizedPath(const QString &libraryId)
     return {u"api"_s, u"libraries"_s, libraryId, u"personalized"_s};
 }
 
-template <typename Convert>
-auto entitiesOf(const ServerRecords::AudiobookshelfHomeRow &row, qsizetype index, Convert &&convert)
+// Where the entities of the row at `index` stand in the answer.
+QString entitiesPath(qsizetype index)
 {
-    try {
-        return convert(row.entities);
-    } catch (const DecodingError &error) {
-        throw error.prefixed(u"[%1].entities"_s.arg(index));
-    }
+    return u"[%1].entities"_s.arg(index);
 }
 
 } // namespace
@@ -53,17 +49,15 @@ AudiobookshelfClient::getAudiobooksHome(QString libraryId)
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const auto &row = rows.at(i);
             if (row.type == "book"_L1) {
-                result.first.append(AudiobookHomeRow{row.id, row.label, entitiesOf(row, i, [&context](const auto &entities) {
-                    return convertAll<AudiobookPtr>(entities, [&context](const AudiobookshelfItem &item) {
+                result.first.append(AudiobookHomeRow{row.id, row.label, convertAllAt<AudiobookPtr>(
+                    entitiesPath(i), row.entities, [&context](const AudiobookshelfItem &item) {
                         return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
-                    });
-                })});
+                    })});
             } else if (row.type == "authors"_L1) {
-                result.second.append(AuthorHomeRow{row.id, row.label, entitiesOf(row, i, [&context](const auto &entities) {
-                    return convertAll<AuthorPtr>(entities, [&context](const AudiobookshelfItem &item) {
+                result.second.append(AuthorHomeRow{row.id, row.label, convertAllAt<AuthorPtr>(
+                    entitiesPath(i), row.entities, [&context](const AudiobookshelfItem &item) {
                         return ServerRecords::authorFromAudiobookshelfItem(item, context);
-                    });
-                })});
+                    })});
             }
         }
         return result;
@@ -82,23 +76,19 @@ AudiobookshelfClient::getPodcastsHome(QString libraryId)
             const auto &row = rows.at(i);
             if (row.type == "episode"_L1) {
                 // Each entity is a podcast carrying the episode the row shows.
-                result.first.append(EpisodeHomeRow{row.id, row.label, entitiesOf(row, i, [&context](const auto &entities) {
-                    return convertAll<EpisodePtr>(entities, [&context](const AudiobookshelfItem &podcast) {
+                result.first.append(EpisodeHomeRow{row.id, row.label, convertAllAt<EpisodePtr>(
+                    entitiesPath(i), row.entities, [&context](const AudiobookshelfItem &podcast) {
                         if (!podcast.recentEpisode)
                             throw DecodingError(DecodingError::Kind::notConvertible, u"recentEpisode"_s);
-                        try {
+                        return ServerRecords::convertAt(u"recentEpisode"_s, [&] {
                             return ServerRecords::episodeFromPodcastEpisode(*podcast.recentEpisode, podcast, context);
-                        } catch (const DecodingError &error) {
-                            throw error.prefixed(u"recentEpisode"_s);
-                        }
-                    });
-                })});
+                        });
+                    })});
             } else if (row.type == "podcast"_L1) {
-                result.second.append(PodcastHomeRow{row.id, row.label, entitiesOf(row, i, [&context](const auto &entities) {
-                    return convertAll<PodcastPtr>(entities, [&context](const AudiobookshelfItem &item) {
+                result.second.append(PodcastHomeRow{row.id, row.label, convertAllAt<PodcastPtr>(
+                    entitiesPath(i), row.entities, [&context](const AudiobookshelfItem &item) {
                         return ServerRecords::podcastFromAudiobookshelfItem(item, context);
-                    });
-                })});
+                    })});
             }
         }
         return result;

@@ -85,10 +85,10 @@ AudiobookshelfClient::startPlaybackSession(QString itemId, std::optional<QString
         if (!session.chapters)
             throw DecodingError(DecodingError::Kind::notConvertible, u"chapters"_s);
         PlaybackSession result;
-        result.audioTracks = ServerRecords::convertAll<PlayableItem::AudioTrack>(
-                                 *session.audioTracks, ServerRecords::audioTrackFromAudiobookshelfAudioTrack);
-        result.chapters = ServerRecords::convertAll<PlayableItem::Chapter>(
-            *session.chapters, ServerRecords::chapterFromAudiobookshelfChapter);
+        result.audioTracks = ServerRecords::convertAllAt<PlayableItem::AudioTrack>(
+            u"audioTracks"_s, *session.audioTracks, ServerRecords::audioTrackFromAudiobookshelfAudioTrack);
+        result.chapters = ServerRecords::convertAllAt<PlayableItem::Chapter>(
+            u"chapters"_s, *session.chapters, ServerRecords::chapterFromAudiobookshelfChapter);
         result.startTime = session.startTime.value_or(0.0);
         result.playbackSessionId = session.id;
         return result;

@@ -15,16 +15,8 @@ namespace {
     throw DecodingError(DecodingError::Kind::notConvertible, QString::fromLatin1(path));
 }
 
-template <typename T>
-const T &need(const std::optional<T> &value, const char *path)
-{
-    if (!value)
-        missing(path);
-    return *value;
-}
-
-template <typename T>
-const T &need(const OptionalRecord<T> &value, const char *path)
+template <OptionalField Field>
+const auto &need(const Field &value, const char *path)
 {
     if (!value)
         missing(path);

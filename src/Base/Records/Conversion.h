@@ -55,6 +55,18 @@ struct ImageContext {
 audioTrackFromAudiobookshelfAudioTrack(const AudiobookshelfAudioTrack &track);
 [[nodiscard]] PlayableItem::Chapter chapterFromAudiobookshelfChapter(const AudiobookshelfChapter &chapter);
 
+// Runs `convert` on a part of a record; an error it throws gets `path` (where that part stands) in
+// front of its own path.
+template <typename Convert>
+auto convertAt(const QString &path, Convert &&convert) -> decltype(convert())
+{
+    try {
+        return convert();
+    } catch (const DecodingError &error) {
+        throw error.prefixed(path);
+    }
+}
+
 // Converts every entry in order; one entry that cannot be converted fails the whole list, with the
 // entry's index in front of the error's path.
 template <typename Out, typename In, typename Convert>
@@ -66,10 +78,18 @@ QList<Out> convertAll(const QList<In> &records, Convert &&convert)
         try {
             out.append(convert(records.at(i)));
         } catch (const DecodingError &error) {
+            // The index is formatted only on failure: long listings convert without it.
             throw error.prefixed(QStringLiteral("[%1]").arg(i));
         }
     }
     return out;
+}
+
+// convertAll on the list that stands at `path` in the record: the error's path starts there.
+template <typename Out, typename In, typename Convert>
+QList<Out> convertAllAt(const QString &path, const QList<In> &records, Convert &&convert)
+{
+    return convertAt(path, [&] { return convertAll<Out>(records, convert); });
 }
 
 } // namespace ServerRecords

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 // The server's JSON answers as the client reads them off the wire. Every record is a plain value,
@@ -61,6 +62,16 @@ public:
 private:
     std::unique_ptr<T> m_value;
 };
+
+// A field that may be absent: std::optional or OptionalRecord (both read and fill alike).
+template <typename T>
+struct IsOptionalField : std::false_type {};
+template <typename T>
+struct IsOptionalField<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsOptionalField<OptionalRecord<T>> : std::true_type {};
+template <typename T>
+concept OptionalField = IsOptionalField<T>::value;
 
 // The records nested in an item. They are declared at namespace level (clang cannot use the
 // member initializers of a nested class inside its enclosing class) and are reached by their

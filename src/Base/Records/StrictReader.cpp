@@ -130,19 +130,10 @@ qint64 Reader::integer(od::value &value) const
 void Reader::skipValue(od::value &value)
 {
     switch (type(value)) {
-    case od::json_type::object: {
-        od::object object;
-        check(value.get_object().get(object));
-        Depth depth(*this);
-        for (auto result : object) {
-            od::field field;
-            check(std::move(result).get(field));
-            std::string_view key;
-            check(field.unescaped_key().get(key));
-            skipValue(field.value());
-        }
+    case od::json_type::object:
+        // A field nobody reads is skipped, which checks its value.
+        object(value, [](std::string_view, od::value &) { return false; });
         break;
-    }
     case od::json_type::array: {
         od::array array;
         check(value.get_array().get(array));

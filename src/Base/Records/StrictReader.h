@@ -157,19 +157,8 @@ void read(Reader &reader, od::value &value, QList<T> &out)
     });
 }
 
-template <typename T>
-void read(Reader &reader, od::value &value, std::optional<T> &out)
-{
-    if (reader.isNull(value)) {
-        out.reset();
-        return;
-    }
-    out.emplace();
-    read(reader, value, *out);
-}
-
-template <typename T>
-void read(Reader &reader, od::value &value, OptionalRecord<T> &out)
+template <OptionalField Out>
+void read(Reader &reader, od::value &value, Out &out)
 {
     if (reader.isNull(value)) {
         out.reset();
@@ -178,23 +167,10 @@ void read(Reader &reader, od::value &value, OptionalRecord<T> &out)
     read(reader, value, out.emplace());
 }
 
-template <typename T, size_t N>
-bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N],
-              OptionalRecord<T> &out)
-{
-    if (key != std::string_view(name, N - 1))
-        return false;
-    reader.push(name);
-    read(reader, value, out);
-    reader.pop();
-    return true;
-}
-
 // One field of a record: when `key` is `name`, reads the value into `out` (with `name` on the
 // path) and answers true. Use `required` for a required field; it records that the key was seen.
-template <typename T, size_t N>
-bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N],
-              std::optional<T> &out)
+template <OptionalField Out, size_t N>
+bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N], Out &out)
 {
     if (key != std::string_view(name, N - 1))
         return false;

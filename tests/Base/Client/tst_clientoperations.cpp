@@ -429,6 +429,47 @@ private Q_SLOTS:
         QCOMPARE(h.lines.size(), 1);
     }
 
+    void conversionErrorsNameTheFieldFromTheRoot_data()
+    {
+        // A chapter id beyond int and a track without its index cannot be converted; the printed
+        // line names the field from the answer's root.
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<QString>("episodeId");
+        QTest::addColumn<QString>("path");
+        const QByteArray track = R"({"startOffset":0,"duration":1,"contentUrl":"/a","mimeType":"audio/mpeg","codec":"mp3","metadata":{"ext":".mp3"}})";
+        const QByteArray badChapter = R"([{"id":3000000000,"start":0,"end":1,"title":"C"}])";
+        QTest::newRow("session track") << R"({"id":"s","chapters":[],"audioTracks":[)" + track + "]}" << true << QString()
+                                       << QStringLiteral("audioTracks[0].index");
+        QTest::newRow("session chapter") << R"({"id":"s","audioTracks":[],"chapters":)" + badChapter + "}" << true << QString()
+                                         << QStringLiteral("chapters[0].id");
+        QTest::newRow("book chapter")
+            << R"({"id":"b","libraryId":"l","mediaType":"book","size":1,"media":{"metadata":{"title":"B","genres":[]},"tracks":[],"chapters":)" + badChapter + "}}"
+            << false << QString() << QStringLiteral("media.chapters[0].id");
+        QTest::newRow("episode chapter")
+            << R"({"id":"p","libraryId":"l","mediaType":"podcast","media":{"metadata":{"title":"P","genres":[]},"episodes":[
+                  {"id":"e","title":"E","audioTrack":{"index":1,"startOffset":0,"duration":5,"contentUrl":"/1","mimeType":"audio/mpeg","codec":"mp3","metadata":{"ext":".mp3"}},"chapters":)" + badChapter + "}]}}"
+            << false << QStringLiteral("e") << QStringLiteral("media.episodes[0].chapters[0].id");
+    }
+
+    void conversionErrorsNameTheFieldFromTheRoot()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, session);
+        QFETCH(QString, episodeId);
+        QFETCH(QString, path);
+        ClientHarness h;
+        h.server.setFallback(FakeResponse::json(answer));
+        auto &client = h.make();
+        const std::optional<QString> episode = episodeId.isEmpty() ? std::nullopt : std::optional<QString>(episodeId);
+        if (session)
+            QCOMPARE(errorOf(client.startPlaybackSession(QStringLiteral("i"), std::nullopt)), Error::invalidResponse);
+        else
+            QCOMPARE(errorOf(client.getItem(QStringLiteral("i"), episode)), Error::invalidResponse);
+        QCOMPARE(h.lines.size(), 1);
+        QVERIFY2(h.lines.first().contains(u' ' + path + u':'), qPrintable(h.lines.first()));
+    }
+
     void searchResults()
     {
         ClientHarness h;

@@ -4,6 +4,7 @@
 #include "Platform/MprisService.h"
 #include "Platform/NowPlayingCenter.h"
 #include "Platform/RemoteCommandCenter.h"
+#include "Support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -12,17 +13,11 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 #include <variant>
-#include <vector>
 
 using Platform::NowPlayingCenter;
 using Platform::RemoteCommandCenter;
@@ -42,34 +37,10 @@ struct Received {
     friend bool operator==(const Received &, const Received &) = default;
 };
 
-// Runs a command line tool while the event loop keeps answering D-Bus calls, and gives its
-// standard output (trimmed); none when it failed.
-std::optional<QString> run(const QString &program, const QStringList &args)
-{
-    QProcess process;
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    process.start(program, args);
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        qWarning("%s %s failed: %s", qPrintable(program), qPrintable(args.join(QLatin1Char(' '))),
-                 process.readAllStandardError().constData());
-        return std::nullopt;
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
 std::optional<QString> playerctl(QStringList args)
 {
     args.prepend(QStringLiteral("--player=hearthlark"));
-    auto out = run(QStringLiteral("playerctl"), args);
+    auto out = TestSupport::runTool(QStringLiteral("playerctl"), args);
     // playerctl quotes object paths.
     if (out)
         out->remove(QLatin1Char('\''));
@@ -85,15 +56,15 @@ QStringList dbusSendArgs(const QString &method, const QStringList &args)
 
 std::optional<QString> getAll(const QString &interface)
 {
-    return run(QStringLiteral("dbus-send"),
-               dbusSendArgs(QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), {QStringLiteral("string:") + interface}));
+    return TestSupport::runTool(QStringLiteral("dbus-send"),
+                                dbusSendArgs(QStringLiteral("org.freedesktop.DBus.Properties.GetAll"), {QStringLiteral("string:") + interface}));
 }
 
 std::optional<QString> getPlayerProperty(const QString &name)
 {
-    return run(QStringLiteral("dbus-send"),
-               dbusSendArgs(QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                            {QStringLiteral("string:org.mpris.MediaPlayer2.Player"), QStringLiteral("string:") + name}));
+    return TestSupport::runTool(QStringLiteral("dbus-send"),
+                                dbusSendArgs(QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                                             {QStringLiteral("string:org.mpris.MediaPlayer2.Player"), QStringLiteral("string:") + name}));
 }
 
 // Keeps the MPRIS signals a watching connection receives.
@@ -299,9 +270,9 @@ void TestMpris::setPositionIgnoresStaleOrOutOfRange()
     QFETCH(bool, accepted);
     if (trackId.isEmpty())
         trackId = playerctl({QStringLiteral("metadata"), QStringLiteral("mpris:trackid")}).value_or(QString());
-    QVERIFY(run(QStringLiteral("dbus-send"), dbusSendArgs(QStringLiteral("org.mpris.MediaPlayer2.Player.SetPosition"),
-                                                          {QStringLiteral("objpath:") + trackId,
-                                                           QStringLiteral("int64:%1").arg(position)})));
+    QVERIFY(TestSupport::runTool(QStringLiteral("dbus-send"), dbusSendArgs(QStringLiteral("org.mpris.MediaPlayer2.Player.SetPosition"),
+                                                                           {QStringLiteral("objpath:") + trackId,
+                                                                            QStringLiteral("int64:%1").arg(position)})));
     if (accepted)
         QCOMPARE(m_received, (QList<Received>{{QStringLiteral("position"), double(position) / 1e6}}));
     else
@@ -323,10 +294,10 @@ void TestMpris::rateIsSnapped()
 {
     QFETCH(double, requested);
     QFETCH(Received, expected);
-    QVERIFY(run(QStringLiteral("dbus-send"),
-                dbusSendArgs(QStringLiteral("org.freedesktop.DBus.Properties.Set"),
-                             {QStringLiteral("string:org.mpris.MediaPlayer2.Player"), QStringLiteral("string:Rate"),
-                              QStringLiteral("variant:double:%1").arg(requested)})));
+    QVERIFY(TestSupport::runTool(QStringLiteral("dbus-send"),
+                                 dbusSendArgs(QStringLiteral("org.freedesktop.DBus.Properties.Set"),
+                                              {QStringLiteral("string:org.mpris.MediaPlayer2.Player"), QStringLiteral("string:Rate"),
+                                               QStringLiteral("variant:double:%1").arg(requested)})));
     QCOMPARE(m_received, QList<Received>{expected});
 
     // The published rate is what the player reports, kept while paused.
@@ -443,14 +414,7 @@ int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("HEARTHLARK_MPRIS_TEST_BUS")) {
         qputenv("HEARTHLARK_MPRIS_TEST_BUS", "1");
-        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-        std::vector<char *> args{const_cast<char *>("dbus-run-session"), const_cast<char *>("--"), self.data()};
-        for (int i = 1; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("dbus-run-session", args.data());
-        std::perror("dbus-run-session");
-        return 1;
+        return TestSupport::rerunOnPrivateBus(argc, argv);
     }
     QCoreApplication app(argc, argv);
     TestMpris test;
