@@ -13,7 +13,8 @@ namespace Platform {
 
 CredentialStore &CredentialStore::shared()
 {
-    static CredentialStore instance(AppInfo::identifier());
+    // One item per installation; a test run gives each test an item of its own.
+    static CredentialStore instance(qEnvironmentVariable("HEARTHLARK_CREDENTIAL_SERVICE", AppInfo::identifier()));
     return instance;
 }
 

@@ -42,9 +42,13 @@ bool appOwnsTheName()
 }
 
 // The position the app publishes over MPRIS, in seconds; negative while it publishes none.
-double publishedPosition()
+double publishedPosition(qint64 pid)
 {
-    QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.hearthlark"), QStringLiteral("/org/mpris/MediaPlayer2"),
+    // Another test's player may hold the plain name; the app then takes one with its process id.
+    QString name = QStringLiteral("org.mpris.MediaPlayer2.hearthlark.instance%1").arg(pid);
+    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(name))
+        name = QStringLiteral("org.mpris.MediaPlayer2.hearthlark");
+    QDBusInterface player(name, QStringLiteral("/org/mpris/MediaPlayer2"),
                           QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
     const QDBusReply<QDBusVariant> reply =
         player.call(QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Position"));
@@ -104,7 +108,8 @@ private Q_SLOTS:
 
         // Found on the server through the app's own client, and played: a session is opened.
         m_server.clearRequests();
-        QCOMPARE(playMedia(QStringLiteral("lantern"), output), 0);
+        const int played = playMedia(QStringLiteral("lantern"), output);
+        QVERIFY2(played == 0, qPrintable(QStringLiteral("exit %1: %2").arg(played).arg(output)));
         QVERIFY2(output.contains(QStringLiteral("Playing \"The Lantern Keeper\"")), qPrintable(output));
         const auto paths = [this] {
             QStringList list;
@@ -117,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(paths().contains(QStringLiteral("GET /api/items/book-lantern-keeper")));
         QVERIFY(paths().contains(QStringLiteral("POST /api/items/book-lantern-keeper/play")));
         // It really plays: the published position moves past the first seconds.
-        QTRY_VERIFY_WITH_TIMEOUT(publishedPosition() >= 1.5, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(publishedPosition(app.processId()) >= 1.5, 15000);
 
         ::kill(pid_t(app.processId()), SIGTERM);
         QVERIFY(runUntilFinished(app, 15000));

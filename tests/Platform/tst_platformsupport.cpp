@@ -94,12 +94,12 @@ private Q_SLOTS:
     void stringTableLooksUpKeysAndShowsMissingOnes()
     {
         // Before the table is installed a key shows as itself.
-        QCOMPARE(qtTrId("hours.letter"), QStringLiteral("hours.letter"));
+        QCOMPARE(qtTrId("offline.disable"), QStringLiteral("offline.disable"));
         Platform::Localization::install(*QCoreApplication::instance(), QLocale(QLocale::German, QLocale::Germany));
         Platform::Localization::install(*QCoreApplication::instance());
-        QCOMPARE(qtTrId("hours.letter"), QStringLiteral("h"));
-        QCOMPARE(qtTrId("seconds.short"), QStringLiteral("sec"));
-        QCOMPARE(qtTrId("time.left"), QStringLiteral("left"));
+        QCOMPARE(qtTrId("offline.disable"), QStringLiteral("Go online"));
+        QCOMPARE(qtTrId("title.offline"), QStringLiteral("Offline"));
+        QCOMPARE(qtTrId("account.manage"), QStringLiteral("Manage account"));
         QCOMPARE(qtTrId("no.such.key"), QStringLiteral("no.such.key"));
     }
 
