@@ -2,6 +2,7 @@
 #include "App/PlayMediaCommand.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Localization.h"
+#include "Platform/Redaction.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     // libmpv refuses to start under a locale whose decimal separator is not a dot.
     std::setlocale(LC_NUMERIC, "C");
 
+    Platform::installRedactingMessageHandler();
     Platform::Localization::install(app);
 
     App::AppDelegate delegate;

@@ -1,6 +1,7 @@
 #include "Platform/Redaction.h"
 
 #include <QRegularExpression>
+#include <QtGlobal>
 #include <QUrlQuery>
 
 namespace Platform {
@@ -35,6 +36,26 @@ QString redactUrlsInText(const QString &text)
     out.replace(tokenItem, QStringLiteral("\\1REDACTED"));
     out.replace(bearer, QStringLiteral("\\1REDACTED"));
     return out;
+}
+
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void redactingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QString redacted = redactUrlsInText(message);
+    if (previousHandler)
+        previousHandler(type, context, redacted);
+}
+} // namespace
+
+void installRedactingMessageHandler()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    previousHandler = qInstallMessageHandler(redactingHandler);
 }
 
 } // namespace Platform

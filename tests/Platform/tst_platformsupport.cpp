@@ -57,6 +57,16 @@ private Q_SLOTS:
         QCOMPARE(Platform::redactUrlsInText(text), expected);
     }
 
+    void everyLogLineOfTheProcessIsRedacted()
+    {
+        TestSupport::LogCapture capture;
+        Platform::installRedactingMessageHandler();
+        // A library's own line, such as Qt Quick's when an image fails to load.
+        qWarning("Error transferring http://h/api/items/1/cover?width=400&token=s3cret - server replied: Not Found");
+        QVERIFY(!capture.contains(QStringLiteral("s3cret")));
+        QVERIFY(capture.contains(QStringLiteral("cover?width=400&token=REDACTED")));
+    }
+
     void logCaptureRecordsCategoryLevelAndMessage()
     {
         QtMessageHandler before = qInstallMessageHandler(nullptr);
