@@ -5,15 +5,12 @@
 #include "Base/Model/ItemHandle.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/PlaybackFixture.h"
-#include "Platform/Localization.h"
+#include "QuickTestSetup.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 class NowPlayingHarness : public QObject {
@@ -126,24 +123,10 @@ private:
     QByteArray m_cover;
 };
 
-class Setup : public QObject {
+class Setup : public HarnessSetup<NowPlayingHarness> {
     Q_OBJECT
 public Q_SLOTS:
-    void applicationAvailable()
-    {
-        Platform::Localization::install(*QCoreApplication::instance());
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        m_harness = std::make_unique<NowPlayingHarness>();
-    }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->rootContext()->setContextProperty(QStringLiteral("harness"), m_harness.get());
-    }
-    void cleanupTestCase() { m_harness.reset(); }
-
-private:
-    std::unique_ptr<NowPlayingHarness> m_harness;
+    void cleanupTestCase() { releaseHarness(); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(nowplayingscreens, Setup)

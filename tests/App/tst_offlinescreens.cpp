@@ -4,9 +4,9 @@
 
 #include "App/OfflineMode.h"
 #include "OfflineRecords.h"
+#include "QuickTestSetup.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
-#include "Platform/Localization.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 
@@ -14,9 +14,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 using TestSupport::FakeResponse;
@@ -96,24 +93,7 @@ private:
     QStringList m_started;
 };
 
-class Setup : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
-    {
-        Platform::Localization::install(*QCoreApplication::instance());
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        m_harness = std::make_unique<OfflineHarness>();
-    }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->rootContext()->setContextProperty(QStringLiteral("harness"), m_harness.get());
-    }
-
-private:
-    std::unique_ptr<OfflineHarness> m_harness;
-};
+using Setup = HarnessSetup<OfflineHarness>;
 
 QUICK_TEST_MAIN_WITH_SETUP(offlinescreens, Setup)
 #include "tst_offlinescreens.moc"

@@ -4,19 +4,16 @@
 
 #include "App/RootFlow.h"
 #include "DemoLibrary.h"
+#include "QuickTestSetup.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/Library.h"
-#include "Platform/Localization.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QTcpServer>
 #include <QtQuickTest>
 
@@ -99,25 +96,7 @@ private:
     std::optional<TestSupport::FakeServer::RouteId> m_importRoute;
 };
 
-class Setup : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
-    {
-        Platform::Localization::install(*QCoreApplication::instance());
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        m_harness = std::make_unique<ScreensHarness>();
-    }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        // The app's module lives in the resources, as it does in the app.
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->rootContext()->setContextProperty(QStringLiteral("harness"), m_harness.get());
-    }
-
-private:
-    std::unique_ptr<ScreensHarness> m_harness;
-};
+using Setup = HarnessSetup<ScreensHarness>;
 
 QUICK_TEST_MAIN_WITH_SETUP(screens, Setup)
 #include "tst_screens.moc"
