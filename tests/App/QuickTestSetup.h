@@ -3,12 +3,31 @@
 #include "Platform/Localization.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickStyle>
 
 #include <memory>
+
+// What every screen test's harness offers its QML: a look at written files and where screenshots go.
+class ScreenHarness : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
+
+    // Where a screenshot of that name goes; empty when screenshots are not taken.
+    Q_INVOKABLE QString screenshotPath(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return {};
+        QDir().mkpath(folder);
+        return QDir(folder).filePath(name + QStringLiteral(".png"));
+    }
+};
 
 // What a Qt Quick Test of the app's screens sets up before its first QML file: the app's texts, the
 // Basic style, the app's QML module from the resources, and the test's harness as `harness`.

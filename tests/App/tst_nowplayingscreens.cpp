@@ -8,12 +8,11 @@
 #include "QuickTestSetup.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtQuickTest>
 
-class NowPlayingHarness : public QObject {
+class NowPlayingHarness : public ScreenHarness {
     Q_OBJECT
 public:
     NowPlayingHarness()
@@ -99,16 +98,6 @@ public:
     {
         return int(PlaybackTest::requestsTo(m_server, "GET", QStringLiteral("/api/items/book-screens/cover")).size());
     }
-
-    Q_INVOKABLE QString screenshotPath(const QString &name) const
-    {
-        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return {};
-        QDir().mkpath(folder);
-        return QDir(folder).filePath(name + QStringLiteral(".png"));
-    }
-    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
 
 private:
     QList<PlaybackTest::Track> tracks() const

@@ -10,8 +10,6 @@
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtQuickTest>
@@ -19,7 +17,7 @@
 using TestSupport::FakeResponse;
 using namespace OfflineRecords;
 
-class OfflineHarness : public QObject {
+class OfflineHarness : public ScreenHarness {
     Q_OBJECT
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
     Q_PROPERTY(QStringList started READ started NOTIFY startedChanged)
@@ -73,16 +71,6 @@ public:
             Q_EMIT startedChanged();
         };
         return new App::OfflineMode(services, this);
-    }
-
-    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
-    Q_INVOKABLE QString screenshotPath(const QString &name) const
-    {
-        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return {};
-        QDir().mkpath(folder);
-        return QDir(folder).filePath(name + QStringLiteral(".png"));
     }
 
 Q_SIGNALS:

@@ -11,15 +11,13 @@
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTcpServer>
 #include <QtQuickTest>
 
 using TestSupport::FakeResponse;
 
-class ScreensHarness : public QObject {
+class ScreensHarness : public ScreenHarness {
     Q_OBJECT
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
     Q_PROPERTY(QString closedServerUrl READ closedServerUrl CONSTANT)
@@ -64,18 +62,6 @@ public:
         override(m_importRoute, milliseconds > 0, "POST", QStringLiteral("/api/authorize"),
                  FakeResponse::json(R"({"user":{"id":"user-demo","username":"demo","token":"t","mediaProgress":[]}})")
                      .withDelay(std::chrono::milliseconds(milliseconds)));
-    }
-
-    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
-
-    // Where a screenshot of that name goes; empty when screenshots are not taken.
-    Q_INVOKABLE QString screenshotPath(const QString &name) const
-    {
-        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return {};
-        QDir().mkpath(folder);
-        return QDir(folder).filePath(name + QStringLiteral(".png"));
     }
 
 private:
