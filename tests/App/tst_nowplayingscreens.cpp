@@ -5,18 +5,14 @@
 #include "Base/Model/ItemHandle.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/PlaybackFixture.h"
-#include "Platform/Localization.h"
+#include "QuickTestSetup.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
-class NowPlayingHarness : public QObject {
+class NowPlayingHarness : public ScreenHarness {
     Q_OBJECT
 public:
     NowPlayingHarness()
@@ -103,16 +99,6 @@ public:
         return int(PlaybackTest::requestsTo(m_server, "GET", QStringLiteral("/api/items/book-screens/cover")).size());
     }
 
-    Q_INVOKABLE QString screenshotPath(const QString &name) const
-    {
-        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return {};
-        QDir().mkpath(folder);
-        return QDir(folder).filePath(name + QStringLiteral(".png"));
-    }
-    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
-
 private:
     QList<PlaybackTest::Track> tracks() const
     {
@@ -126,24 +112,10 @@ private:
     QByteArray m_cover;
 };
 
-class Setup : public QObject {
+class Setup : public HarnessSetup<NowPlayingHarness> {
     Q_OBJECT
 public Q_SLOTS:
-    void applicationAvailable()
-    {
-        Platform::Localization::install(*QCoreApplication::instance());
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        m_harness = std::make_unique<NowPlayingHarness>();
-    }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->rootContext()->setContextProperty(QStringLiteral("harness"), m_harness.get());
-    }
-    void cleanupTestCase() { m_harness.reset(); }
-
-private:
-    std::unique_ptr<NowPlayingHarness> m_harness;
+    void cleanupTestCase() { releaseHarness(); }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(nowplayingscreens, Setup)

@@ -4,25 +4,20 @@
 
 #include "App/OfflineMode.h"
 #include "OfflineRecords.h"
+#include "QuickTestSetup.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
-#include "Platform/Localization.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 using TestSupport::FakeResponse;
 using namespace OfflineRecords;
 
-class OfflineHarness : public QObject {
+class OfflineHarness : public ScreenHarness {
     Q_OBJECT
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
     Q_PROPERTY(QStringList started READ started NOTIFY startedChanged)
@@ -78,16 +73,6 @@ public:
         return new App::OfflineMode(services, this);
     }
 
-    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
-    Q_INVOKABLE QString screenshotPath(const QString &name) const
-    {
-        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return {};
-        QDir().mkpath(folder);
-        return QDir(folder).filePath(name + QStringLiteral(".png"));
-    }
-
 Q_SIGNALS:
     void startedChanged();
 
@@ -96,24 +81,7 @@ private:
     QStringList m_started;
 };
 
-class Setup : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
-    {
-        Platform::Localization::install(*QCoreApplication::instance());
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        m_harness = std::make_unique<OfflineHarness>();
-    }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->rootContext()->setContextProperty(QStringLiteral("harness"), m_harness.get());
-    }
-
-private:
-    std::unique_ptr<OfflineHarness> m_harness;
-};
+using Setup = HarnessSetup<OfflineHarness>;
 
 QUICK_TEST_MAIN_WITH_SETUP(offlinescreens, Setup)
 #include "tst_offlinescreens.moc"

@@ -4,25 +4,20 @@
 
 #include "App/RootFlow.h"
 #include "DemoLibrary.h"
+#include "QuickTestSetup.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/Library.h"
-#include "Platform/Localization.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickStyle>
 #include <QTcpServer>
 #include <QtQuickTest>
 
 using TestSupport::FakeResponse;
 
-class ScreensHarness : public QObject {
+class ScreensHarness : public ScreenHarness {
     Q_OBJECT
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
     Q_PROPERTY(QString closedServerUrl READ closedServerUrl CONSTANT)
@@ -69,18 +64,6 @@ public:
                      .withDelay(std::chrono::milliseconds(milliseconds)));
     }
 
-    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
-
-    // Where a screenshot of that name goes; empty when screenshots are not taken.
-    Q_INVOKABLE QString screenshotPath(const QString &name) const
-    {
-        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return {};
-        QDir().mkpath(folder);
-        return QDir(folder).filePath(name + QStringLiteral(".png"));
-    }
-
 private:
     void override(std::optional<TestSupport::FakeServer::RouteId> &route, bool on, const QByteArray &method,
                   const QString &path, FakeResponse response)
@@ -99,25 +82,7 @@ private:
     std::optional<TestSupport::FakeServer::RouteId> m_importRoute;
 };
 
-class Setup : public QObject {
-    Q_OBJECT
-public Q_SLOTS:
-    void applicationAvailable()
-    {
-        Platform::Localization::install(*QCoreApplication::instance());
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        m_harness = std::make_unique<ScreensHarness>();
-    }
-    void qmlEngineAvailable(QQmlEngine *engine)
-    {
-        // The app's module lives in the resources, as it does in the app.
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->rootContext()->setContextProperty(QStringLiteral("harness"), m_harness.get());
-    }
-
-private:
-    std::unique_ptr<ScreensHarness> m_harness;
-};
+using Setup = HarnessSetup<ScreensHarness>;
 
 QUICK_TEST_MAIN_WITH_SETUP(screens, Setup)
 #include "tst_screens.moc"

@@ -1,26 +1,13 @@
 // A stand-in Audiobookshelf server for trying the app: the tests' fake server with a small
 // generated library, on 127.0.0.1. Prints its address and the credentials; stops on Ctrl-C.
 
+#include "App/Application.h"
 #include "DemoLibrary.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
-
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-int signalPipe[2] = {-1, -1};
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(signalPipe[0], &byte, 1);
-}
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -73,15 +60,7 @@ int main(int argc, char *argv[])
         << "Sign in with these in Hearthlark (scripts/run). Ctrl-C stops the server.\n";
     out.flush();
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-        struct sigaction action = {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
-    }
+    const App::TerminationHandler termination;
     const int status = app.exec();
     out << "Demo server stopped.\n";
     return status;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/Localization.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+#include <memory>
+
+// What every screen test's harness offers its QML: a look at written files and where screenshots go.
+class ScreenHarness : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE bool fileExists(const QString &path) const { return QFileInfo(path).isFile() && QFileInfo(path).size() > 0; }
+
+    // Where a screenshot of that name goes; empty when screenshots are not taken.
+    Q_INVOKABLE QString screenshotPath(const QString &name) const
+    {
+        const QString folder = qEnvironmentVariable("HEARTHLARK_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return {};
+        QDir().mkpath(folder);
+        return QDir(folder).filePath(name + QStringLiteral(".png"));
+    }
+};
+
+// What a Qt Quick Test of the app's screens sets up before its first QML file: the app's texts, the
+// Basic style, the app's QML module from the resources, and the test's harness as `harness`.
+class QuickTestSetup : public QObject {
+    Q_OBJECT
+public Q_SLOTS:
+    void applicationAvailable()
+    {
+        Platform::Localization::install(*QCoreApplication::instance());
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        m_harness = makeHarness();
+    }
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        // The app's module lives in the resources, as it does in the app.
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->rootContext()->setContextProperty(QStringLiteral("harness"), m_harness.get());
+    }
+
+protected:
+    virtual std::unique_ptr<QObject> makeHarness() = 0;
+    void releaseHarness() { m_harness.reset(); }
+
+private:
+    std::unique_ptr<QObject> m_harness;
+};
+
+// The setup for a test whose harness is a default-constructed `Harness`.
+template <typename Harness>
+class HarnessSetup : public QuickTestSetup {
+protected:
+    std::unique_ptr<QObject> makeHarness() override { return std::make_unique<Harness>(); }
+};
