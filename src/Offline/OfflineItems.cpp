@@ -2,19 +2,62 @@
 
 #include <stdexcept>
 
-OfflineAudiobook::OfflineAudiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
-                                   std::optional<QString> overview, QStringList genres, QDateTime addedAt,
-                                   std::optional<QString> released, qint64 size, std::optional<QString> narrator,
-                                   std::optional<QString> seriesName, double duration, bool explicit_,
-                                   bool abridged)
+OfflineItemRecord::OfflineItemRecord(QString id, QString libraryId, QString name, std::optional<QString> author,
+                                     std::optional<QString> overview, QDateTime addedAt,
+                                     std::optional<QString> released)
     : m_id(std::move(id))
     , m_libraryId(std::move(libraryId))
     , m_name(std::move(name))
     , m_author(std::move(author))
     , m_overview(std::move(overview))
-    , m_genres(std::move(genres))
     , m_addedAt(std::move(addedAt))
     , m_released(std::move(released))
+{
+}
+
+void OfflineItemRecord::setId(const QString &value)
+{
+    assign(m_id, value, "id", StoreValue::text(value), &OfflineItemRecord::idChanged);
+}
+
+void OfflineItemRecord::setLibraryId(const QString &value)
+{
+    assign(m_libraryId, value, "libraryId", StoreValue::text(value), &OfflineItemRecord::libraryIdChanged);
+}
+
+void OfflineItemRecord::setName(const QString &value)
+{
+    assign(m_name, value, "name", StoreValue::text(value), &OfflineItemRecord::nameChanged);
+}
+
+void OfflineItemRecord::setAuthor(const std::optional<QString> &value)
+{
+    assign(m_author, value, "author", StoreValue::text(value), &OfflineItemRecord::authorChanged);
+}
+
+void OfflineItemRecord::setOverview(const std::optional<QString> &value)
+{
+    assign(m_overview, value, "overview", StoreValue::text(value), &OfflineItemRecord::overviewChanged);
+}
+
+void OfflineItemRecord::setAddedAt(const QDateTime &value)
+{
+    assign(m_addedAt, value, "addedAt", StoreValue::date(value), &OfflineItemRecord::addedAtChanged);
+}
+
+void OfflineItemRecord::setReleased(const std::optional<QString> &value)
+{
+    assign(m_released, value, "released", StoreValue::text(value), &OfflineItemRecord::releasedChanged);
+}
+
+OfflineAudiobook::OfflineAudiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
+                                   std::optional<QString> overview, QStringList genres, QDateTime addedAt,
+                                   std::optional<QString> released, qint64 size, std::optional<QString> narrator,
+                                   std::optional<QString> seriesName, double duration, bool explicit_,
+                                   bool abridged)
+    : OfflineItemRecord(std::move(id), std::move(libraryId), std::move(name), std::move(author),
+                        std::move(overview), std::move(addedAt), std::move(released))
+    , m_genres(std::move(genres))
     , m_size(size)
     , m_narrator(std::move(narrator))
     , m_seriesName(std::move(seriesName))
@@ -36,14 +79,9 @@ OfflineChapter::OfflineChapter(qint64 id, QString itemId, double start, double e
 OfflinePodcast::OfflinePodcast(QString id, QString libraryId, QString name, std::optional<QString> author,
                                std::optional<QString> overview, QStringList genres, QDateTime addedAt,
                                std::optional<QString> released, bool explicit_, qint64 episodeCount)
-    : m_id(std::move(id))
-    , m_libraryId(std::move(libraryId))
-    , m_name(std::move(name))
-    , m_author(std::move(author))
-    , m_overview(std::move(overview))
+    : OfflineItemRecord(std::move(id), std::move(libraryId), std::move(name), std::move(author),
+                        std::move(overview), std::move(addedAt), std::move(released))
     , m_genres(std::move(genres))
-    , m_addedAt(std::move(addedAt))
-    , m_released(std::move(released))
     , m_explicit(explicit_)
     , m_episodeCount(episodeCount)
 {
@@ -53,13 +91,8 @@ OfflineEpisode::OfflineEpisode(QString id, QString libraryId, QString name, std:
                                std::optional<QString> overview, QDateTime addedAt,
                                std::optional<QString> released, OfflinePodcastPtr podcast, qint64 index,
                                double duration)
-    : m_id(std::move(id))
-    , m_libraryId(std::move(libraryId))
-    , m_name(std::move(name))
-    , m_author(std::move(author))
-    , m_overview(std::move(overview))
-    , m_addedAt(std::move(addedAt))
-    , m_released(std::move(released))
+    : OfflineItemRecord(std::move(id), std::move(libraryId), std::move(name), std::move(author),
+                        std::move(overview), std::move(addedAt), std::move(released))
     , m_podcast(std::move(podcast))
     , m_index(index)
     , m_duration(duration)
@@ -178,44 +211,9 @@ void OfflineAudiobook::assignRow(const QSqlQuery &row, int base)
     Q_EMIT abridgedChanged();
 }
 
-void OfflineAudiobook::setId(const QString &value)
-{
-    assign(m_id, value, "id", StoreValue::text(value), &OfflineAudiobook::idChanged);
-}
-
-void OfflineAudiobook::setLibraryId(const QString &value)
-{
-    assign(m_libraryId, value, "libraryId", StoreValue::text(value), &OfflineAudiobook::libraryIdChanged);
-}
-
-void OfflineAudiobook::setName(const QString &value)
-{
-    assign(m_name, value, "name", StoreValue::text(value), &OfflineAudiobook::nameChanged);
-}
-
-void OfflineAudiobook::setAuthor(const std::optional<QString> &value)
-{
-    assign(m_author, value, "author", StoreValue::text(value), &OfflineAudiobook::authorChanged);
-}
-
-void OfflineAudiobook::setOverview(const std::optional<QString> &value)
-{
-    assign(m_overview, value, "overview", StoreValue::text(value), &OfflineAudiobook::overviewChanged);
-}
-
 void OfflineAudiobook::setGenres(const QStringList &value)
 {
     assign(m_genres, value, "genres", StoreValue::texts(value), &OfflineAudiobook::genresChanged);
-}
-
-void OfflineAudiobook::setAddedAt(const QDateTime &value)
-{
-    assign(m_addedAt, value, "addedAt", StoreValue::date(value), &OfflineAudiobook::addedAtChanged);
-}
-
-void OfflineAudiobook::setReleased(const std::optional<QString> &value)
-{
-    assign(m_released, value, "released", StoreValue::text(value), &OfflineAudiobook::releasedChanged);
 }
 
 void OfflineAudiobook::setSize(qint64 value)
@@ -398,44 +396,9 @@ void OfflinePodcast::assignRow(const QSqlQuery &row, int base)
     Q_EMIT episodeCountChanged();
 }
 
-void OfflinePodcast::setId(const QString &value)
-{
-    assign(m_id, value, "id", StoreValue::text(value), &OfflinePodcast::idChanged);
-}
-
-void OfflinePodcast::setLibraryId(const QString &value)
-{
-    assign(m_libraryId, value, "libraryId", StoreValue::text(value), &OfflinePodcast::libraryIdChanged);
-}
-
-void OfflinePodcast::setName(const QString &value)
-{
-    assign(m_name, value, "name", StoreValue::text(value), &OfflinePodcast::nameChanged);
-}
-
-void OfflinePodcast::setAuthor(const std::optional<QString> &value)
-{
-    assign(m_author, value, "author", StoreValue::text(value), &OfflinePodcast::authorChanged);
-}
-
-void OfflinePodcast::setOverview(const std::optional<QString> &value)
-{
-    assign(m_overview, value, "overview", StoreValue::text(value), &OfflinePodcast::overviewChanged);
-}
-
 void OfflinePodcast::setGenres(const QStringList &value)
 {
     assign(m_genres, value, "genres", StoreValue::texts(value), &OfflinePodcast::genresChanged);
-}
-
-void OfflinePodcast::setAddedAt(const QDateTime &value)
-{
-    assign(m_addedAt, value, "addedAt", StoreValue::date(value), &OfflinePodcast::addedAtChanged);
-}
-
-void OfflinePodcast::setReleased(const std::optional<QString> &value)
-{
-    assign(m_released, value, "released", StoreValue::text(value), &OfflinePodcast::releasedChanged);
 }
 
 void OfflinePodcast::setExplicit(bool value)
@@ -520,41 +483,6 @@ void OfflineEpisode::assignRow(const QSqlQuery &row, int base)
     Q_EMIT podcastChanged();
     Q_EMIT indexChanged();
     Q_EMIT durationChanged();
-}
-
-void OfflineEpisode::setId(const QString &value)
-{
-    assign(m_id, value, "id", StoreValue::text(value), &OfflineEpisode::idChanged);
-}
-
-void OfflineEpisode::setLibraryId(const QString &value)
-{
-    assign(m_libraryId, value, "libraryId", StoreValue::text(value), &OfflineEpisode::libraryIdChanged);
-}
-
-void OfflineEpisode::setName(const QString &value)
-{
-    assign(m_name, value, "name", StoreValue::text(value), &OfflineEpisode::nameChanged);
-}
-
-void OfflineEpisode::setAuthor(const std::optional<QString> &value)
-{
-    assign(m_author, value, "author", StoreValue::text(value), &OfflineEpisode::authorChanged);
-}
-
-void OfflineEpisode::setOverview(const std::optional<QString> &value)
-{
-    assign(m_overview, value, "overview", StoreValue::text(value), &OfflineEpisode::overviewChanged);
-}
-
-void OfflineEpisode::setAddedAt(const QDateTime &value)
-{
-    assign(m_addedAt, value, "addedAt", StoreValue::date(value), &OfflineEpisode::addedAtChanged);
-}
-
-void OfflineEpisode::setReleased(const std::optional<QString> &value)
-{
-    assign(m_released, value, "released", StoreValue::text(value), &OfflineEpisode::releasedChanged);
 }
 
 void OfflineEpisode::setIndex(qint64 value)

@@ -13,20 +13,13 @@
 // (a write goes straight to the store) and announces its changes; the system only makes, reads and
 // deletes these records.
 
-// One downloaded audiobook.
-class OfflineAudiobook final : public OfflineRecord {
+// What every downloaded item keeps: its id, library, name, author, overview, when it was added and
+// its release text. Audiobooks, podcasts and episodes add their own fields and their columns.
+class OfflineItemRecord : public OfflineRecord {
     Q_OBJECT
     Q_PROPERTY(QString id READ id WRITE setId NOTIFY idChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
 public:
-    static const RecordSchema &schema();
-    static std::shared_ptr<OfflineAudiobook> fromRow(const QSqlQuery &row, int base);
-
-    OfflineAudiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
-                     std::optional<QString> overview, QStringList genres, QDateTime addedAt,
-                     std::optional<QString> released, qint64 size, std::optional<QString> narrator,
-                     std::optional<QString> seriesName, double duration, bool explicit_, bool abridged);
-
     [[nodiscard]] QString id() const { return m_id; }
     void setId(const QString &value);
     [[nodiscard]] QString libraryId() const { return m_libraryId; }
@@ -37,12 +30,48 @@ public:
     void setAuthor(const std::optional<QString> &value);
     [[nodiscard]] std::optional<QString> overview() const { return m_overview; }
     void setOverview(const std::optional<QString> &value);
-    [[nodiscard]] QStringList genres() const { return m_genres; }
-    void setGenres(const QStringList &value);
     [[nodiscard]] QDateTime addedAt() const { return m_addedAt; }
     void setAddedAt(const QDateTime &value);
     [[nodiscard]] std::optional<QString> released() const { return m_released; }
     void setReleased(const std::optional<QString> &value);
+
+Q_SIGNALS:
+    void idChanged();
+    void libraryIdChanged();
+    void nameChanged();
+    void authorChanged();
+    void overviewChanged();
+    void addedAtChanged();
+    void releasedChanged();
+
+protected:
+    OfflineItemRecord() = default;
+    OfflineItemRecord(QString id, QString libraryId, QString name, std::optional<QString> author,
+                      std::optional<QString> overview, QDateTime addedAt, std::optional<QString> released);
+
+    QString m_id;
+    QString m_libraryId;
+    QString m_name;
+    std::optional<QString> m_author;
+    std::optional<QString> m_overview;
+    QDateTime m_addedAt;
+    std::optional<QString> m_released;
+};
+
+// One downloaded audiobook.
+class OfflineAudiobook final : public OfflineItemRecord {
+    Q_OBJECT
+public:
+    static const RecordSchema &schema();
+    static std::shared_ptr<OfflineAudiobook> fromRow(const QSqlQuery &row, int base);
+
+    OfflineAudiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
+                     std::optional<QString> overview, QStringList genres, QDateTime addedAt,
+                     std::optional<QString> released, qint64 size, std::optional<QString> narrator,
+                     std::optional<QString> seriesName, double duration, bool explicit_, bool abridged);
+
+    [[nodiscard]] QStringList genres() const { return m_genres; }
+    void setGenres(const QStringList &value);
     [[nodiscard]] qint64 size() const { return m_size; }
     void setSize(qint64 value);
     [[nodiscard]] std::optional<QString> narrator() const { return m_narrator; }
@@ -59,14 +88,7 @@ public:
     [[nodiscard]] QVariantList storedValues() const;
 
 Q_SIGNALS:
-    void idChanged();
-    void libraryIdChanged();
-    void nameChanged();
-    void authorChanged();
-    void overviewChanged();
     void genresChanged();
-    void addedAtChanged();
-    void releasedChanged();
     void sizeChanged();
     void narratorChanged();
     void seriesNameChanged();
@@ -79,14 +101,7 @@ protected:
     const RecordSchema &recordSchema() const override { return schema(); }
 
 private:
-    QString m_id;
-    QString m_libraryId;
-    QString m_name;
-    std::optional<QString> m_author;
-    std::optional<QString> m_overview;
     QStringList m_genres;
-    QDateTime m_addedAt;
-    std::optional<QString> m_released;
     qint64 m_size;
     std::optional<QString> m_narrator;
     std::optional<QString> m_seriesName;
@@ -139,10 +154,8 @@ private:
 
 // The podcast of one or more downloaded episodes; made with its first episode and kept when its
 // episodes are removed. `episodeCount` is the count when the record was made.
-class OfflinePodcast final : public OfflineRecord {
+class OfflinePodcast final : public OfflineItemRecord {
     Q_OBJECT
-    Q_PROPERTY(QString id READ id WRITE setId NOTIFY idChanged)
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
 public:
     static const RecordSchema &schema();
     static std::shared_ptr<OfflinePodcast> fromRow(const QSqlQuery &row, int base);
@@ -151,22 +164,8 @@ public:
                    std::optional<QString> overview, QStringList genres, QDateTime addedAt,
                    std::optional<QString> released, bool explicit_, qint64 episodeCount);
 
-    [[nodiscard]] QString id() const { return m_id; }
-    void setId(const QString &value);
-    [[nodiscard]] QString libraryId() const { return m_libraryId; }
-    void setLibraryId(const QString &value);
-    [[nodiscard]] QString name() const { return m_name; }
-    void setName(const QString &value);
-    [[nodiscard]] std::optional<QString> author() const { return m_author; }
-    void setAuthor(const std::optional<QString> &value);
-    [[nodiscard]] std::optional<QString> overview() const { return m_overview; }
-    void setOverview(const std::optional<QString> &value);
     [[nodiscard]] QStringList genres() const { return m_genres; }
     void setGenres(const QStringList &value);
-    [[nodiscard]] QDateTime addedAt() const { return m_addedAt; }
-    void setAddedAt(const QDateTime &value);
-    [[nodiscard]] std::optional<QString> released() const { return m_released; }
-    void setReleased(const std::optional<QString> &value);
     [[nodiscard]] bool isExplicit() const { return m_explicit; }
     void setExplicit(bool value);
     [[nodiscard]] qint64 episodeCount() const { return m_episodeCount; }
@@ -175,14 +174,7 @@ public:
     [[nodiscard]] QVariantList storedValues() const;
 
 Q_SIGNALS:
-    void idChanged();
-    void libraryIdChanged();
-    void nameChanged();
-    void authorChanged();
-    void overviewChanged();
     void genresChanged();
-    void addedAtChanged();
-    void releasedChanged();
     void explicitChanged();
     void episodeCountChanged();
 
@@ -191,14 +183,7 @@ protected:
     const RecordSchema &recordSchema() const override { return schema(); }
 
 private:
-    QString m_id;
-    QString m_libraryId;
-    QString m_name;
-    std::optional<QString> m_author;
-    std::optional<QString> m_overview;
     QStringList m_genres;
-    QDateTime m_addedAt;
-    std::optional<QString> m_released;
     bool m_explicit;
     qint64 m_episodeCount;
 };
@@ -209,10 +194,8 @@ using OfflinePodcastPtr = std::shared_ptr<OfflinePodcast>;
 
 // One downloaded podcast episode. It refers to exactly one podcast record, kept in the store as the
 // podcast's id under "podcast"; deleting the episode leaves the podcast record alone.
-class OfflineEpisode final : public OfflineRecord {
+class OfflineEpisode final : public OfflineItemRecord {
     Q_OBJECT
-    Q_PROPERTY(QString id READ id WRITE setId NOTIFY idChanged)
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
 public:
     static const RecordSchema &schema();
     static std::shared_ptr<OfflineEpisode> fromRow(const QSqlQuery &row, int base);
@@ -222,20 +205,6 @@ public:
                    std::optional<QString> overview, QDateTime addedAt, std::optional<QString> released,
                    OfflinePodcastPtr podcast, qint64 index, double duration);
 
-    [[nodiscard]] QString id() const { return m_id; }
-    void setId(const QString &value);
-    [[nodiscard]] QString libraryId() const { return m_libraryId; }
-    void setLibraryId(const QString &value);
-    [[nodiscard]] QString name() const { return m_name; }
-    void setName(const QString &value);
-    [[nodiscard]] std::optional<QString> author() const { return m_author; }
-    void setAuthor(const std::optional<QString> &value);
-    [[nodiscard]] std::optional<QString> overview() const { return m_overview; }
-    void setOverview(const std::optional<QString> &value);
-    [[nodiscard]] QDateTime addedAt() const { return m_addedAt; }
-    void setAddedAt(const QDateTime &value);
-    [[nodiscard]] std::optional<QString> released() const { return m_released; }
-    void setReleased(const std::optional<QString> &value);
     // The podcast record itself (the same object every fetch of it gives); null only when that
     // record has been deleted from the store.
     [[nodiscard]] OfflinePodcastPtr podcast() const;
@@ -250,13 +219,6 @@ public:
     [[nodiscard]] QVariantList storedValues() const;
 
 Q_SIGNALS:
-    void idChanged();
-    void libraryIdChanged();
-    void nameChanged();
-    void authorChanged();
-    void overviewChanged();
-    void addedAtChanged();
-    void releasedChanged();
     void podcastChanged();
     void indexChanged();
     void durationChanged();
@@ -268,13 +230,6 @@ protected:
 private:
     OfflineEpisode() = default;
 
-    QString m_id;
-    QString m_libraryId;
-    QString m_name;
-    std::optional<QString> m_author;
-    std::optional<QString> m_overview;
-    QDateTime m_addedAt;
-    std::optional<QString> m_released;
     QString m_podcastId;
     mutable OfflinePodcastPtr m_podcast;
     qint64 m_index = 0;
