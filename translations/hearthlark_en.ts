@@ -230,5 +230,90 @@
         <source>%1 chapters</source>
         <translation>%1 chapters</translation>
     </message>
+    <!-- The audiobook and episode filter-and-sort menus. -->
+    <message id="section.display">
+        <source>Display</source>
+        <translation>Display</translation>
+    </message>
+    <message id="sort.list">
+        <source>List</source>
+        <translation>List</translation>
+    </message>
+    <message id="sort.grid">
+        <source>Grid</source>
+        <translation>Grid</translation>
+    </message>
+    <message id="section.filter">
+        <source>Filter</source>
+        <translation>Filter</translation>
+    </message>
+    <message id="filter.all">
+        <source>All</source>
+        <translation>All</translation>
+    </message>
+    <message id="filter.finished">
+        <source>Finished</source>
+        <translation>Finished</translation>
+    </message>
+    <message id="filter.unfinished">
+        <source>Unfinished</source>
+        <translation>Unfinished</translation>
+    </message>
+    <message id="section.order">
+        <source>Order</source>
+        <translation>Order</translation>
+    </message>
+    <message id="sort.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="item.media.metadata.seriesName">
+        <source>Series</source>
+        <translation>Series</translation>
+    </message>
+    <message id="sort.author">
+        <source>Author</source>
+        <translation>Author</translation>
+    </message>
+    <message id="sort.released">
+        <source>Released</source>
+        <translation>Released</translation>
+    </message>
+    <message id="sort.added">
+        <source>Added</source>
+        <translation>Added</translation>
+    </message>
+    <message id="sort.duration">
+        <source>Duration</source>
+        <translation>Duration</translation>
+    </message>
+    <message id="sort.ascending">
+        <source>Ascending</source>
+        <translation>Ascending</translation>
+    </message>
+    <message id="filterSort">
+        <source>Filter and sort</source>
+        <translation>Filter and sort</translation>
+    </message>
+    <message id="sort.all">
+        <source>All episodes</source>
+        <translation>All episodes</translation>
+    </message>
+    <message id="sort.progress">
+        <source>In progress</source>
+        <translation>In progress</translation>
+    </message>
+    <message id="sort.unfinished">
+        <source>Unfinished</source>
+        <translation>Unfinished</translation>
+    </message>
+    <message id="sort.finished">
+        <source>Finished</source>
+        <translation>Finished</translation>
+    </message>
+    <message id="sort.index">
+        <source>Episode number</source>
+        <translation>Episode number</translation>
+    </message>
 </context>
 </TS>

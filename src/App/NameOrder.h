@@ -1,13 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace App {
 
-// The order of item names in the offline lists: plain strings compared by the Unicode scalar
-// values of their canonically composed (NFC) forms, a proper prefix before the longer name. No
-// case folding (every upper-case Latin letter comes before every lower-case one), no locale rules,
-// no skipped articles. Use with a stable sort, so that equal names keep their order.
+// The plain order of texts in the app's lists: strings compared by the Unicode scalar values of
+// their canonically composed (NFC) forms, a proper prefix before the longer text. No case folding
+// (every upper-case Latin letter comes before every lower-case one), no locale rules, no skipped
+// articles. Use with a stable sort, so that equal texts keep their order.
 [[nodiscard]] bool plainNameLess(const QString &a, const QString &b);
+
+// The same order as a key to compute once per text (for sorting long lists): the scalar values of
+// the NFC form; keys compare lexicographically with `<`.
+using PlainTextKey = QList<uint>;
+[[nodiscard]] PlainTextKey plainTextKey(const QString &text);
 
 } // namespace App

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
@@ -76,6 +77,11 @@ public:
     [[nodiscard]] OfflineProgressPtr progressEntityForEpisode(const QString &episodeId);
     [[nodiscard]] OfflineProgressPtr progressEntityForItem(const QString &itemId);
     [[nodiscard]] OfflineProgressPtr progressEntityForPlayableItem(const PlayableItem &item);
+    // Every record in one fetch, by item id and by episode id, for lists that look up many items
+    // at once. Where records share an id the first in store order stands, as with the lookups
+    // above (an episode record's item id is its podcast's). Empty when the store cannot be read.
+    [[nodiscard]] QHash<QString, OfflineProgressPtr> progressEntitiesByItem();
+    [[nodiscard]] QHash<QString, OfflineProgressPtr> progressEntitiesByEpisode();
     // The record of the item (by episode id when given, else by item id), made, stored and
     // announced when there is none.
     OfflineProgressPtr getOrCreateProgressEntity(const QString &itemId, const std::optional<QString> &episodeId);

@@ -27,7 +27,36 @@ double finiteOrZero(double value)
     return std::isfinite(value) ? value : 0.0;
 }
 
+// Every record keyed by `key` (records without one left out), the first record of each key kept.
+template <typename KeyFn>
+QHash<QString, OfflineProgressPtr> progressEntitiesBy(ModelContext &context, KeyFn key)
+{
+    QHash<QString, OfflineProgressPtr> out;
+    try {
+        for (auto &record : context.fetch<OfflineProgress>()) {
+            const std::optional<QString> id = key(*record);
+            if (id && !out.contains(*id))
+                out.insert(*id, record);
+        }
+    } catch (const StoreError &) {
+        return {};
+    }
+    return out;
+}
+
 } // namespace
+
+QHash<QString, OfflineProgressPtr> OfflineManager::progressEntitiesByItem()
+{
+    return progressEntitiesBy(context(), [](const OfflineProgress &record) -> std::optional<QString> {
+        return record.itemId();
+    });
+}
+
+QHash<QString, OfflineProgressPtr> OfflineManager::progressEntitiesByEpisode()
+{
+    return progressEntitiesBy(context(), [](const OfflineProgress &record) { return record.episodeId(); });
+}
 
 OfflineProgressPtr OfflineManager::progressEntityForEpisode(const QString &episodeId)
 {

@@ -3,6 +3,7 @@
 #include "Base/Model/DurationFormatting.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -141,6 +142,12 @@ void OfflineProgress::setProgressType(ProgressType value)
 {
     assign(m_progressType, value, "progressType", progressTypeToStore(value),
            &OfflineProgress::progressTypeChanged);
+}
+
+bool OfflineProgress::hasListeningData() const
+{
+    // A finished mark on an item never played keeps the duration 0, and still counts.
+    return (std::isfinite(m_duration) && m_duration > 0) || m_progress >= 1;
 }
 
 QString OfflineProgress::remainingTimeText(bool letters) const

@@ -59,6 +59,11 @@ public:
     // else the short duration text with "time left" (`letters` picks the letter unit forms).
     [[nodiscard]] Q_INVOKABLE QString remainingTimeText(bool letters) const;
 
+    // False for a record that tells nothing about listening yet: one without a positive, finite
+    // duration (as made at the first playback, before its first report) that is not marked
+    // finished. Lists that filter by progress treat such a record as no record.
+    [[nodiscard]] bool hasListeningData() const;
+
     [[nodiscard]] QVariantList storedValues() const;
 
 Q_SIGNALS:

@@ -174,6 +174,18 @@ private Q_SLOTS:
         QCOMPARE(manager.progressEntityForItem(QStringLiteral("pod1")), ep);
         QCOMPARE(manager.progressEntityForPlayableItem(*audiobook(QStringLiteral("book1"))), book);
         QVERIFY(!manager.progressEntityForItem(QStringLiteral("nothing")));
+
+        // The lookups of a whole list agree with those of one item: a second episode of pod1 does
+        // not displace the first as the podcast id's record.
+        auto ep2 = OfflineTest::makeProgress(QStringLiteral("e2"), QStringLiteral("pod1"), QStringLiteral("ep2"), ProgressType::localSynced);
+        const auto byItem = manager.progressEntitiesByItem();
+        QCOMPARE(byItem.size(), 2);
+        QCOMPARE(byItem.value(QStringLiteral("book1")), book);
+        QCOMPARE(byItem.value(QStringLiteral("pod1")), manager.progressEntityForItem(QStringLiteral("pod1")));
+        const auto byEpisode = manager.progressEntitiesByEpisode();
+        QCOMPARE(byEpisode.size(), 2);
+        QCOMPARE(byEpisode.value(QStringLiteral("ep1")), ep);
+        QCOMPARE(byEpisode.value(QStringLiteral("ep2")), ep2);
     }
 
     void listingAndDeletingByType()
@@ -207,6 +219,7 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(StoreError, manager.deleteProgressEntitiesByType(ProgressType::localSynced));
             QVERIFY_THROWS_EXCEPTION(StoreError, (void)manager.getProgressEntities());
             QVERIFY(!manager.progressEntityForItem(QStringLiteral("i1")));
+            QVERIFY(manager.progressEntitiesByItem().isEmpty());
         }
         QCOMPARE(manager.getProgressEntities().size(), 1);
     }
