@@ -30,13 +30,12 @@ namespace App {
 // An object is the choices of one screen: it starts from the stored settings and does not follow
 // them afterwards. Its menu actions change the object, and store the choice too unless
 // `disableDefaults` is set (the series page keeps its choices to itself). The screen shows
-// `filterSort(audiobooks)` and runs it again on `changed`.
+// `filterSort(audiobooks)` and runs it again on `changed`. QML names a case through its
+// enumeration: `AudiobooksFilterSort.DisplayType.grid`.
 class AudiobooksFilterSort : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(DisplayType display READ display WRITE setDisplay NOTIFY changed)
-    // "grid" or "list".
-    Q_PROPERTY(QString displayName READ displayName NOTIFY changed)
     Q_PROPERTY(Filter filter READ filter WRITE setFilter NOTIFY changed)
     Q_PROPERTY(SortOrder sort READ sort WRITE setSort NOTIFY changed)
     Q_PROPERTY(bool ascending READ ascending WRITE setAscending NOTIFY changed)
@@ -117,7 +116,6 @@ public:
 
     [[nodiscard]] DisplayType display() const { return m_display; }
     void setDisplay(DisplayType display);
-    [[nodiscard]] QString displayName() const { return rawValue(m_display); }
     [[nodiscard]] Filter filter() const { return m_filter; }
     void setFilter(Filter filter);
     [[nodiscard]] SortOrder sort() const { return m_sort; }

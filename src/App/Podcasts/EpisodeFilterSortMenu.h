@@ -30,7 +30,7 @@ namespace App {
 // stores the choice. The full form (`enableSort`) offers the filters, the orders and the
 // direction; the filter-only form (the podcast page) offers the filters alone and never writes
 // the order or the direction. The screen shows `filterSort(episodes)` and runs it again on
-// `changed`.
+// `changed`. QML names a case through its enumeration: `EpisodeFilterSortMenu.Filter.finished`.
 class EpisodeFilterSortMenu : public QObject {
     Q_OBJECT
     QML_ELEMENT

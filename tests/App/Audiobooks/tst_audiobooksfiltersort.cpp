@@ -381,7 +381,7 @@ private Q_SLOTS:
         choices.trigger(entryIndex(choices.entries(), QStringLiteral("item.media.metadata.seriesName")));
         choices.trigger(entryIndex(choices.entries(), QStringLiteral("sort.ascending")));
         QCOMPARE(changed.count(), 4);
-        QCOMPARE(choices.displayName(), QStringLiteral("grid"));
+        QCOMPARE(choices.display(), DisplayType::grid);
         const QStringList after = describe(choices.entries());
         QVERIFY(after.contains(QStringLiteral("option filter.unfinished checkmark on")));
         QVERIFY(after.contains(QStringLiteral("option filter.all off")));
