@@ -2,16 +2,15 @@
 // filter, the orders, the filter-sort pipeline over the real store, and the menu as data.
 
 #include "App/Audiobooks/AudiobooksFilterSort.h"
+#include "App/FilterSortTestSupport.h"
 #include "Offline/OfflineTestSupport.h"
 #include "Platform/UserDefaults.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
-#include <memory>
 
 using App::AudiobooksFilterSort;
 using DisplayType = AudiobooksFilterSort::DisplayType;
@@ -19,6 +18,9 @@ using Filter = AudiobooksFilterSort::Filter;
 using SortOrder = AudiobooksFilterSort::SortOrder;
 
 Q_DECLARE_METATYPE(AudiobookPtr)
+
+using FilterSortTest::describe;
+using FilterSortTest::ids;
 
 namespace {
 
@@ -42,28 +44,7 @@ struct Book {
     }
 };
 
-QStringList ids(const QList<AudiobookPtr> &audiobooks)
-{
-    QStringList out;
-    for (const auto &audiobook : audiobooks)
-        out.append(audiobook->id());
-    return out;
-}
 
-// The entries as "kind key symbol checked" lines.
-QStringList describe(const QVariantList &entries)
-{
-    QStringList out;
-    for (const QVariant &value : entries) {
-        const QVariantMap entry = value.toMap();
-        out.append(QStringLiteral("%1 %2 %3 %4")
-                       .arg(entry.value(QStringLiteral("kind")).toString(), entry.value(QStringLiteral("key")).toString(),
-                            entry.value(QStringLiteral("symbol")).toString(),
-                            entry.value(QStringLiteral("checked")).toBool() ? QStringLiteral("on") : QStringLiteral("off"))
-                       .simplified());
-    }
-    return out;
-}
 
 int entryIndex(const QVariantList &entries, const QString &key)
 {
@@ -100,15 +81,13 @@ void storeLibraryProgress()
 class AudiobooksFilterSortTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<Platform::UserDefaults> m_defaults;
+    FilterSortTest::ScratchDefaults m_defaults;
 
 private Q_SLOTS:
     void init()
     {
         OfflineTest::clearStore();
-        QFile::remove(m_dir.filePath(QStringLiteral("defaults.ini")));
-        m_defaults = std::make_unique<Platform::UserDefaults>(m_dir.filePath(QStringLiteral("defaults.ini")));
+        m_defaults.reset();
     }
 
     void storedSettingsRead_data()

@@ -2,21 +2,23 @@
 // the orders, the filter-sort pipeline over the real store, and the menu in its two forms.
 
 #include "App/Podcasts/EpisodeFilterSortMenu.h"
+#include "App/FilterSortTestSupport.h"
 #include "Offline/OfflineTestSupport.h"
 #include "Platform/UserDefaults.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
-#include <memory>
 
 using App::EpisodeFilterSortMenu;
 using Filter = EpisodeFilterSortMenu::Filter;
 using SortOrder = EpisodeFilterSortMenu::SortOrder;
 
 Q_DECLARE_METATYPE(EpisodePtr)
+
+using FilterSortTest::describe;
+using FilterSortTest::ids;
 
 namespace {
 
@@ -39,28 +41,7 @@ struct Ep {
     }
 };
 
-QStringList ids(const QList<EpisodePtr> &episodes)
-{
-    QStringList out;
-    for (const auto &episode : episodes)
-        out.append(episode->id());
-    return out;
-}
 
-// The entries as "kind key symbol checked" lines.
-QStringList describe(const QVariantList &entries)
-{
-    QStringList out;
-    for (const QVariant &value : entries) {
-        const QVariantMap entry = value.toMap();
-        out.append(QStringLiteral("%1 %2 %3 %4")
-                       .arg(entry.value(QStringLiteral("kind")).toString(), entry.value(QStringLiteral("key")).toString(),
-                            entry.value(QStringLiteral("symbol")).toString(),
-                            entry.value(QStringLiteral("checked")).toBool() ? QStringLiteral("on") : QStringLiteral("off"))
-                       .simplified());
-    }
-    return out;
-}
 
 // One podcast's episodes in the server's order, with local progress for some.
 QList<EpisodePtr> episodes()
@@ -88,15 +69,13 @@ void storeEpisodeProgress()
 class EpisodeFilterSortMenuTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<Platform::UserDefaults> m_defaults;
+    FilterSortTest::ScratchDefaults m_defaults;
 
 private Q_SLOTS:
     void init()
     {
         OfflineTest::clearStore();
-        QFile::remove(m_dir.filePath(QStringLiteral("defaults.ini")));
-        m_defaults = std::make_unique<Platform::UserDefaults>(m_dir.filePath(QStringLiteral("defaults.ini")));
+        m_defaults.reset();
     }
 
     void storedSettingsRead_data()
