@@ -9,7 +9,6 @@ const QString displayKey = QStringLiteral("audiobooks.display");
 const QString filterKey = QStringLiteral("audiobooks.filter");
 const QString sortKeyName = QStringLiteral("audiobooks.sort");
 const QString ascendingKey = QStringLiteral("audiobooks.sort.ascending");
-
 } // namespace
 
 QString AudiobooksFilterSort::rawValue(DisplayType display)
