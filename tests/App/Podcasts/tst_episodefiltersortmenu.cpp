@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::newRow("name equal") << SortOrder::name << named("Same") << named("Same") << false << false;
         QTest::newRow("name composed equals decomposed") << SortOrder::name << named("Caf\u00e9") << named("Cafe\u0301") << false << false;
         QTest::newRow("name by scalar value") << SortOrder::name << named("\uff21") << named("\U0001F600") << true << false;
-        QTest::newRow("prefix first") << SortOrder::name << named("Part") << named("Part 2") << true << false;
+        QTest::newRow("prefix first") << SortOrder::name << named("Tale") << named("Tale 2") << true << false;
 
         auto indexed = [](int index) -> EpisodePtr { return Ep{.index = index}; };
         QTest::newRow("index") << SortOrder::index << indexed(2) << indexed(10) << true << false;
