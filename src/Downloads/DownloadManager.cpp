@@ -1,4 +1,4 @@
-#include "OfflineExtended/DownloadManager.h"
+#include "Downloads/DownloadManager.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/OfflineManager.h"
@@ -8,13 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSet>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
@@ -26,34 +24,10 @@
 
 namespace {
 
-constexpr qsizetype maximumIdLength = 128;
-constexpr qsizetype maximumExtensionLength = 16;
-
 // Settings of the shared instance, taken when it is made.
 std::mutex optionsMutex;
 DownloadManager::Options sharedOptions;
 bool sharedCreated = false;
-
-bool isPlainFileNameText(const QString &text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.'
-                           || u == '_' || u == '-';
-        if (!plain)
-            return false;
-    }
-    return true;
-}
-
-// `name` inside `folder`, when the joined path stays directly inside it.
-QString pathInside(const QString &folder, const QString &name)
-{
-    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + name);
-    if (QFileInfo(path).absolutePath() != QDir::cleanPath(folder) || QFileInfo(path).fileName() != name)
-        return {};
-    return path;
-}
 
 [[noreturn]] void stop(const char *message, const QString &path)
 {
@@ -91,6 +65,7 @@ DownloadManager &DownloadManager::shared()
 }
 
 DownloadManager::DownloadManager()
+    : m_documents(DocumentsFolder::shared())
 {
     Options options;
     {
@@ -101,12 +76,9 @@ DownloadManager::DownloadManager()
     m_client = options.client;
     m_transferTimeout = options.transferTimeout;
 
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    const QString documents = QDir(data).filePath(QStringLiteral("Documents"));
-    if (data.isEmpty() || !QDir().mkpath(documents))
+    const QString &documents = m_documents.path();
+    if (documents.isEmpty() || !QDir().mkpath(documents))
         stop("Could not create the documents folder", documents);
-    m_documentsPath = QDir::cleanPath(documents);
-    m_documentsURL = QUrl::fromLocalFile(m_documentsPath + QLatin1Char('/'));
     if (!createDirectories())
         stop("Could not create the download folders in", documents);
 
@@ -133,47 +105,9 @@ AudiobookshelfClient &DownloadManager::client() const
     return m_client ? *m_client : AudiobookshelfClient::shared();
 }
 
-bool DownloadManager::isSafeId(const QString &id)
-{
-    return !id.isEmpty() && id.size() <= maximumIdLength && id != QLatin1String(".") && id != QLatin1String("..")
-        && isPlainFileNameText(id);
-}
-
-bool DownloadManager::isSafeExtension(const QString &extension)
-{
-    return extension.size() <= maximumExtensionLength && isPlainFileNameText(extension);
-}
-
-QUrl DownloadManager::coverURL(const QString &itemId) const
-{
-    QMutexLocker lock(&m_coverMutex);
-    auto it = m_coverURLs.constFind(itemId);
-    if (it == m_coverURLs.constEnd()) {
-        const QString path = isSafeId(itemId) ? pathInside(m_documentsPath + QLatin1String("/images"),
-                                                           itemId + QLatin1String(".png"))
-                                              : QString();
-        it = m_coverURLs.insert(itemId, path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path));
-    }
-    return *it;
-}
-
-QUrl DownloadManager::trackURL(const OfflineTrack &track) const
-{
-    return trackURL(track.id(), track.fileExtension());
-}
-
-QUrl DownloadManager::trackURL(const QString &trackId, const QString &fileExtension) const
-{
-    if (!isSafeId(trackId) || !isSafeExtension(fileExtension))
-        return {};
-    const QString path =
-        pathInside(m_documentsPath + QLatin1String("/tracks"), trackId + QLatin1Char('.') + fileExtension);
-    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
-}
-
 QString DownloadManager::holdingPath(quint64 identifier) const
 {
-    return m_documentsPath + QLatin1Char('/') + QString::number(identifier);
+    return m_documents.path() + QLatin1Char('/') + QString::number(identifier);
 }
 
 std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack(const PlayableItem::AudioTrack &track)
@@ -213,7 +147,7 @@ QCoro::Task<void> DownloadManager::downloadCover(QString itemId, std::optional<I
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         throw FileError("The cover is not at an http or https address");
 
-    auto file = std::make_shared<QTemporaryFile>(m_documentsPath + QLatin1String("/images/.cover-XXXXXX"));
+    auto file = std::make_shared<QTemporaryFile>(m_documents.path() + QLatin1String("/images/.cover-XXXXXX"));
     if (!file->open())
         throw FileError("Could not create the cover file: " + file->errorString().toStdString());
 
@@ -265,7 +199,7 @@ void DownloadManager::removeTrackFile(const OfflineTrack &track)
 
 void DownloadManager::removeAllFiles()
 {
-    const QDir documents(m_documentsPath);
+    const QDir documents(m_documents.path());
     if (!documents.exists())
         throw FileError("The documents folder cannot be listed");
     const QFileInfoList entries =
@@ -281,7 +215,7 @@ void DownloadManager::removeAllFiles()
 
 bool DownloadManager::createDirectories()
 {
-    QDir documents(m_documentsPath);
+    QDir documents(m_documents.path());
     return documents.mkpath(QStringLiteral("images")) && documents.mkpath(QStringLiteral("tracks"));
 }
 
@@ -331,13 +265,13 @@ OfflineTrackPtr trackOfTask(quint64 identifier)
 }
 
 // Takes the whole item of a track off the device (files, records, notification).
-void removeItemOf(const OfflineTrack &track)
+void removeItemOf(DownloadManager &manager, const OfflineTrack &track)
 {
     const QString parentId = track.parentId();
     if (track.type() == OfflineTrack::ParentType::audiobook)
-        OfflineManager::shared().removeAudiobook(parentId);
+        manager.removeAudiobook(parentId);
     else
-        OfflineManager::shared().removeEpisode(parentId);
+        manager.removeEpisode(parentId);
 }
 
 } // namespace
@@ -371,7 +305,7 @@ void DownloadManager::placeTrack(quint64 identifier, const QString &holding)
         // back, as a failed transfer does, so that it can be downloaded again.
         QFile::remove(holding);
         removeTrackFile(*track);
-        removeItemOf(*track);
+        removeItemOf(*this, *track);
         qCCritical(Platform::Log::download, "Error while moving track %s: %s", qPrintable(trackId),
                    qPrintable(failure));
         return;
@@ -389,7 +323,7 @@ void DownloadManager::failTrack(quint64 identifier, const QString &reason)
         return;
     }
     const QString trackId = track->id();
-    removeItemOf(*track);
+    removeItemOf(*this, *track);
     qCCritical(Platform::Log::download, "Error while downloading track %s: %s", qPrintable(trackId),
                qPrintable(reason));
 }
@@ -421,7 +355,7 @@ void DownloadManager::takeUpUnfinishedRecords(const QList<quint64> &pendingTasks
             failTrack(identifier, QStringLiteral("The transfer ended while the app was not running"));
     }
     // Files left between the two stages whose record is gone.
-    const QStringList names = QDir(m_documentsPath).entryList(QDir::Files | QDir::Hidden);
+    const QStringList names = QDir(m_documents.path()).entryList(QDir::Files | QDir::Hidden);
     for (const QString &name : names) {
         bool ok = false;
         const quint64 identifier = name.toULongLong(&ok);

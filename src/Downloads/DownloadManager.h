@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Base/Model/Item.h"
+#include "Offline/DocumentsFolder.h"
+#include "Offline/OfflineItems.h"
 #include "Offline/OfflineTrack.h"
 #include "Platform/BackgroundDownloadSession.h"
 
 #include <QCoro/QCoroTask>
 
-#include <QHash>
-#include <QMutex>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,14 +21,12 @@
 class AudiobookshelfClient;
 class QNetworkAccessManager;
 
-// Owns the files of downloads and the background download session.
+// Owns the files of downloads and the background download session, and downloads and removes
+// whole items (their records in the offline store, their files and transfers).
 //
-// Layout, below the documents folder ("Documents" inside the app's XDG data folder, apart from
-// the store and from the session's own folder): covers in "images" (the item id followed by
-// ".png"), audio in "tracks" (the track record's id, ".", its file extension as stored), and a
-// finished transfer between its two stages under its task identifier. Ids and extensions come
-// from the server: each must be a plain file name ([A-Za-z0-9._-], not "." or "..", bounded
-// length) before it is used in a path.
+// Layout, below the documents folder (DocumentsFolder, apart from the session's own folder):
+// covers in "images", audio in "tracks", and a finished transfer between its two stages under its
+// task identifier.
 //
 // Threads: the session's callbacks arrive on its own thread; they only move the finished file
 // aside and hand everything else (records, notifications) to the main thread.
@@ -59,19 +57,19 @@ public:
     // in it. A documents folder that cannot be made stops the app.
     static DownloadManager &shared();
 
-    [[nodiscard]] const QUrl &documentsURL() const { return m_documentsURL; }
+    [[nodiscard]] const QUrl &documentsURL() const { return m_documents.url(); }
     [[nodiscard]] AudiobookshelfClient &client() const;
     [[nodiscard]] Platform::BackgroundDownloadSession &session() const { return *m_session; }
 
-    // Whether a text from the server may be used as an id or an extension in a file name.
-    [[nodiscard]] static bool isSafeId(const QString &id);
-    [[nodiscard]] static bool isSafeExtension(const QString &extension);
-
-    // Pure path building; the file need not exist. An unsafe id or extension gives an empty URL.
-    [[nodiscard]] QUrl coverURL(const QString &itemId) const;
-    [[nodiscard]] QUrl trackURL(const OfflineTrack &track) const;
+    // Pure path building (DocumentsFolder); the file need not exist. An unsafe id or extension
+    // gives an empty URL.
+    [[nodiscard]] QUrl coverURL(const QString &itemId) const { return m_documents.coverURL(itemId); }
+    [[nodiscard]] QUrl trackURL(const OfflineTrack &track) const { return m_documents.trackURL(track); }
     // The same for a track record's id and extension before the record exists.
-    [[nodiscard]] QUrl trackURL(const QString &trackId, const QString &fileExtension) const;
+    [[nodiscard]] QUrl trackURL(const QString &trackId, const QString &fileExtension) const
+    {
+        return m_documents.trackURL(trackId, fileExtension);
+    }
 
     // A suspended transfer of the track's audio: the server URL, the track's content path and the
     // "token" query item. The caller records its identifier, then resumes it.
@@ -93,6 +91,32 @@ public:
     // Creates "images" and "tracks" inside the documents folder; false when one cannot be made.
     bool createDirectories();
 
+    // ---- Downloading items -------------------------------------------------------------------
+
+    // Fetch the item, store its records (and cover), then start one transfer per track; they
+    // return once the transfers are started. An item already stored, or one whose download is
+    // under way, is refused with an error log and a normal return. Throw the client's errors, the
+    // cover's errors, StoreError, or OfflineManager::Error(fetchFailed) for an item of the wrong
+    // kind or one whose ids or file extensions are not plain file names; records made before a
+    // failure are taken back (for an episode, a podcast record made on the way stays).
+    QCoro::Task<void> downloadAudiobook(QString audiobookId);
+    QCoro::Task<void> downloadEpisode(QString episodeId, QString podcastId);
+    // The podcast's record, made with its cover when there is none yet.
+    QCoro::Task<OfflinePodcastPtr> getOrCreatePodcast(QString podcastId);
+    // Makes one track record per track and starts its transfer. Throws StoreError.
+    void downloadTracks(const QString &parentId, const QList<PlayableItem::AudioTrack> &tracks,
+                        OfflineTrack::ParentType type);
+
+    // ---- Removal of downloads (failures are swallowed step by step) --------------------------
+
+    // Each posts OfflineManager::downloadUpdatedNotification() with the item's id.
+    void removeAudiobook(const QString &audiobookId);
+    void removeEpisode(const QString &episodeId);
+    // Throws StoreError when the episode records cannot be listed.
+    void removePodcast(const QString &podcastId);
+    // Every downloaded item and file; progress records stay.
+    void removeAllDownloads();
+
 private:
     DownloadManager();
 
@@ -109,11 +133,7 @@ private:
 
     [[nodiscard]] QString holdingPath(quint64 identifier) const;
 
-    QUrl m_documentsURL;
-    QString m_documentsPath;
-    // Listings ask for the same covers again and again; a URL is dear to build.
-    mutable QMutex m_coverMutex;
-    mutable QHash<QString, QUrl> m_coverURLs;
+    const DocumentsFolder &m_documents;
     // Transfers created by this run (main thread): their records are never settled at start.
     QSet<quint64> m_tasksOfThisRun;
     AudiobookshelfClient *m_client = nullptr;

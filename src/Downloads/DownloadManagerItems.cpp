@@ -1,7 +1,7 @@
-#include "Offline/OfflineManager.h"
+#include "Downloads/DownloadManager.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
-#include "OfflineExtended/DownloadManager.h"
+#include "Offline/OfflineManager.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 
@@ -40,10 +40,10 @@ QString trackRecordId(const QString &parentId, const PlayableItem::AudioTrack &t
 // Whether every file name the item's download would make is a plain one inside its folder.
 bool hasSafeFileNames(const QString &parentId, const QList<PlayableItem::AudioTrack> &tracks)
 {
-    if (!DownloadManager::isSafeId(parentId))
+    if (!DocumentsFolder::isSafeId(parentId))
         return false;
     for (const auto &track : tracks) {
-        if (!DownloadManager::shared().trackURL(trackRecordId(parentId, track), track.fileExtension).isLocalFile())
+        if (!DocumentsFolder::shared().trackURL(trackRecordId(parentId, track), track.fileExtension).isLocalFile())
             return false;
     }
     return true;
@@ -66,9 +66,9 @@ auto storedOrNone(Lookup &&lookup) -> decltype(lookup())
     }
 }
 
-OfflinePodcastPtr storedPodcast(OfflineManager &manager, const QString &id)
+OfflinePodcastPtr storedPodcast(const QString &id)
 {
-    return storedOrNone([&] { return manager.getOfflinePodcast(id); });
+    return storedOrNone([&] { return OfflineManager::shared().getOfflinePodcast(id); });
 }
 
 void announce(const QString &itemId)
@@ -78,25 +78,25 @@ void announce(const QString &itemId)
 
 } // namespace
 
-QCoro::Task<void> OfflineManager::downloadAudiobook(QString audiobookId)
+QCoro::Task<void> DownloadManager::downloadAudiobook(QString audiobookId)
 {
-    if (!DownloadManager::isSafeId(audiobookId))
+    if (!DocumentsFolder::isSafeId(audiobookId))
         refuseUnsafeNames();
     if (itemsUnderWay().contains(audiobookId)) {
         qCWarning(Platform::Log::offlineProgress, "Audiobook is already downloading");
         co_return;
     }
-    if (storedOrNone([&] { return getOfflineAudiobook(audiobookId); })) {
+    if (storedOrNone([&] { return OfflineManager::shared().getOfflineAudiobook(audiobookId); })) {
         qCWarning(Platform::Log::offlineProgress, "Audiobook is already downloaded");
         co_return;
     }
     const UnderWay underWay(audiobookId);
 
     const AudiobookshelfClient::ItemDetail detail =
-        co_await DownloadManager::shared().client().getItem(audiobookId, std::nullopt);
+        co_await client().getItem(audiobookId, std::nullopt);
     const auto audiobook = std::dynamic_pointer_cast<Audiobook>(detail.item);
     if (!audiobook)
-        throw Error(OfflineError::fetchFailed);
+        throw OfflineManager::Error(OfflineManager::OfflineError::fetchFailed);
     // The records are kept under the id asked for: that is the id every tracker and removal uses.
     if (audiobook->id() != audiobookId || !hasSafeFileNames(audiobookId, detail.audioTracks))
         refuseUnsafeNames();
@@ -106,10 +106,10 @@ QCoro::Task<void> OfflineManager::downloadAudiobook(QString audiobookId)
         audiobook->genres(), audiobook->addedAt(), audiobook->released(), audiobook->size(),
         audiobook->narrator(), audiobook->series().audiobookSeriesName, audiobook->duration(),
         audiobook->isExplicit(), audiobook->abridged());
-    context().insert(record);
+    OfflineManager::context().insert(record);
     try {
-        co_await DownloadManager::shared().downloadCover(audiobookId, audiobook->image());
-        storeChapters(detail.chapters, audiobookId);
+        co_await downloadCover(audiobookId, audiobook->image());
+        OfflineManager::shared().storeChapters(detail.chapters, audiobookId);
         downloadTracks(audiobookId, detail.audioTracks, OfflineTrack::ParentType::audiobook);
     } catch (...) {
         // Nothing of a download that did not start stays behind, so it can be tried again.
@@ -119,26 +119,26 @@ QCoro::Task<void> OfflineManager::downloadAudiobook(QString audiobookId)
     announce(audiobookId);
 }
 
-QCoro::Task<void> OfflineManager::downloadEpisode(QString episodeId, QString podcastId)
+QCoro::Task<void> DownloadManager::downloadEpisode(QString episodeId, QString podcastId)
 {
-    if (!DownloadManager::isSafeId(episodeId) || !DownloadManager::isSafeId(podcastId))
+    if (!DocumentsFolder::isSafeId(episodeId) || !DocumentsFolder::isSafeId(podcastId))
         refuseUnsafeNames();
     if (itemsUnderWay().contains(episodeId)) {
         qCWarning(Platform::Log::offlineProgress, "Episode is already downloading");
         co_return;
     }
-    if (storedOrNone([&] { return getOfflineEpisode(episodeId); })) {
+    if (storedOrNone([&] { return OfflineManager::shared().getOfflineEpisode(episodeId); })) {
         qCWarning(Platform::Log::offlineProgress, "Episode is already downloaded");
         co_return;
     }
     const UnderWay underWay(episodeId);
 
     const AudiobookshelfClient::ItemDetail detail =
-        co_await DownloadManager::shared().client().getItem(podcastId, episodeId);
+        co_await client().getItem(podcastId, episodeId);
     const OfflinePodcastPtr podcast = co_await getOrCreatePodcast(podcastId);
     const auto episode = std::dynamic_pointer_cast<Episode>(detail.item);
     if (!episode)
-        throw Error(OfflineError::fetchFailed);
+        throw OfflineManager::Error(OfflineManager::OfflineError::fetchFailed);
     if (episode->id() != episodeId || !hasSafeFileNames(episodeId, detail.audioTracks))
         refuseUnsafeNames();
 
@@ -146,9 +146,9 @@ QCoro::Task<void> OfflineManager::downloadEpisode(QString episodeId, QString pod
                                                    episode->author(), episode->description(), episode->addedAt(),
                                                    episode->released(), podcast, episode->index(),
                                                    episode->duration());
-    context().insert(record);
+    OfflineManager::context().insert(record);
     try {
-        storeChapters(detail.chapters, episodeId);
+        OfflineManager::shared().storeChapters(detail.chapters, episodeId);
         downloadTracks(episodeId, detail.audioTracks, OfflineTrack::ParentType::episode);
     } catch (...) {
         removeEpisode(episodeId);
@@ -157,36 +157,36 @@ QCoro::Task<void> OfflineManager::downloadEpisode(QString episodeId, QString pod
     announce(episodeId);
 }
 
-QCoro::Task<OfflinePodcastPtr> OfflineManager::getOrCreatePodcast(QString podcastId)
+QCoro::Task<OfflinePodcastPtr> DownloadManager::getOrCreatePodcast(QString podcastId)
 {
-    if (auto existing = storedPodcast(*this, podcastId))
+    if (auto existing = storedPodcast(podcastId))
         co_return existing;
-    if (!DownloadManager::isSafeId(podcastId))
+    if (!DocumentsFolder::isSafeId(podcastId))
         refuseUnsafeNames();
-    const auto [podcast, episodes] = co_await DownloadManager::shared().client().getPodcast(podcastId);
+    const auto [podcast, episodes] = co_await client().getPodcast(podcastId);
     Q_UNUSED(episodes);
     // Two episodes of one podcast may be downloaded at once: the first to get here makes the record.
-    if (auto existing = storedPodcast(*this, podcastId))
+    if (auto existing = storedPodcast(podcastId))
         co_return existing;
-    co_await DownloadManager::shared().downloadCover(podcastId, podcast->image());
-    if (auto existing = storedPodcast(*this, podcastId))
+    co_await downloadCover(podcastId, podcast->image());
+    if (auto existing = storedPodcast(podcastId))
         co_return existing;
     auto record = std::make_shared<OfflinePodcast>(podcastId, podcast->libraryId(), podcast->name(), podcast->author(),
                                                    podcast->description(), podcast->genres(), podcast->addedAt(),
                                                    podcast->released(), podcast->isExplicit(),
                                                    podcast->episodeCount());
-    context().insert(record);
+    OfflineManager::context().insert(record);
     co_return record;
 }
 
-void OfflineManager::downloadTracks(const QString &parentId, const QList<PlayableItem::AudioTrack> &tracks,
+void DownloadManager::downloadTracks(const QString &parentId, const QList<PlayableItem::AudioTrack> &tracks,
                                     OfflineTrack::ParentType type)
 {
     for (const auto &track : tracks) {
         auto record = std::make_shared<OfflineTrack>(trackRecordId(parentId, track), parentId, track.index,
                                                      track.fileExtension, track.offset, track.duration, type);
-        context().insert(record);
-        const auto task = DownloadManager::shared().downloadTrack(track);
+        OfflineManager::context().insert(record);
+        const auto task = downloadTrack(track);
         record->setDownloadReference(qint64(task->taskIdentifier()));
         if (!record->downloadReference())
             throw StoreError("The track's download reference could not be stored");

@@ -1,22 +1,22 @@
-#include "Offline/OfflineManager.h"
+#include "Downloads/DownloadManager.h"
 
-#include "OfflineExtended/DownloadManager.h"
+#include "Offline/OfflineManager.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 
 namespace {
 
 // Deletes the parent's track files and records, as far as they can be read.
-void removeTracks(OfflineManager &manager, const QString &parentId)
+void removeTracks(DownloadManager &manager, const QString &parentId)
 {
     QList<OfflineTrackPtr> tracks;
     try {
-        tracks = manager.getTracks(parentId);
+        tracks = OfflineManager::shared().getTracks(parentId);
     } catch (const StoreError &) {
         return;
     }
     for (const auto &track : tracks) {
-        DownloadManager::shared().removeTrackFile(*track);
+        manager.removeTrackFile(*track);
         try {
             OfflineManager::context().remove(track);
         } catch (const StoreError &) {
@@ -34,77 +34,72 @@ void removeChapters(const QString &itemId)
 
 } // namespace
 
-QString OfflineManager::downloadUpdatedNotification()
+void DownloadManager::removeAudiobook(const QString &audiobookId)
 {
-    return QStringLiteral("io.qvb..brindlewick.download.updated");
-}
-
-void OfflineManager::removeAudiobook(const QString &audiobookId)
-{
-    DownloadManager::shared().removeCover(audiobookId);
+    removeCover(audiobookId);
     removeChapters(audiobookId);
     try {
-        context().remove(getOfflineAudiobook(audiobookId));
+        OfflineManager::context().remove(OfflineManager::shared().getOfflineAudiobook(audiobookId));
     } catch (const std::exception &) {
     }
     removeTracks(*this, audiobookId);
-    Platform::NotificationCenter::defaultCenter().post(downloadUpdatedNotification(), audiobookId);
+    Platform::NotificationCenter::defaultCenter().post(OfflineManager::downloadUpdatedNotification(), audiobookId);
 }
 
-void OfflineManager::removeEpisode(const QString &episodeId)
+void DownloadManager::removeEpisode(const QString &episodeId)
 {
     try {
-        const auto episode = getOfflineEpisode(episodeId);
+        const auto episode = OfflineManager::shared().getOfflineEpisode(episodeId);
         const QString podcastId = episode->podcastId();
-        context().remove(episode);
+        OfflineManager::context().remove(episode);
         qCWarning(Platform::Log::offlineProgress, "Podcast may be orphaned: %s", qPrintable(podcastId));
     } catch (const std::exception &) {
     }
     removeTracks(*this, episodeId);
     removeChapters(episodeId);
-    Platform::NotificationCenter::defaultCenter().post(downloadUpdatedNotification(), episodeId);
+    Platform::NotificationCenter::defaultCenter().post(OfflineManager::downloadUpdatedNotification(), episodeId);
 }
 
-void OfflineManager::removePodcast(const QString &podcastId)
+void DownloadManager::removePodcast(const QString &podcastId)
 {
-    const auto episodes = context().fetch<OfflineEpisode>();
-    for (const auto &episode : episodesOfPodcast(episodes, podcastId))
+    const auto episodes = OfflineManager::context().fetch<OfflineEpisode>();
+    for (const auto &episode : OfflineManager::episodesOfPodcast(episodes, podcastId))
         removeEpisode(episode->id());
 }
 
-void OfflineManager::removeAllDownloads()
+void DownloadManager::removeAllDownloads()
 {
     try {
-        for (const auto &audiobook : context().fetch<OfflineAudiobook>())
+        for (const auto &audiobook : OfflineManager::context().fetch<OfflineAudiobook>())
             removeAudiobook(audiobook->id());
     } catch (const StoreError &) {
     }
     // The tracks of episodes, and any left without an item.
     try {
-        for (const auto &track : context().fetch<OfflineTrack>()) {
-            DownloadManager::shared().removeTrackFile(*track);
+        for (const auto &track : OfflineManager::context().fetch<OfflineTrack>()) {
+            removeTrackFile(*track);
             try {
-                context().remove(track);
+                OfflineManager::context().remove(track);
             } catch (const StoreError &) {
             }
         }
     } catch (const StoreError &) {
     }
     try {
-        for (const auto &episode : context().fetch<OfflineEpisode>())
+        for (const auto &episode : OfflineManager::context().fetch<OfflineEpisode>())
             removeEpisode(episode->id());
     } catch (const StoreError &) {
     }
     try {
-        context().removeAll<OfflineChapter>();
+        OfflineManager::context().removeAll<OfflineChapter>();
     } catch (const StoreError &) {
     }
     try {
-        context().removeAll<OfflinePodcast>();
+        OfflineManager::context().removeAll<OfflinePodcast>();
     } catch (const StoreError &) {
     }
     try {
-        DownloadManager::shared().removeAllFiles();
+        removeAllFiles();
     } catch (const DownloadManager::FileError &error) {
         qCCritical(Platform::Log::download, "Could not remove every downloaded file: %s", error.what());
     }

@@ -1,4 +1,4 @@
-#include "OfflineExtended/ItemOfflineTracker.h"
+#include "Downloads/ItemOfflineTracker.h"
 
 #include "Offline/OfflineManager.h"
 #include "Platform/Log.h"

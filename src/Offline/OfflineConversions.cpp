@@ -1,12 +1,12 @@
-#include "OfflineExtended/OfflineConversions.h"
+#include "Offline/OfflineConversions.h"
 
-#include "OfflineExtended/DownloadManager.h"
+#include "Offline/DocumentsFolder.h"
 
 namespace {
 
 Item::Image localCover(const QString &itemId)
 {
-    return {DownloadManager::shared().coverURL(itemId), Item::Image::ImageType::local};
+    return {DocumentsFolder::shared().coverURL(itemId), Item::Image::ImageType::local};
 }
 
 } // namespace

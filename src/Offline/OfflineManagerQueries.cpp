@@ -1,6 +1,6 @@
 #include "Offline/OfflineManager.h"
 
-#include "OfflineExtended/OfflineConversions.h"
+#include "Offline/OfflineConversions.h"
 
 #include <QSet>
 

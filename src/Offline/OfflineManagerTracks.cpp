@@ -1,7 +1,7 @@
 #include "Offline/OfflineManager.h"
 
-#include "OfflineExtended/DownloadManager.h"
-#include "OfflineExtended/OfflineConversions.h"
+#include "Offline/DocumentsFolder.h"
+#include "Offline/OfflineConversions.h"
 
 #include <QSet>
 
@@ -57,7 +57,7 @@ QUrl OfflineManager::getTrackURL(const QString &parentId, const PlayableItem::Au
 {
     for (const auto &record : getTracks(parentId)) {
         if (record->index() == track.index)
-            return DownloadManager::shared().trackURL(*record);
+            return DocumentsFolder::shared().trackURL(*record);
     }
     throw Error(OfflineError::missing);
 }

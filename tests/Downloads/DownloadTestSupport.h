@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Base/Client/ClientHarness.h"
+#include "Downloads/DownloadManager.h"
+#include "Downloads/ItemOfflineTracker.h"
 #include "Offline/OfflineManager.h"
 #include "Offline/OfflineTestSupport.h"
-#include "OfflineExtended/DownloadManager.h"
-#include "OfflineExtended/ItemOfflineTracker.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QDir>

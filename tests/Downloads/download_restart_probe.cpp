@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     options.client = &client;
     DownloadManager::configure(options);
 
-    TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(DownloadTest::bookId));
+    TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(DownloadTest::bookId));
 
     // A transfer whose file was set aside but not yet put into place, one whose failure was never
     // handled, and a set-aside file whose record is gone.

@@ -91,7 +91,7 @@ private Q_SLOTS:
         connect(&tracker, &ItemOfflineTracker::statusChanged, this, [&] { seen.append(tracker.statusValue()); });
         QSignalSpy posted(&Platform::NotificationCenter::defaultCenter(), &Platform::NotificationCenter::posted);
 
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         // The records exist and the transfers run when the call returns.
         QCOMPARE(statusOf(bookId), working);
         QTRY_COMPARE_WITH_TIMEOUT(int(tracker.status()), downloaded, 10000);
@@ -124,7 +124,7 @@ private Q_SLOTS:
             announced += args.at(0).value<Platform::Notification>().object == bookId ? 1 : 0;
         QCOMPARE(announced, 3); // started, then each track in place
 
-        OfflineManager::shared().removeAudiobook(bookId);
+        DownloadManager::shared().removeAudiobook(bookId);
         QTRY_COMPARE(int(tracker.status()), none);
         verifyBookGone();
         QCOMPARE(filesBelowDocuments(), QStringList());
@@ -140,7 +140,7 @@ private Q_SLOTS:
 
     void episodesDownloadedWithTheirPodcast()
     {
-        TestSupport::waitFor(OfflineManager::shared().downloadEpisode(episodeId, podcastId));
+        TestSupport::waitFor(DownloadManager::shared().downloadEpisode(episodeId, podcastId));
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(episodeId), downloaded, 10000);
         QCOMPARE(contentOf(trackPath(episodeId, 1)), bodyFor(episodeTrackPaths[0]));
         const auto podcast = OfflineManager::shared().getOfflinePodcast(podcastId);
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
         // The second episode reuses the podcast: neither the podcast nor its cover is fetched again.
         const qsizetype podcastFetches = requestsFor(server(), QStringLiteral("/api/items/") + podcastId);
-        TestSupport::waitFor(OfflineManager::shared().downloadEpisode(secondEpisodeId, podcastId));
+        TestSupport::waitFor(DownloadManager::shared().downloadEpisode(secondEpisodeId, podcastId));
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(secondEpisodeId), downloaded, 10000);
         QCOMPARE(requestsFor(server(), QStringLiteral("/api/items/") + podcastId), podcastFetches + 1);
         QCOMPARE(requestsFor(server(), QStringLiteral("/api/items/") + podcastId + "/cover"), 1);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(status.podcasts.first().second, (OfflineManager::DownloadCount{2, 2}));
 
         LogCapture logs;
-        OfflineManager::shared().removeEpisode(episodeId);
+        DownloadManager::shared().removeEpisode(episodeId);
         QCOMPARE(statusOf(episodeId), none);
         QVERIFY(!QFile::exists(trackPath(episodeId, 1)));
         QVERIFY(logs.contains(QStringLiteral("Podcast may be orphaned: ") + podcastId));
@@ -167,15 +167,15 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(DownloadManager::shared().coverURL(podcastId).toLocalFile()));
         QCOMPARE(statusOf(secondEpisodeId), downloaded);
 
-        OfflineManager::shared().removePodcast(podcastId);
+        DownloadManager::shared().removePodcast(podcastId);
         QCOMPARE(statusOf(secondEpisodeId), none);
         QVERIFY(!QFile::exists(trackPath(secondEpisodeId, 1)));
     }
 
     void removeAllDownloadsEmptiesOnlyTheDocumentsFolder()
     {
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
-        TestSupport::waitFor(OfflineManager::shared().downloadEpisode(episodeId, podcastId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadEpisode(episodeId, podcastId));
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(bookId), downloaded, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(episodeId), downloaded, 10000);
         OfflineManager::shared().updateProgressEntity(bookId, std::nullopt, 10, 100, true);
@@ -183,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(stray.open(QIODevice::WriteOnly));
         stray.close();
 
-        OfflineManager::shared().removeAllDownloads();
+        DownloadManager::shared().removeAllDownloads();
         QCOMPARE(filesBelowDocuments(), QStringList());
         QVERIFY(QFileInfo(documentsPath() + QLatin1String("images")).isDir());
         QVERIFY(QFileInfo(documentsPath() + QLatin1String("tracks")).isDir());
@@ -271,7 +271,7 @@ private Q_SLOTS:
         LogCapture logs;
         ItemOfflineTracker tracker(bookId);
         QCOMPARE(int(tracker.status()), none);
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         QTRY_COMPARE(int(tracker.status()), working);
         if (completes) {
             QTRY_COMPARE_WITH_TIMEOUT(int(tracker.status()), downloaded, 10000);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QTRY_VERIFY(logs.contains(downloadCategory, QtCriticalMsg, QStringLiteral("Error while downloading track ") + bookId + "_2"));
         // The item can be downloaded again once the server answers.
         server().route("GET", path, FakeResponse::status(200, body, "audio/mpeg"));
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(bookId), downloaded, 10000);
     }
 
@@ -295,7 +295,7 @@ private Q_SLOTS:
         const QString blocked = trackPath(bookId, 2);
         QVERIFY(QDir().mkpath(blocked + QLatin1String("/inside")));
         LogCapture logs;
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         QTRY_VERIFY_WITH_TIMEOUT(logs.contains(downloadCategory, QtCriticalMsg,
                                                QStringLiteral("Error while moving track ") + bookId + "_2"),
                                  10000);
@@ -316,7 +316,7 @@ private Q_SLOTS:
     {
         const QString path = bookTrackPaths[0];
         server().route("GET", path, FakeResponse::status(200, bodyFor(path), "audio/mpeg").withDelay(300ms));
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         std::optional<qint64> reference;
         for (const auto &track : OfflineManager::shared().getTracks(bookId))
             if (track->index() == 1)
@@ -338,8 +338,8 @@ private Q_SLOTS:
         for (const QString &path : bookTrackPaths)
             server().route("GET", path, FakeResponse::status(200, bodyFor(path), "audio/mpeg").withDelay(200ms));
         LogCapture logs;
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
-        OfflineManager::shared().removeAudiobook(bookId);
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
+        DownloadManager::shared().removeAudiobook(bookId);
         QCOMPARE(statusOf(bookId), none);
         // Their data arrives later, finds no record and is thrown away.
         QTRY_COMPARE_WITH_TIMEOUT(logs.lines(downloadCategory, QtCriticalMsg).size(), 2, 5000);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         const QString coverPath = QStringLiteral("/api/items/") + bookId + "/cover";
         const auto route = server().route("GET", coverPath, FakeResponse::text("Internal Server Error", 500));
         QVERIFY_THROWS_EXCEPTION(DownloadManager::FileError,
-                                 TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId)));
+                                 TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId)));
         QVERIFY_THROWS_EXCEPTION(OfflineManager::Error, (void)OfflineManager::shared().getOfflineAudiobook(bookId));
         QCOMPARE(recordCount("OfflineChapter"), 0);
         QCOMPARE(recordCount("OfflineTrack"), 0);
@@ -362,9 +362,9 @@ private Q_SLOTS:
         QCOMPARE(filesBelowDocuments(), QStringList());
 
         server().removeRoute(route);
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(bookId), downloaded, 10000);
-        OfflineManager::shared().removeAudiobook(bookId);
+        DownloadManager::shared().removeAudiobook(bookId);
         verifyBookGone();
     }
 
@@ -373,8 +373,8 @@ private Q_SLOTS:
         LogCapture logs;
         server().route("GET", QStringLiteral("/api/items/") + bookId,
                        FakeResponse::fixture(bookFixture).withDelay(100ms));
-        auto first = OfflineManager::shared().downloadAudiobook(bookId);
-        auto second = OfflineManager::shared().downloadAudiobook(bookId);
+        auto first = DownloadManager::shared().downloadAudiobook(bookId);
+        auto second = DownloadManager::shared().downloadAudiobook(bookId);
         TestSupport::waitFor(std::move(second));
         QVERIFY(logs.contains(QStringLiteral("io.qvb.hearthlark.OfflineProgress"), QtWarningMsg,
                               QStringLiteral("Audiobook is already downloading")));
@@ -385,15 +385,15 @@ private Q_SLOTS:
         QCOMPARE(requestsFor(server(), bookTrackPaths[0]), 1);
 
         // Once stored, a download is refused as already done, without asking the server.
-        TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         QVERIFY(logs.contains(QStringLiteral("Audiobook is already downloaded")));
         QCOMPARE(requestsFor(server(), QStringLiteral("/api/items/") + bookId), 1);
     }
 
     void twoEpisodesOfANewPodcastAtOnceMakeOnePodcastRecord()
     {
-        auto first = OfflineManager::shared().downloadEpisode(episodeId, podcastId);
-        auto second = OfflineManager::shared().downloadEpisode(secondEpisodeId, podcastId);
+        auto first = DownloadManager::shared().downloadEpisode(episodeId, podcastId);
+        auto second = DownloadManager::shared().downloadEpisode(secondEpisodeId, podcastId);
         TestSupport::waitFor(std::move(first));
         TestSupport::waitFor(std::move(second));
         QCOMPARE(recordCount("OfflinePodcast"), 1);
@@ -431,7 +431,7 @@ private Q_SLOTS:
         QFETCH(bool, safe);
         const QUrl track = DownloadManager::shared().trackURL(id, extension);
         QCOMPARE(track.isLocalFile(), safe);
-        const bool plainId = DownloadManager::isSafeId(id);
+        const bool plainId = DocumentsFolder::isSafeId(id);
         QCOMPARE(DownloadManager::shared().coverURL(id).isLocalFile(), plainId);
         if (safe) {
             QCOMPARE(QFileInfo(track.toLocalFile()).absolutePath() + QLatin1Char('/'), documentsPath() + "tracks/");
@@ -474,7 +474,7 @@ private Q_SLOTS:
         server().route("GET", QStringLiteral("/api/items/") + bookId,
                        FakeResponse::json(QJsonDocument(item).toJson(QJsonDocument::Compact)));
         try {
-            TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+            TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
             QFAIL("the download was not refused");
         } catch (const OfflineManager::Error &error) {
             QVERIFY(error.code() == OfflineManager::OfflineError::fetchFailed);
@@ -488,9 +488,9 @@ private Q_SLOTS:
         // An unsafe id asked for is refused before the server is asked.
         server().clearRequests();
         QVERIFY_THROWS_EXCEPTION(OfflineManager::Error,
-                                 TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(QStringLiteral("../x"))));
+                                 TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(QStringLiteral("../x"))));
         QVERIFY_THROWS_EXCEPTION(OfflineManager::Error,
-                                 TestSupport::waitFor(OfflineManager::shared().downloadEpisode(
+                                 TestSupport::waitFor(DownloadManager::shared().downloadEpisode(
                                      QStringLiteral("ep"), QStringLiteral("../../p"))));
         QCOMPARE(server().requestCount(), 0);
     }

@@ -1,4 +1,4 @@
-#include "OfflineExtended/SequenceAsync.h"
+#include "Downloads/SequenceAsync.h"
 #include "Support/TestSupport.h"
 
 #include <QTimer>

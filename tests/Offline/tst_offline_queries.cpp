@@ -1,64 +1,15 @@
+#include "Offline/DocumentsFolder.h"
 #include "Offline/OfflineTestSupport.h"
-
-#include "OfflineExtended/DownloadManager.h"
-#include "OfflineExtended/ItemOfflineTracker.h"
-#include "Platform/NotificationCenter.h"
-#include "Support/LogCapture.h"
+#include "Offline/StoredRecords.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSqlQuery>
+#include <QFileInfo>
 #include <QtTest>
 
 using OfflineTest::at;
+using namespace StoredRecords;
 
 namespace {
-
-ModelContext &ctx() { return OfflineManager::context(); }
-
-OfflineAudiobookPtr storeAudiobook(const QString &id, const QString &name = QStringLiteral("The First Engine"),
-                                   std::optional<QString> seriesName = std::nullopt)
-{
-    auto record = std::make_shared<OfflineAudiobook>(id, QStringLiteral("lib1"), name, std::nullopt, std::nullopt,
-                                                     QStringList{QStringLiteral("Steam")}, at(5000), std::nullopt, 1234,
-                                                     std::nullopt, std::move(seriesName), 600.0, true, false);
-    ctx().insert(record);
-    return record;
-}
-
-OfflinePodcastPtr storePodcast(const QString &id)
-{
-    auto record = std::make_shared<OfflinePodcast>(id, QStringLiteral("lib2"), QStringLiteral("Podcast ") + id,
-                                                   QStringLiteral("Host"), QStringLiteral("About"),
-                                                   QStringList{QStringLiteral("Talk")}, at(1000), QStringLiteral("2020"),
-                                                   true, 42);
-    ctx().insert(record);
-    return record;
-}
-
-OfflineEpisodePtr storeEpisode(const QString &id, const OfflinePodcastPtr &podcast, qint64 index = 1)
-{
-    auto record = std::make_shared<OfflineEpisode>(id, QStringLiteral("lib2"), QStringLiteral("Episode ") + id,
-                                                   std::nullopt, QStringLiteral("Notes"), at(2000),
-                                                   QStringLiteral("1700000000000"), podcast, index, 90.5);
-    ctx().insert(record);
-    return record;
-}
-
-// Track records of a parent: one per entry, with a download reference where the entry is set.
-QList<OfflineTrackPtr> storeTracks(const QString &parentId, OfflineTrack::ParentType type,
-                                   const QList<std::optional<qint64>> &references)
-{
-    QList<OfflineTrackPtr> out;
-    for (int i = 0; i < references.size(); ++i) {
-        auto track = std::make_shared<OfflineTrack>(parentId + QLatin1Char('_') + QString::number(i), parentId, i,
-                                                    QStringLiteral("mp3"), i * 100.0, 100.0, type);
-        ctx().insert(track);
-        track->setDownloadReference(references.at(i));
-        out.append(track);
-    }
-    return out;
-}
 
 int countOf(const QList<std::pair<AudiobookPtr, OfflineManager::DownloadCount>> &list,
             const QString &id, OfflineManager::DownloadCount *count)
@@ -71,33 +22,6 @@ int countOf(const QList<std::pair<AudiobookPtr, OfflineManager::DownloadCount>> 
         }
     }
     return found;
-}
-
-// Notifications of one name posted while it lives, by object.
-struct PostedSpy {
-    explicit PostedSpy(QString name)
-        : m_name(std::move(name))
-    {
-        m_connection = QObject::connect(&Platform::NotificationCenter::defaultCenter(),
-                                        &Platform::NotificationCenter::posted, [this](const Platform::Notification &n) {
-                                            if (n.name == m_name)
-                                                objects.append(n.object.value_or(QStringLiteral("<none>")));
-                                        });
-    }
-    ~PostedSpy() { QObject::disconnect(m_connection); }
-    QStringList objects;
-
-private:
-    QString m_name;
-    QMetaObject::Connection m_connection;
-};
-
-void touch(const QUrl &url)
-{
-    QFile file(url.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(url.toLocalFile()));
-    file.write("x");
 }
 
 } // namespace
@@ -129,7 +53,7 @@ private Q_SLOTS:
         QVERIFY(missing([&] { (void)manager.getOfflinePodcast(QStringLiteral("x")); }));
         QVERIFY(missing([&] { (void)manager.getOfflineEpisode(QStringLiteral("x")); }));
         QVERIFY(missing([&] { (void)manager.getTrackByDownloadReference(7); }));
-        QCOMPARE(manager.offlineStatus(QStringLiteral("x")), ItemOfflineTracker::OfflineStatus::none);
+        QCOMPARE(manager.offlineStatus(QStringLiteral("x")), OfflineStatus::none);
         QVERIFY(!manager.isFirstTrackDownloaded(QStringLiteral("x")));
     }
 
@@ -149,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(plain->duration(), 600.0);
         QVERIFY(plain->isExplicit() && !plain->abridged());
         QCOMPARE(plain->image()->type, Item::Image::ImageType::local);
-        QCOMPARE(plain->image()->url, DownloadManager::shared().coverURL(QStringLiteral("b1")));
+        QCOMPARE(plain->image()->url, DocumentsFolder::shared().coverURL(QStringLiteral("b1")));
         QVERIFY(plain->image()->url.toLocalFile().endsWith(QLatin1String("/Documents/images/b1.png")));
         const auto series = manager.getAudiobook(QStringLiteral("b2"))->series();
         QVERIFY(!series.id && !series.name);
@@ -185,7 +109,7 @@ private Q_SLOTS:
         for (const auto &entry : podcasts) {
             QCOMPARE(entry.podcast->episodeCount(), 0);
             QVERIFY(!entry.podcast->type());
-            QCOMPARE(entry.podcast->image()->url, DownloadManager::shared().coverURL(entry.podcast->id()));
+            QCOMPARE(entry.podcast->image()->url, DocumentsFolder::shared().coverURL(entry.podcast->id()));
             if (entry.podcast->id() == QLatin1String("pa")) {
                 QCOMPARE(entry.episodes.size(), 2);
                 QCOMPARE(entry.episodes.at(0)->id(), QStringLiteral("e1"));
@@ -200,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(episode->size(), 0);
         QCOMPARE(episode->podcastId(), QStringLiteral("pa"));
         QCOMPARE(episode->podcastName(), QStringLiteral("Podcast pa"));
-        QCOMPARE(episode->image()->url, DownloadManager::shared().coverURL(QStringLiteral("pa")));
+        QCOMPARE(episode->image()->url, DocumentsFolder::shared().coverURL(QStringLiteral("pa")));
         QCOMPARE(episode->description(), std::optional<QString>(QStringLiteral("Notes")));
         QCOMPARE(episode->duration(), 90.5);
 
@@ -268,9 +192,9 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QString, extension);
         QFETCH(bool, usable);
-        auto &downloads = DownloadManager::shared();
+        const auto &downloads = DocumentsFolder::shared();
         const OfflineTrack track(id, QStringLiteral("p"), 0, extension, 0, 1, OfflineTrack::ParentType::audiobook);
-        const QString tracks = QDir(downloads.documentsURL().toLocalFile()).filePath(QStringLiteral("tracks"));
+        const QString tracks = QDir(downloads.path()).filePath(QStringLiteral("tracks"));
         const QUrl url = downloads.trackURL(track);
         QCOMPARE(!url.isEmpty(), usable);
         if (usable) {
@@ -322,63 +246,6 @@ private Q_SLOTS:
         // An item record without tracks has no download status.
         storeAudiobook(QStringLiteral("b3"));
         QCOMPARE(manager.offlineStatus(QStringLiteral("b3")), OfflineStatus::none);
-    }
-
-    void removingAnAudiobookTakesEverythingOfIt()
-    {
-        auto &manager = OfflineManager::shared();
-        auto &downloads = DownloadManager::shared();
-        storeAudiobook(QStringLiteral("b1"));
-        storeAudiobook(QStringLiteral("b2"));
-        const auto tracks = storeTracks(QStringLiteral("b1"), OfflineTrack::ParentType::audiobook, {std::nullopt, 5});
-        storeTracks(QStringLiteral("b2"), OfflineTrack::ParentType::audiobook, {std::nullopt});
-        manager.storeChapters({{0, 0, 1, QStringLiteral("c")}}, QStringLiteral("b1"));
-        touch(downloads.coverURL(QStringLiteral("b1")));
-        touch(downloads.trackURL(*tracks.at(0)));
-
-        PostedSpy posted(QStringLiteral("io.qvb..brindlewick.download.updated"));
-        manager.removeAudiobook(QStringLiteral("b1"));
-        QCOMPARE(posted.objects, QStringList{QStringLiteral("b1")});
-        QVERIFY(!QFile::exists(downloads.coverURL(QStringLiteral("b1")).toLocalFile()));
-        QVERIFY(!QFile::exists(downloads.trackURL(*tracks.at(0)).toLocalFile()));
-        QVERIFY(tracks.at(0)->isDeleted() && tracks.at(1)->isDeleted());
-        QVERIFY(manager.getChapters(QStringLiteral("b1")).isEmpty());
-        QCOMPARE(manager.getAudiobooks().size(), 1);
-        QCOMPARE(manager.getTracks(QStringLiteral("b2")).size(), 1);
-
-        // An id that was never downloaded still announces itself.
-        manager.removeAudiobook(QStringLiteral("never"));
-        QCOMPARE(posted.objects, (QStringList{QStringLiteral("b1"), QStringLiteral("never")}));
-    }
-
-    void removingEpisodesKeepsThePodcast()
-    {
-        auto &manager = OfflineManager::shared();
-        auto pod = storePodcast(QStringLiteral("p1"));
-        auto other = storePodcast(QStringLiteral("p2"));
-        storeEpisode(QStringLiteral("e1"), pod);
-        storeEpisode(QStringLiteral("e2"), pod);
-        storeEpisode(QStringLiteral("e3"), other);
-        storeTracks(QStringLiteral("e1"), OfflineTrack::ParentType::episode, {std::nullopt});
-        manager.storeChapters({{0, 0, 1, QStringLiteral("c")}}, QStringLiteral("e1"));
-
-        TestSupport::LogCapture log;
-        PostedSpy posted(QStringLiteral("io.qvb..brindlewick.download.updated"));
-        manager.removeEpisode(QStringLiteral("e1"));
-        QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.OfflineProgress"), QtWarningMsg,
-                             QStringLiteral("Podcast may be orphaned: p1")));
-        QVERIFY(manager.getTracks(QStringLiteral("e1")).isEmpty());
-        QVERIFY(manager.getChapters(QStringLiteral("e1")).isEmpty());
-        QVERIFY(pod->isInserted());
-        QCOMPARE(pod->episodeCount(), 42);
-
-        manager.removePodcast(QStringLiteral("p1"));
-        QCOMPARE(posted.objects, (QStringList{QStringLiteral("e1"), QStringLiteral("e2")}));
-        QCOMPARE(ctx().fetch<OfflineEpisode>().size(), 1);
-        QCOMPARE(ctx().fetch<OfflinePodcast>().size(), 2);
-        // Nothing downloaded of the podcast: nothing removed, nothing posted.
-        manager.removePodcast(QStringLiteral("p1"));
-        QCOMPARE(posted.objects.size(), 2);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "App/Appearance.h"
+#include "App/Components/Appearance.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

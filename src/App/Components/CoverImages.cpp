@@ -1,4 +1,4 @@
-#include "App/CoverImages.h"
+#include "App/Components/CoverImages.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "App/PlayMediaCommand.h"
+#include "App/Integration/PlayMediaCommand.h"
 
-#include "App/VoiceAssistantService.h"
+#include "App/Integration/VoiceAssistantService.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

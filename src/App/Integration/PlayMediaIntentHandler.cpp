@@ -1,4 +1,4 @@
-#include "App/PlayMediaIntentHandler.h"
+#include "App/Integration/PlayMediaIntentHandler.h"
 
 #include <exception>
 #include <vector>

@@ -1,7 +1,8 @@
-#include "App/Backend.h"
-#include "App/PlayMediaIntentHandler.h"
+#include "App/Integration/PlayMediaIntentHandler.h"
+
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/OfflineManager.h"
+#include "Playback/StartPlayback.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -37,7 +38,7 @@ QCoro::Task<std::optional<QByteArray>> readImage(QUrl url)
 PlayMediaIntentHandler::Services PlayMediaIntentHandler::standardServices()
 {
     Services services;
-    services.hasToken = &Backend::hasToken;
+    services.hasToken = [] { return AudiobookshelfClient::shared().isAuthorized(); };
     services.searchDownloadedAudiobooks = [](const QString &name) {
         return OfflineManager::shared().searchAudiobooks(name);
     };
@@ -58,7 +59,7 @@ PlayMediaIntentHandler::Services PlayMediaIntentHandler::standardServices()
         const auto detail = co_await AudiobookshelfClient::shared().getItem(std::move(id), std::nullopt);
         co_return detail.item;
     };
-    services.startPlayback = &Backend::startPlayback;
+    services.startPlayback = &startPlaybackConfirmed;
     services.readImage = &readImage;
     return services;
 }

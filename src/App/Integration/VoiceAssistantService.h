@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/PlayMediaIntentHandler.h"
+#include "App/Integration/PlayMediaIntentHandler.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>

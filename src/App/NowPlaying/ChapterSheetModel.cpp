@@ -1,6 +1,6 @@
-#include "App/ChapterSheetModel.h"
+#include "App/NowPlaying/ChapterSheetModel.h"
 
-#include "App/NowPlayingControlsModel.h"
+#include "App/NowPlaying/NowPlayingControlsModel.h"
 #include "Base/Model/DurationFormatting.h"
 #include "Platform/NotificationCenter.h"
 #include "Playback/AudioPlayer.h"

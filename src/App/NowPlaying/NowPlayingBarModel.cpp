@@ -1,4 +1,4 @@
-#include "App/NowPlayingBarModel.h"
+#include "App/NowPlaying/NowPlayingBarModel.h"
 
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

@@ -1,4 +1,4 @@
-#include "App/NowPlayingControlsModel.h"
+#include "App/NowPlaying/NowPlayingControlsModel.h"
 
 #include "Base/Model/DurationFormatting.h"
 #include "Platform/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "App/SleepTimerMenuModel.h"
+#include "App/NowPlaying/SleepTimerMenuModel.h"
 
 #include "Base/Model/DurationFormatting.h"
 #include "Platform/NotificationCenter.h"

@@ -1,9 +1,10 @@
-#include "App/AccountSheetModel.h"
+#include "App/Offline/AccountSheetModel.h"
 
-#include "App/LibrarySwitcher.h"
-#include "App/NameOrder.h"
-#include "App/OfflineMode.h"
+#include "App/Offline/NameOrder.h"
+#include "App/Offline/OfflineMode.h"
+#include "App/Shell/LibrarySwitcher.h"
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Downloads/DownloadManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Playback/AudioPlayer.h"
 
@@ -23,11 +24,11 @@ AccountSheetModel::Services withDefaults(AccountSheetModel::Services services)
     if (!services.deleteProgressEntities)
         services.deleteProgressEntities = [] { OfflineManager::shared().deleteProgressEntities(); };
     if (!services.removeAudiobook)
-        services.removeAudiobook = [](const QString &id) { OfflineManager::shared().removeAudiobook(id); };
+        services.removeAudiobook = [](const QString &id) { DownloadManager::shared().removeAudiobook(id); };
     if (!services.removePodcast)
-        services.removePodcast = [](const QString &id) { OfflineManager::shared().removePodcast(id); };
+        services.removePodcast = [](const QString &id) { DownloadManager::shared().removePodcast(id); };
     if (!services.removeAllDownloads)
-        services.removeAllDownloads = [] { OfflineManager::shared().removeAllDownloads(); };
+        services.removeAllDownloads = [] { DownloadManager::shared().removeAllDownloads(); };
     if (!services.prepareForQuit)
         services.prepareForQuit = [] { AudioPlayer::shared().prepareForQuit(); };
     return services;

@@ -1,4 +1,4 @@
-#include "App/AppSettings.h"
+#include "App/Offline/AppSettings.h"
 
 #include "Platform/UserDefaults.h"
 

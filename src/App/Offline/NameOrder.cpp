@@ -1,4 +1,4 @@
-#include "App/NameOrder.h"
+#include "App/Offline/NameOrder.h"
 
 #include <QList>
 

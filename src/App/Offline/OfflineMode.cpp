@@ -1,8 +1,9 @@
-#include "App/OfflineMode.h"
+#include "App/Offline/OfflineMode.h"
 
-#include "App/LibrarySwitcher.h"
-#include "App/NameOrder.h"
+#include "App/Offline/NameOrder.h"
+#include "App/Shell/LibrarySwitcher.h"
 #include "Base/Model/ItemHandle.h"
+#include "Downloads/DownloadManager.h"
 #include "Playback/StartPlayback.h"
 
 #include <algorithm>
@@ -30,9 +31,9 @@ OfflineMode::Services withDefaults(OfflineMode::Services services)
     if (!services.getPodcasts)
         services.getPodcasts = [] { return OfflineManager::shared().getPodcasts(); };
     if (!services.removeAudiobook)
-        services.removeAudiobook = [](const QString &id) { OfflineManager::shared().removeAudiobook(id); };
+        services.removeAudiobook = [](const QString &id) { DownloadManager::shared().removeAudiobook(id); };
     if (!services.removeEpisode)
-        services.removeEpisode = [](const QString &id) { OfflineManager::shared().removeEpisode(id); };
+        services.removeEpisode = [](const QString &id) { DownloadManager::shared().removeEpisode(id); };
     if (!services.startPlayback)
         services.startPlayback = [](const PlayableItemPtr &item) { ::startPlayback(item); };
     return services;

@@ -1,6 +1,6 @@
-#include "App/AppDelegate.h"
+#include "App/Shell/AppDelegate.h"
 
-#include "OfflineExtended/DownloadManager.h"
+#include "Downloads/DownloadManager.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/Application.h"
-#include "App/PlayMediaIntentHandler.h"
-#include "App/VoiceAssistantService.h"
+#include "App/Integration/PlayMediaIntentHandler.h"
+#include "App/Integration/VoiceAssistantService.h"
+#include "App/Shell/Application.h"
 
 #include <QObject>
 

@@ -1,4 +1,4 @@
-#include "App/Application.h"
+#include "App/Shell/Application.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

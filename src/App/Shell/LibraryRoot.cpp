@@ -1,4 +1,4 @@
-#include "App/LibraryRoot.h"
+#include "App/Shell/LibraryRoot.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
 

@@ -1,6 +1,5 @@
-#include "App/LibrarySwitcher.h"
+#include "App/Shell/LibrarySwitcher.h"
 
-#include "App/Backend.h"
 #include "Base/Model/Library.h"
 #include "Platform/NotificationCenter.h"
 

@@ -1,13 +1,13 @@
-#include "App/RootFlow.h"
+#include "App/Shell/RootFlow.h"
 
-#include "App/Backend.h"
+#include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/Library.h"
 
 #include <QMetaEnum>
 
 namespace App {
 
-RootFlow::RootFlow(QObject *parent) : RootFlow(initialStep(Backend::hasToken()), parent) {}
+RootFlow::RootFlow(QObject *parent) : RootFlow(initialStep(AudiobookshelfClient::shared().isAuthorized()), parent) {}
 
 RootFlow::RootFlow(Step initial, QObject *parent) : QObject(parent), m_step(initial)
 {

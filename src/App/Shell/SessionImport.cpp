@@ -1,13 +1,13 @@
-#include "App/SessionImport.h"
+#include "App/Shell/SessionImport.h"
 
-#include "App/Backend.h"
+#include "Offline/OfflineManager.h"
 
 #include <QPointer>
 
 namespace App {
 
 SessionImport::SessionImport(QObject *parent)
-    : SessionImport(Synchronise(&Backend::syncCachedProgress), parent)
+    : SessionImport([] { return OfflineManager::shared().syncCachedProgress(); }, parent)
 {
 }
 

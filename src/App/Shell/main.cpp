@@ -1,5 +1,5 @@
-#include "App/AppDelegate.h"
-#include "App/PlayMediaCommand.h"
+#include "App/Integration/PlayMediaCommand.h"
+#include "App/Shell/AppDelegate.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Localization.h"
 #include "Platform/Redaction.h"

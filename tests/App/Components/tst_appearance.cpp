@@ -1,7 +1,7 @@
 // The light or dark look follows the desktop portal's colour-scheme setting, here answered by a
 // stand-in portal on the tests' private bus.
 
-#include "App/Appearance.h"
+#include "App/Components/Appearance.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>

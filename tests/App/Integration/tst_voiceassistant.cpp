@@ -1,4 +1,4 @@
-#include "App/VoiceAssistantService.h"
+#include "App/Integration/VoiceAssistantService.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -2,11 +2,11 @@
 // the mini player bar and the room it takes, the controls and their drag, the sleep-timer and
 // speed menus, the chapter sheet, and where covers load from.
 
-#include "App/ChapterSheetModel.h"
-#include "App/CoverImages.h"
-#include "App/NowPlayingBarModel.h"
-#include "App/NowPlayingControlsModel.h"
-#include "App/SleepTimerMenuModel.h"
+#include "App/Components/CoverImages.h"
+#include "App/NowPlaying/ChapterSheetModel.h"
+#include "App/NowPlaying/NowPlayingBarModel.h"
+#include "App/NowPlaying/NowPlayingControlsModel.h"
+#include "App/NowPlaying/SleepTimerMenuModel.h"
 #include "Base/Model/DurationFormatting.h"
 #include "Platform/Localization.h"
 #include "Playback/AudioPlayer.h"

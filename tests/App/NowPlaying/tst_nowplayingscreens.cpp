@@ -2,10 +2,10 @@
 // files) and a cover served by the fake server. With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb
 // run), the bar, the player and its chapter list are saved as PNGs there.
 
+#include "App/QuickTestSetup.h"
 #include "Base/Model/ItemHandle.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/PlaybackFixture.h"
-#include "QuickTestSetup.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

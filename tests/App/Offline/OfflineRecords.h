@@ -4,8 +4,8 @@
 // tests: records only, with track records whose transfer is finished (no download reference) or
 // still running (a reference).
 
+#include "Downloads/DownloadManager.h"
 #include "Offline/OfflineTestSupport.h"
-#include "OfflineExtended/DownloadManager.h"
 
 #include <QCoreApplication>
 

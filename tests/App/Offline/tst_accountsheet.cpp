@@ -2,9 +2,9 @@
 // and its reloads, the deletes, the sign-out and its order, the user name, the server and version
 // rows; and the settings page over the defaults.
 
-#include "App/AccountSheetModel.h"
-#include "App/AppSettings.h"
-#include "App/RootFlow.h"
+#include "App/Offline/AccountSheetModel.h"
+#include "App/Offline/AppSettings.h"
+#include "App/Shell/RootFlow.h"
 #include "OfflineRecords.h"
 
 #include "Base/Client/ClientHarness.h"

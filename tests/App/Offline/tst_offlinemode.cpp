@@ -1,10 +1,10 @@
 // Offline mode over the real offline store: what a load shows and in which order, what the
 // deletes remove at once and what waits for the next load, and the way back online.
 
-#include "App/NameOrder.h"
-#include "App/OfflineMode.h"
+#include "App/Offline/NameOrder.h"
+#include "App/Offline/OfflineMode.h"
+#include "App/Shell/RootFlow.h"
 #include "Base/Model/ItemHandle.h"
-#include "App/RootFlow.h"
 #include "OfflineRecords.h"
 
 #include "Base/Model/Library.h"

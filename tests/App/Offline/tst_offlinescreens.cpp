@@ -2,9 +2,9 @@
 // offline store and a fake server for the user name. With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb
 // run), each step is also saved as a PNG there.
 
-#include "App/OfflineMode.h"
+#include "App/Offline/OfflineMode.h"
 #include "OfflineRecords.h"
-#include "QuickTestSetup.h"
+#include "App/QuickTestSetup.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Platform/UserDefaults.h"

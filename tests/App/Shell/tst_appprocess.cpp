@@ -2,7 +2,7 @@
 // tests' private bus through its own services (API client, offline store, player), and quits
 // cleanly on SIGTERM, closing the listening session first.
 
-#include "App/VoiceAssistantService.h"
+#include "App/Integration/VoiceAssistantService.h"
 #include "DemoLibrary.h"
 
 #include "Base/Client/AudiobookshelfClient.h"

@@ -1,5 +1,5 @@
-#include "App/LibraryRoot.h"
-#include "App/LibrarySwitcher.h"
+#include "App/Shell/LibraryRoot.h"
+#include "App/Shell/LibrarySwitcher.h"
 
 #include "Base/Client/ClientHarness.h"
 #include "Platform/UserDefaults.h"

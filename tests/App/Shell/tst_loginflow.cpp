@@ -1,4 +1,4 @@
-#include "App/LoginFlow.h"
+#include "App/Shell/LoginFlow.h"
 
 #include "Base/Client/ClientHarness.h"
 

@@ -1,6 +1,6 @@
-#include "App/LibrarySwitcher.h"
-#include "App/RootFlow.h"
-#include "App/SessionImport.h"
+#include "App/Shell/LibrarySwitcher.h"
+#include "App/Shell/RootFlow.h"
+#include "App/Shell/SessionImport.h"
 #include "Platform/NotificationCenter.h"
 
 #include <QCoro/QCoroSignal>

@@ -2,9 +2,9 @@
 // library and switching. With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb run), each step is also
 // saved as a PNG there for a person to look at.
 
-#include "App/RootFlow.h"
+#include "App/Shell/RootFlow.h"
 #include "DemoLibrary.h"
-#include "QuickTestSetup.h"
+#include "App/QuickTestSetup.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/Library.h"

@@ -1,5 +1,5 @@
-#include "App/RootFlow.h"
-#include "App/SessionImport.h"
+#include "App/Shell/RootFlow.h"
+#include "App/Shell/SessionImport.h"
 
 #include "Base/Client/ClientHarness.h"
 #include "Offline/OfflineManager.h"
