@@ -105,6 +105,11 @@ AudiobookshelfClient &DownloadManager::client() const
     return m_client ? *m_client : AudiobookshelfClient::shared();
 }
 
+ModelContext &DownloadManager::context()
+{
+    return OfflineManager::context();
+}
+
 QString DownloadManager::holdingPath(quint64 identifier) const
 {
     return m_documents.path() + QLatin1Char('/') + QString::number(identifier);

@@ -2,6 +2,7 @@
 
 #include "Base/Model/Item.h"
 #include "Offline/DocumentsFolder.h"
+#include "Offline/ModelStore.h"
 #include "Offline/OfflineItems.h"
 #include "Offline/OfflineTrack.h"
 #include "Platform/BackgroundDownloadSession.h"
@@ -132,6 +133,8 @@ private:
     void takeUpUnfinishedRecords(const QList<quint64> &pendingTasks);
 
     [[nodiscard]] QString holdingPath(quint64 identifier) const;
+    // The offline store's one context, which holds the records of the downloads.
+    [[nodiscard]] static ModelContext &context();
 
     const DocumentsFolder &m_documents;
     // Transfers created by this run (main thread): their records are never settled at start.

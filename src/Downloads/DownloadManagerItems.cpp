@@ -106,7 +106,7 @@ QCoro::Task<void> DownloadManager::downloadAudiobook(QString audiobookId)
         audiobook->genres(), audiobook->addedAt(), audiobook->released(), audiobook->size(),
         audiobook->narrator(), audiobook->series().audiobookSeriesName, audiobook->duration(),
         audiobook->isExplicit(), audiobook->abridged());
-    OfflineManager::context().insert(record);
+    context().insert(record);
     try {
         co_await downloadCover(audiobookId, audiobook->image());
         OfflineManager::shared().storeChapters(detail.chapters, audiobookId);
@@ -146,7 +146,7 @@ QCoro::Task<void> DownloadManager::downloadEpisode(QString episodeId, QString po
                                                    episode->author(), episode->description(), episode->addedAt(),
                                                    episode->released(), podcast, episode->index(),
                                                    episode->duration());
-    OfflineManager::context().insert(record);
+    context().insert(record);
     try {
         OfflineManager::shared().storeChapters(detail.chapters, episodeId);
         downloadTracks(episodeId, detail.audioTracks, OfflineTrack::ParentType::episode);
@@ -175,7 +175,7 @@ QCoro::Task<OfflinePodcastPtr> DownloadManager::getOrCreatePodcast(QString podca
                                                    podcast->description(), podcast->genres(), podcast->addedAt(),
                                                    podcast->released(), podcast->isExplicit(),
                                                    podcast->episodeCount());
-    OfflineManager::context().insert(record);
+    context().insert(record);
     co_return record;
 }
 
@@ -185,7 +185,7 @@ void DownloadManager::downloadTracks(const QString &parentId, const QList<Playab
     for (const auto &track : tracks) {
         auto record = std::make_shared<OfflineTrack>(trackRecordId(parentId, track), parentId, track.index,
                                                      track.fileExtension, track.offset, track.duration, type);
-        OfflineManager::context().insert(record);
+        context().insert(record);
         const auto task = downloadTrack(track);
         record->setDownloadReference(qint64(task->taskIdentifier()));
         if (!record->downloadReference())

@@ -39,7 +39,7 @@ void DownloadManager::removeAudiobook(const QString &audiobookId)
     removeCover(audiobookId);
     removeChapters(audiobookId);
     try {
-        OfflineManager::context().remove(OfflineManager::shared().getOfflineAudiobook(audiobookId));
+        context().remove(OfflineManager::shared().getOfflineAudiobook(audiobookId));
     } catch (const std::exception &) {
     }
     removeTracks(*this, audiobookId);
@@ -51,7 +51,7 @@ void DownloadManager::removeEpisode(const QString &episodeId)
     try {
         const auto episode = OfflineManager::shared().getOfflineEpisode(episodeId);
         const QString podcastId = episode->podcastId();
-        OfflineManager::context().remove(episode);
+        context().remove(episode);
         qCWarning(Platform::Log::offlineProgress, "Podcast may be orphaned: %s", qPrintable(podcastId));
     } catch (const std::exception &) {
     }
@@ -62,7 +62,7 @@ void DownloadManager::removeEpisode(const QString &episodeId)
 
 void DownloadManager::removePodcast(const QString &podcastId)
 {
-    const auto episodes = OfflineManager::context().fetch<OfflineEpisode>();
+    const auto episodes = context().fetch<OfflineEpisode>();
     for (const auto &episode : OfflineManager::episodesOfPodcast(episodes, podcastId))
         removeEpisode(episode->id());
 }
@@ -70,32 +70,32 @@ void DownloadManager::removePodcast(const QString &podcastId)
 void DownloadManager::removeAllDownloads()
 {
     try {
-        for (const auto &audiobook : OfflineManager::context().fetch<OfflineAudiobook>())
+        for (const auto &audiobook : context().fetch<OfflineAudiobook>())
             removeAudiobook(audiobook->id());
     } catch (const StoreError &) {
     }
     // The tracks of episodes, and any left without an item.
     try {
-        for (const auto &track : OfflineManager::context().fetch<OfflineTrack>()) {
+        for (const auto &track : context().fetch<OfflineTrack>()) {
             removeTrackFile(*track);
             try {
-                OfflineManager::context().remove(track);
+                context().remove(track);
             } catch (const StoreError &) {
             }
         }
     } catch (const StoreError &) {
     }
     try {
-        for (const auto &episode : OfflineManager::context().fetch<OfflineEpisode>())
+        for (const auto &episode : context().fetch<OfflineEpisode>())
             removeEpisode(episode->id());
     } catch (const StoreError &) {
     }
     try {
-        OfflineManager::context().removeAll<OfflineChapter>();
+        context().removeAll<OfflineChapter>();
     } catch (const StoreError &) {
     }
     try {
-        OfflineManager::context().removeAll<OfflinePodcast>();
+        context().removeAll<OfflinePodcast>();
     } catch (const StoreError &) {
     }
     try {
