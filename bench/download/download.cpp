@@ -3,8 +3,8 @@
 // rounds. Prints both throughputs (best round), their ratio and this process's peak memory.
 // Usage: bench_download [megabytes per track] [rounds]
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
-#include "OfflineExtended/DownloadManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Support/TestSupport.h"
@@ -79,10 +79,10 @@ qint64 peakMemoryKiB()
 
 double ourRound(const QString &documents, qint64 totalBytes)
 {
-    OfflineManager::shared().removeAudiobook(bookId);
+    DownloadManager::shared().removeAudiobook(bookId);
     QElapsedTimer clock;
     clock.start();
-    TestSupport::waitFor(OfflineManager::shared().downloadAudiobook(bookId));
+    TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
     QEventLoop loop;
     const auto connection = Platform::NotificationCenter::defaultCenter().addObserver(
         OfflineManager::downloadUpdatedNotification(), bookId, &loop, [&](const Platform::Notification &) {
@@ -173,7 +173,7 @@ int main(int argc, char **argv)
         ours = std::max(ours, a);
         theirs = std::max(theirs, b);
     }
-    OfflineManager::shared().removeAudiobook(bookId);
+    DownloadManager::shared().removeAudiobook(bookId);
     server.kill();
     server.waitForFinished();
 

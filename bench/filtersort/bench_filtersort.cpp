@@ -7,7 +7,7 @@
 //   bench_filtersort [repetitions]
 // The store is made in a temporary data folder and removed afterwards.
 #include "App/Audiobooks/AudiobooksFilterSort.h"
-#include "App/NameOrder.h"
+#include "App/Components/NameOrder.h"
 #include "Offline/OfflineManager.h"
 
 #include <QCoreApplication>

@@ -19,6 +19,11 @@ QString OfflineManager::progressCreatedNotification()
     return QStringLiteral("io.qvb.hearthlark.progress.created");
 }
 
+QString OfflineManager::downloadUpdatedNotification()
+{
+    return QStringLiteral("io.qvb..brindlewick.download.updated");
+}
+
 ModelContext &OfflineManager::context()
 {
     return PersistenceManager::shared().modelContainer().mainContext();

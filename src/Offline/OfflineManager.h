@@ -23,8 +23,9 @@
 class AudiobookshelfClient;
 
 // The shared entry of the offline store: queries over downloaded items, local listening progress
-// and its synchronisation with the server, and the record side of the downloads. Main thread only,
-// like the store it reads; the asynchronous operations do their store work there as well.
+// and its synchronisation with the server. Downloading and removing items is the download
+// manager's (Downloads/DownloadManager.h). Main thread only, like the store it reads; the
+// asynchronous operations do their store work there as well.
 class OfflineManager {
 public:
     enum class OfflineError {
@@ -167,33 +168,9 @@ public:
     // The track of a transfer. Throws StoreError, or Error(missing).
     [[nodiscard]] OfflineTrackPtr getTrackByDownloadReference(qint64 downloadReference);
 
-    // Posted with the item's id as object when the download state of an item changed.
+    // Posted with the item's id as object when the download state of an item changed (by the
+    // download manager).
     [[nodiscard]] static QString downloadUpdatedNotification();
-
-    // ---- Downloading items (defined with the downloads) ---------------------------------------
-
-    // Fetch the item, store its records (and cover), then start one transfer per track; they
-    // return once the transfers are started. An item already stored, or one whose download is
-    // under way, is refused with an error log and a normal return. Throw the client's errors, the
-    // cover's errors, StoreError, or Error(fetchFailed) for an item of the wrong kind or one whose
-    // ids or file extensions are not plain file names; records made before a failure are taken
-    // back (for an episode, a podcast record made on the way stays).
-    QCoro::Task<void> downloadAudiobook(QString audiobookId);
-    QCoro::Task<void> downloadEpisode(QString episodeId, QString podcastId);
-    // The podcast's record, made with its cover when there is none yet.
-    QCoro::Task<OfflinePodcastPtr> getOrCreatePodcast(QString podcastId);
-    // Makes one track record per track and starts its transfer. Throws StoreError.
-    void downloadTracks(const QString &parentId, const QList<PlayableItem::AudioTrack> &tracks,
-                        OfflineTrack::ParentType type);
-
-    // ---- Removal of downloads (failures are swallowed step by step) --------------------------
-
-    void removeAudiobook(const QString &audiobookId);
-    void removeEpisode(const QString &episodeId);
-    // Throws StoreError when the episode records cannot be listed.
-    void removePodcast(const QString &podcastId);
-    // Every downloaded item and file; progress records stay.
-    void removeAllDownloads();
 
     // The store's one context.
     [[nodiscard]] static ModelContext &context();

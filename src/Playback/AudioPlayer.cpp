@@ -1,8 +1,8 @@
 #include "Playback/AudioPlayer.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
-#include "OfflineExtended/DownloadManager.h"
 #include "Platform/AudioSession.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"

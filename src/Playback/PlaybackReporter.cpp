@@ -1,6 +1,7 @@
 #include "Playback/PlaybackReporter.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
 #include "Platform/UserDefaults.h"
 
@@ -53,9 +54,9 @@ PlaybackReporter::~PlaybackReporter()
             QCoreApplication::instance(),
             [itemId, episodeId] {
                 if (episodeId)
-                    OfflineManager::shared().removeEpisode(*episodeId);
+                    DownloadManager::shared().removeEpisode(*episodeId);
                 else
-                    OfflineManager::shared().removeAudiobook(itemId);
+                    DownloadManager::shared().removeAudiobook(itemId);
             },
             Qt::QueuedConnection);
     }

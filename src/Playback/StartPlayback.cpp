@@ -63,3 +63,12 @@ QCoro::Task<void> startPlaybackTask(PlayableItemPtr item)
     AudioPlayer::shared().startPlayback(item, session.audioTracks, session.chapters, session.startTime,
                                         std::move(reporter));
 }
+
+QCoro::Task<bool> startPlaybackConfirmed(PlayableItemPtr item)
+{
+    if (!item)
+        co_return false;
+    co_await startPlaybackTask(item);
+    const auto &playing = AudioPlayer::shared().item();
+    co_return playing && playing->id() == item->id();
+}

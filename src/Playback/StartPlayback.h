@@ -14,3 +14,7 @@ void startPlayback(const PlayableItemPtr &item);
 // The same as a task that ends when the player has been handed the item, or the start has failed
 // or been overtaken by a later one (tests and callers that want to wait).
 QCoro::Task<void> startPlaybackTask(PlayableItemPtr item);
+
+// The same, true once the player holds the item (it then loads and plays on its own); false when
+// the start failed or a later start overtook it.
+QCoro::Task<bool> startPlaybackConfirmed(PlayableItemPtr item);

@@ -5,8 +5,8 @@
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/Item.h"
+#include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
-#include "OfflineExtended/DownloadManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"

@@ -1,7 +1,7 @@
 // A stand-in Audiobookshelf server for trying the app: the tests' fake server with a small
 // generated library, on 127.0.0.1. Prints its address and the credentials; stops on Ctrl-C.
 
-#include "App/Application.h"
+#include "App/Shell/Application.h"
 #include "DemoLibrary.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/FilterSortSupport.h"
+#include "App/Components/FilterSortSupport.h"
 #include "Base/Model/Item.h"
 #include "Offline/OfflineProgress.h"
 #include "Platform/UserDefaults.h"

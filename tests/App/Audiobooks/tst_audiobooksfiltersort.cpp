@@ -2,7 +2,7 @@
 // filter, the orders, the filter-sort pipeline over the real store, and the menu as data.
 
 #include "App/Audiobooks/AudiobooksFilterSort.h"
-#include "App/FilterSortTestSupport.h"
+#include "App/Components/FilterSortTestSupport.h"
 #include "Offline/OfflineTestSupport.h"
 #include "Platform/UserDefaults.h"
 

@@ -2,7 +2,7 @@
 // the orders, the filter-sort pipeline over the real store, and the menu in its two forms.
 
 #include "App/Podcasts/EpisodeFilterSortMenu.h"
-#include "App/FilterSortTestSupport.h"
+#include "App/Components/FilterSortTestSupport.h"
 #include "Offline/OfflineTestSupport.h"
 #include "Platform/UserDefaults.h"
 

@@ -1,0 +1,24 @@
+# The app shell: root flow, login, session import, library root and library switching, and the
+# application delegate (main.cpp and the termination handler are listed in ../CMakeLists.txt).
+hl_add_cpp_files(
+  Shell/AppDelegate.h Shell/AppDelegate.cpp
+  Shell/LibraryRoot.h Shell/LibraryRoot.cpp
+  Shell/LibrarySwitcher.h Shell/LibrarySwitcher.cpp
+  Shell/LoginFlow.h Shell/LoginFlow.cpp
+  Shell/RootFlow.h Shell/RootFlow.cpp
+  Shell/SessionImport.h Shell/SessionImport.cpp
+)
+hl_add_qml_files(
+  Shell/Main.qml
+  Shell/ContentView.qml
+  Shell/FormField.qml
+  Shell/LoginView.qml
+  Shell/SessionsImportView.qml
+  Shell/LibraryView.qml
+  Shell/LibrarySelectorModifier.qml
+  Shell/LibraryPlaceholder.qml
+)
+hl_add_icons(
+  Shell/icons/Logo.svg
+  Shell/icons/bookmark.circle.fill.svg
+)

@@ -1,0 +1,370 @@
+#include "Downloads/DownloadManager.h"
+
+#include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/OfflineManager.h"
+#include "Platform/Log.h"
+#include "Platform/NotificationCenter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTemporaryFile>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+// Settings of the shared instance, taken when it is made.
+std::mutex optionsMutex;
+DownloadManager::Options sharedOptions;
+bool sharedCreated = false;
+
+[[noreturn]] void stop(const char *message, const QString &path)
+{
+    std::fprintf(stderr, "%s %s\n", message, qPrintable(path));
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+// The content path as the server gave it, percent-decoded; empty when that is not valid UTF-8.
+QString decodedContentPath(const QString &contentUrl)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(contentUrl.toUtf8());
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString decoded = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    return decoded;
+}
+
+} // namespace
+
+bool DownloadManager::configure(const Options &options)
+{
+    std::lock_guard lock(optionsMutex);
+    if (sharedCreated)
+        return false;
+    sharedOptions = options;
+    return true;
+}
+
+DownloadManager &DownloadManager::shared()
+{
+    static DownloadManager instance;
+    return instance;
+}
+
+DownloadManager::DownloadManager()
+    : m_documents(DocumentsFolder::shared())
+{
+    Options options;
+    {
+        std::lock_guard lock(optionsMutex);
+        sharedCreated = true;
+        options = sharedOptions;
+    }
+    m_client = options.client;
+    m_transferTimeout = options.transferTimeout;
+
+    const QString &documents = m_documents.path();
+    if (documents.isEmpty() || !QDir().mkpath(documents))
+        stop("Could not create the documents folder", documents);
+    if (!createDirectories())
+        stop("Could not create the download folders in", documents);
+
+    m_network = new QNetworkAccessManager(this);
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    Platform::BackgroundDownloadSession::Configuration configuration;
+    configuration.identifier = Platform::BackgroundDownloadSession::defaultIdentifier();
+    configuration.maximumRetries = options.maximumRetries;
+    configuration.retryDelay = options.retryDelay;
+    // Transfers taken up from the last run lost their token in the session's state file.
+    configuration.tokenProvider = [this] { return client().token(); };
+    Platform::BackgroundDownloadDelegate *delegate = this;
+    m_session = std::make_unique<Platform::BackgroundDownloadSession>(std::move(configuration), delegate);
+
+    // Records whose transfer the session no longer knows ended while the app was not running
+    // (between the two stages of a finished transfer, or before a failure was handled).
+    const QList<quint64> pending = m_session->pendingTaskIdentifiers();
+    QMetaObject::invokeMethod(this, [this, pending] { takeUpUnfinishedRecords(pending); }, Qt::QueuedConnection);
+}
+
+AudiobookshelfClient &DownloadManager::client() const
+{
+    return m_client ? *m_client : AudiobookshelfClient::shared();
+}
+
+ModelContext &DownloadManager::context()
+{
+    return OfflineManager::context();
+}
+
+QString DownloadManager::holdingPath(quint64 identifier) const
+{
+    return m_documents.path() + QLatin1Char('/') + QString::number(identifier);
+}
+
+std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack(const PlayableItem::AudioTrack &track)
+{
+    return downloadTrack(track, client());
+}
+
+std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack(const PlayableItem::AudioTrack &track,
+                                                                                const AudiobookshelfClient &api)
+{
+    QUrl url = api.serverUrl().value_or(QUrl());
+    QString path = url.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QString content = decodedContentPath(track.contentUrl);
+    if (!content.isEmpty())
+        path += content.startsWith(QLatin1Char('/')) ? content : QLatin1Char('/') + content;
+    url.setPath(path, QUrl::DecodedMode);
+    // Every character outside the unreserved ones is percent-encoded, so the token arrives as given.
+    const auto &token = api.token();
+    url.setQuery(token ? QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(*token))
+                       : QStringLiteral("token"),
+                 QUrl::StrictMode);
+    auto task = m_session->downloadTask(url, m_transferTimeout);
+    m_tasksOfThisRun.insert(task->taskIdentifier());
+    return task;
+}
+
+QCoro::Task<void> DownloadManager::downloadCover(QString itemId, std::optional<Item::Image> image)
+{
+    if (!image)
+        co_return;
+    const QUrl target = coverURL(itemId);
+    if (!target.isLocalFile())
+        throw FileError("The item id is not a plain file name");
+    const QString scheme = image->url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        throw FileError("The cover is not at an http or https address");
+
+    auto file = std::make_shared<QTemporaryFile>(m_documents.path() + QLatin1String("/images/.cover-XXXXXX"));
+    if (!file->open())
+        throw FileError("Could not create the cover file: " + file->errorString().toStdString());
+
+    QNetworkRequest request(image->url);
+    request.setTransferTimeout(int(m_transferTimeout.count()));
+    QPointer<QNetworkReply> reply = m_network->get(request);
+    auto written = std::make_shared<bool>(true);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply = reply.data(), file, written] {
+        const QByteArray chunk = reply->readAll();
+        if (*written && file->write(chunk) != chunk.size())
+            *written = false;
+    });
+    co_await qCoro(reply.data()).waitForFinished();
+    if (!reply)
+        throw FileError("The cover transfer was cancelled");
+    reply->deleteLater();
+    if (reply->bytesAvailable() > 0) {
+        const QByteArray chunk = reply->readAll();
+        if (*written && file->write(chunk) != chunk.size())
+            *written = false;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An error page is no cover: only a whole 2xx answer is stored.
+    if (status != 0 && (status < 200 || status >= 300))
+        throw FileError(QStringLiteral("The server answered %1 for the cover").arg(status).toStdString());
+    if (reply->error() != QNetworkReply::NoError || status == 0)
+        throw FileError(QStringLiteral("The cover transfer failed (error %1)").arg(int(reply->error())).toStdString());
+    if (!*written || !file->flush())
+        throw FileError("Could not write the cover file: " + file->errorString().toStdString());
+
+    QFile::remove(target.toLocalFile());
+    if (!file->rename(target.toLocalFile()))
+        throw FileError("Could not put the cover into place: " + file->errorString().toStdString());
+    file->setAutoRemove(false);
+}
+
+bool DownloadManager::removeCover(const QString &itemId)
+{
+    const QUrl url = coverURL(itemId);
+    return url.isLocalFile() && QFile::remove(url.toLocalFile());
+}
+
+void DownloadManager::removeTrackFile(const OfflineTrack &track)
+{
+    const QUrl url = trackURL(track);
+    if (url.isLocalFile())
+        QFile::remove(url.toLocalFile());
+}
+
+void DownloadManager::removeAllFiles()
+{
+    const QDir documents(m_documents.path());
+    if (!documents.exists())
+        throw FileError("The documents folder cannot be listed");
+    const QFileInfoList entries =
+        documents.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        const QString path = entry.absoluteFilePath();
+        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+        if (!removed)
+            throw FileError("Could not remove " + entry.fileName().toStdString());
+    }
+    createDirectories();
+}
+
+bool DownloadManager::createDirectories()
+{
+    QDir documents(m_documents.path());
+    return documents.mkpath(QStringLiteral("images")) && documents.mkpath(QStringLiteral("tracks"));
+}
+
+// --- session callbacks (session thread) --------------------------------------------------------
+
+void DownloadManager::didFinishDownloading(Platform::BackgroundDownloadSession &,
+                                           const Platform::BackgroundDownloadTask &task, const QString &location)
+{
+    const quint64 identifier = task.taskIdentifier();
+    const QString holding = holdingPath(identifier);
+    QFile::remove(holding);
+    QFile file(location);
+    if (!file.rename(holding)) {
+        const QString reason = file.errorString();
+        qCCritical(Platform::Log::download, "Error while moving tmp file: %s", qPrintable(reason));
+        // The data is gone with the session's temporary file: the item cannot become complete.
+        QMetaObject::invokeMethod(this, [this, identifier, reason] { failTrack(identifier, reason); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(this, [this, identifier, holding] { placeTrack(identifier, holding); },
+                              Qt::QueuedConnection);
+}
+
+void DownloadManager::didComplete(Platform::BackgroundDownloadSession &, const Platform::BackgroundDownloadTask &task,
+                                  const std::optional<Platform::DownloadError> &error)
+{
+    if (!error)
+        return;
+    const quint64 identifier = task.taskIdentifier();
+    const QString reason = error->localizedDescription();
+    QMetaObject::invokeMethod(this, [this, identifier, reason] { failTrack(identifier, reason); },
+                              Qt::QueuedConnection);
+}
+
+// --- main thread -------------------------------------------------------------------------------
+
+namespace {
+
+OfflineTrackPtr trackOfTask(quint64 identifier)
+{
+    try {
+        return OfflineManager::shared().getTrackByDownloadReference(qint64(identifier));
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+// Takes the whole item of a track off the device (files, records, notification).
+void removeItemOf(DownloadManager &manager, const OfflineTrack &track)
+{
+    const QString parentId = track.parentId();
+    if (track.type() == OfflineTrack::ParentType::audiobook)
+        manager.removeAudiobook(parentId);
+    else
+        manager.removeEpisode(parentId);
+}
+
+} // namespace
+
+void DownloadManager::placeTrack(quint64 identifier, const QString &holding)
+{
+    const OfflineTrackPtr track = trackOfTask(identifier);
+    if (!track) {
+        qCCritical(Platform::Log::download, "Unknown download finished");
+        QFile::remove(holding);
+        return;
+    }
+    const QString trackId = track->id();
+    const QUrl destination = trackURL(*track);
+    QString failure;
+    if (!destination.isLocalFile()) {
+        failure = QStringLiteral("The track id or file extension is not a plain file name");
+    } else {
+        QFile::remove(destination.toLocalFile());
+        QFile file(holding);
+        if (!file.rename(destination.toLocalFile()))
+            failure = file.errorString();
+    }
+    if (failure.isEmpty()) {
+        track->setDownloadReference(std::nullopt);
+        if (track->downloadReference())
+            failure = QStringLiteral("The track record could not be updated");
+    }
+    if (!failure.isEmpty()) {
+        // A track that cannot be put into place makes the item incomplete for good: take it all
+        // back, as a failed transfer does, so that it can be downloaded again.
+        QFile::remove(holding);
+        removeTrackFile(*track);
+        removeItemOf(*this, *track);
+        qCCritical(Platform::Log::download, "Error while moving track %s: %s", qPrintable(trackId),
+                   qPrintable(failure));
+        return;
+    }
+    Platform::NotificationCenter::defaultCenter().post(OfflineManager::downloadUpdatedNotification(),
+                                                       track->parentId());
+    qCInfo(Platform::Log::download, "Download track finished: %s", qPrintable(trackId));
+}
+
+void DownloadManager::failTrack(quint64 identifier, const QString &reason)
+{
+    const OfflineTrackPtr track = trackOfTask(identifier);
+    if (!track) {
+        qCCritical(Platform::Log::download, "Error while downloading unknown track: %s", qPrintable(reason));
+        return;
+    }
+    const QString trackId = track->id();
+    removeItemOf(*this, *track);
+    qCCritical(Platform::Log::download, "Error while downloading track %s: %s", qPrintable(trackId),
+               qPrintable(reason));
+}
+
+void DownloadManager::takeUpUnfinishedRecords(const QList<quint64> &pendingTasks)
+{
+    const QSet<quint64> pending(pendingTasks.cbegin(), pendingTasks.cend());
+    QList<OfflineTrackPtr> tracks;
+    try {
+        tracks = OfflineManager::context().fetch<OfflineTrack>();
+    } catch (const StoreError &) {
+        return;
+    }
+    QSet<quint64> referenced;
+    for (const auto &track : tracks) {
+        if (track->downloadReference())
+            referenced.insert(quint64(*track->downloadReference()));
+    }
+    for (const auto &track : tracks) {
+        if (track->isDeleted() || !track->downloadReference())
+            continue;
+        const quint64 identifier = quint64(*track->downloadReference());
+        if (pending.contains(identifier) || m_tasksOfThisRun.contains(identifier))
+            continue;
+        const QString holding = holdingPath(identifier);
+        if (QFileInfo(holding).isFile())
+            placeTrack(identifier, holding);
+        else
+            failTrack(identifier, QStringLiteral("The transfer ended while the app was not running"));
+    }
+    // Files left between the two stages whose record is gone.
+    const QStringList names = QDir(m_documents.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        bool ok = false;
+        const quint64 identifier = name.toULongLong(&ok);
+        if (ok && !pending.contains(identifier) && !referenced.contains(identifier) && !m_tasksOfThisRun.contains(identifier))
+            QFile::remove(holdingPath(identifier));
+    }
+}
