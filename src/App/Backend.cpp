@@ -16,9 +16,8 @@ QCoro::Task<bool> startPlayback(PlayableItemPtr item)
 {
     if (!item)
         co_return false;
-    co_await startPlaybackTask(item);
-    const auto &playing = AudioPlayer::shared().item();
-    co_return playing && playing->id() == item->id();
+    // Only audio that plays counts as started.
+    co_return co_await startPlaybackTask(item);
 }
 
 } // namespace App::Backend

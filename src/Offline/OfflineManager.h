@@ -84,6 +84,10 @@ public:
     // value that is not a finite number) stores the progress fraction 0.
     void updateProgressEntity(const QString &itemId, const std::optional<QString> &episodeId,
                               double currentTime, double duration, bool success);
+    // Marks the record synced once the server has taken a report of this position, when the record
+    // still holds it (a later write, a newer report or a mark, is not what the server got).
+    void markProgressSynced(const QString &itemId, const std::optional<QString> &episodeId, double currentTime,
+                            double duration);
     // Marks the item's record finished (progress 1, position at its duration) or unfinished
     // (both 0), as synced and last updated now.
     void setProgressFinished(const PlayableItem &item, bool finished);

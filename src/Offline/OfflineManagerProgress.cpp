@@ -103,6 +103,21 @@ void OfflineManager::updateProgressEntity(const QString &itemId, const std::opti
     }
 }
 
+void OfflineManager::markProgressSynced(const QString &itemId, const std::optional<QString> &episodeId,
+                                        double currentTime, double duration)
+{
+    const auto record = episodeId ? progressEntityForEpisode(*episodeId) : progressEntityForItem(itemId);
+    if (!record || record->progressType() != ProgressType::localCached || record->currentTime() != currentTime
+        || record->duration() != duration)
+        return;
+    try {
+        record->setProgressType(ProgressType::localSynced);
+    } catch (const StoreError &error) {
+        qCWarning(Platform::Log::offlineProgress, "Could not store progress %s: %s", qPrintable(record->id()),
+                  error.what());
+    }
+}
+
 void OfflineManager::setProgressFinished(const PlayableItem &item, bool finished)
 {
     const auto [itemId, episodeId] = progressKey(item);
