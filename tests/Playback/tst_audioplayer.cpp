@@ -625,9 +625,11 @@ void TestAudioPlayer::streamCutMidPlayPausesWhereItWas()
     QCOMPARE(NowPlayingCenter::defaultCenter().nowPlayingInfo().value(NowPlayingCenter::elapsedPlaybackTimeKey).toDouble(), at);
     QTRY_VERIFY(playPause.count >= 1);
     // The pause reported that place (and not the start of the next track).
-    QTRY_VERIFY(!requestsTo(m_server, "PATCH", QStringLiteral("/api/me/progress/book-c")).isEmpty());
-    QCOMPARE(body(requestsTo(m_server, "PATCH", QStringLiteral("/api/me/progress/book-c")).last())
-                 .value(QStringLiteral("currentTime")).toDouble(), at);
+    const auto lastReported = [this] {
+        const auto sent = requestsTo(m_server, "PATCH", QStringLiteral("/api/me/progress/book-c"));
+        return sent.isEmpty() ? -1.0 : body(sent.last()).value(QStringLiteral("currentTime")).toDouble();
+    };
+    QTRY_COMPARE(lastReported(), at);
     QTest::qWait(500);
     QVERIFY(!player.playing());
     QCOMPARE(player.getCurrentTime(), at);
