@@ -57,9 +57,9 @@ struct PushedValues {
 };
 
 // Sends one record's progress. A record with a duration holds a position and goes out as a
-// progress update (an unfinished mark as the flag alone); one without (a finished mark of an item never played, or a report that had no
-// duration) holds no fraction to divide, so it goes out with its stored fraction (0, or 1 when
-// marked finished) and the finished flag that fraction means.
+// progress update (an unfinished mark as the flag alone); one without (a finished mark of an item
+// never played, or a report that had no duration) holds no fraction to divide, so it goes out with
+// its stored fraction (0, or 1 when marked finished) and the finished flag that fraction means.
 QCoro::Task<void> push(AudiobookshelfClient &client, PushedValues values)
 {
     // An item marked unfinished holds 0 and 0 (playback never stores a position of 0): only the

@@ -63,8 +63,8 @@ using PlayerItemPtr = std::shared_ptr<PlayerItem>;
 // goes on with the next item as it would at an end, unless the listener stops it. Both carry the
 // seconds the item had played to under itemPositionKey: a stream that breaks off (and stays off
 // through the network layer's reconnects) reaches its "end" early, which only the listener, who
-// knows how long the item is, can tell. An item that is removed or replaced posts nothing. Seeks may be issued before the current item has opened; they
-// apply as soon as it has.
+// knows how long the item is, can tell. An item that is removed or replaced posts nothing. Seeks
+// may be issued before the current item has opened; they apply as soon as it has.
 //
 // Audio goes to the output named by the user default "audioOutput" (an mpv audio output such as
 // "pulse", "alsa" or "null"); unset or empty means mpv's own choice, and a machine without any

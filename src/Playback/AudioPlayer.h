@@ -33,10 +33,6 @@ class QNetworkAccessManager;
 // resume on the main thread.
 class AudioPlayer : public QObject {
     Q_OBJECT
-Q_SIGNALS:
-    // The latest start's audio began to play, or the start failed, stopped or was replaced.
-    void startStateChanged();
-
 public:
     // Posted without object, from the event loop after the operation has returned.
     static const QString startStopNotification;          // "io.qvb.hearthlark.startStop"
@@ -138,6 +134,10 @@ public:
     // The body of the periodic tick (every 0.5 s of playback).
     void tick();
 
+Q_SIGNALS:
+    // The latest start's audio began to play, or the start failed, stopped or was replaced.
+    void startStateChanged();
+
 private:
     AudioPlayer();
 
@@ -195,14 +195,14 @@ private:
 
     // The item time a rebuild under way is moving to; none when no rebuild runs.
     std::optional<double> m_pendingSeekTime;
+    // Whether that rebuild ends playing.
+    bool m_pendingPlaying = false;
     // Where a broken-off stream left playback: the queue is empty and a play builds it again
     // from here.
     std::optional<double> m_resumeTime;
     std::optional<QString> m_playbackError;
     // How far the latest start got.
     StartState m_startState = StartState::none;
-    // Whether that rebuild ends playing.
-    bool m_pendingPlaying = false;
     // Counts rebuilds, starts and stops: a rebuild that finds another value gives up.
     quint64 m_rebuildGeneration = 0;
     // Counts starts and stops: a cover loaded for an earlier item is dropped.
