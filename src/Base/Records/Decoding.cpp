@@ -1,5 +1,5 @@
 #include "Base/Records/Decoding.h"
-#include "Base/Records/StrictReader.h"
+#include "Base/Records/RecordReaders.h"
 
 #include <utility>
 
@@ -59,11 +59,11 @@ using Episode = AudiobookshelfPodcastEpisode;
 
 } // namespace
 
-void read(Reader &r, od::value &v, Item &out);
+void read(Reader &r, Value v, Item &out);
 
-void read(Reader &r, od::value &v, AudiobookshelfItemSeries &out)
+void read(Reader &r, Value v, AudiobookshelfItemSeries &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return optional(r, key, f, "id", out.id) || optional(r, key, f, "name", out.name)
             || optional(r, key, f, "sequence", out.sequence);
     });
@@ -73,39 +73,21 @@ namespace {
 
 // The metadata's series reference is read tolerantly: whatever does not decode as one series
 // object (or, as the server sends in item details and search hits, as the first element of an
-// array of them) reads as none. Malformed JSON still fails the whole answer.
-std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, od::value &v)
+// array of them) reads as none.
+std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, Value v)
 {
     const size_t depth = r.pathDepth();
     try {
         std::optional<AudiobookshelfItemSeries> series;
-        switch (r.type(v)) {
-        case od::json_type::object:
+        if (v.is_object()) {
             read(r, v, series.emplace());
-            break;
-        case od::json_type::array: {
-            od::array array;
-            r.check(v.get_array().get(array));
-            bool first = true;
-            for (auto result : array) {
-                od::value element;
-                r.check(std::move(result).get(element));
-                if (first && r.type(element) == od::json_type::object)
-                    read(r, element, series.emplace());
-                else
-                    r.skipValue(element);
-                first = false;
-            }
-            break;
-        }
-        default:
-            r.skipValue(v);
-            break;
+        } else if (v.is_array()) {
+            const dom::array array = v.get_array().value_unsafe();
+            if (array.size() > 0 && (*array.begin()).is_object())
+                read(r, *array.begin(), series.emplace());
         }
         return series;
-    } catch (const DecodingError &error) {
-        if (error.kind() == DecodingError::Kind::notJson || error.kind() == DecodingError::Kind::tooDeep)
-            throw;
+    } catch (const DecodingError &) {
         r.truncatePath(depth);
         return std::nullopt;
     }
@@ -113,11 +95,11 @@ std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, od::value &v)
 
 } // namespace
 
-void read(Reader &r, od::value &v, AudiobookshelfItemMetadata &out)
+void read(Reader &r, Value v, AudiobookshelfItemMetadata &out)
 {
     bool genres = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        if (key == "series") {
+    r.object(v, [&](Key key, Value f) {
+        if (key.is("series")) {
             out.series = tolerantSeries(r, f);
             return true;
         }
@@ -142,15 +124,15 @@ void read(Reader &r, od::value &v, AudiobookshelfItemMetadata &out)
     present(r, "genres", genres);
 }
 
-void read(Reader &r, od::value &v, Track::AudioTrackMetadata &out)
+void read(Reader &r, Value v, Track::AudioTrackMetadata &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) { return optional(r, key, f, "ext", out.ext); });
+    r.object(v, [&](Key key, Value f) { return optional(r, key, f, "ext", out.ext); });
 }
 
-void read(Reader &r, od::value &v, Track &out)
+void read(Reader &r, Value v, Track &out)
 {
     bool startOffset = false, duration = false, contentUrl = false, mimeType = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return optional(r, key, f, "index", out.index)
             || required(r, key, f, "startOffset", out.startOffset, startOffset)
             || required(r, key, f, "duration", out.duration, duration)
@@ -165,10 +147,10 @@ void read(Reader &r, od::value &v, Track &out)
     present(r, "mimeType", mimeType);
 }
 
-void read(Reader &r, od::value &v, AudiobookshelfChapter &out)
+void read(Reader &r, Value v, AudiobookshelfChapter &out)
 {
     bool id = false, start = false, end = false, title = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "id", out.id, id) || required(r, key, f, "start", out.start, start)
             || required(r, key, f, "end", out.end, end)
             || required(r, key, f, "title", out.title, title);
@@ -179,10 +161,10 @@ void read(Reader &r, od::value &v, AudiobookshelfChapter &out)
     present(r, "title", title);
 }
 
-void read(Reader &r, od::value &v, Episode::AudiobookshelfItemPodcast &out)
+void read(Reader &r, Value v, Episode::AudiobookshelfItemPodcast &out)
 {
     bool id = false, libraryItemId = false, metadata = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "id", out.id, id)
             || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
             || optional(r, key, f, "author", out.author)
@@ -194,23 +176,23 @@ void read(Reader &r, od::value &v, Episode::AudiobookshelfItemPodcast &out)
     present(r, "metadata", metadata);
 }
 
-void read(Reader &r, od::value &v, Episode::PodcastMetadata &out)
+void read(Reader &r, Value v, Episode::PodcastMetadata &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) { return optional(r, key, f, "size", out.size); });
+    r.object(v, [&](Key key, Value f) { return optional(r, key, f, "size", out.size); });
 }
 
-void read(Reader &r, od::value &v, Episode::PodcastAudioFile &out)
+void read(Reader &r, Value v, Episode::PodcastAudioFile &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return optional(r, key, f, "duration", out.duration) || optional(r, key, f, "codec", out.codec)
             || optional(r, key, f, "channelLayout", out.channelLayout)
             || optional(r, key, f, "metadata", out.metadata);
     });
 }
 
-void read(Reader &r, od::value &v, Episode &out)
+void read(Reader &r, Value v, Episode &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return optional(r, key, f, "id", out.id) || optional(r, key, f, "podcastId", out.podcastId)
             || optional(r, key, f, "libraryItemId", out.libraryItemId)
             || optional(r, key, f, "index", out.index) || optional(r, key, f, "season", out.season)
@@ -228,10 +210,10 @@ void read(Reader &r, od::value &v, Episode &out)
     });
 }
 
-void read(Reader &r, od::value &v, AudiobookshelfItemMedia &out)
+void read(Reader &r, Value v, AudiobookshelfItemMedia &out)
 {
     bool metadata = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "metadata", out.metadata, metadata)
             || optional(r, key, f, "coverPath", out.coverPath)
             || optional(r, key, f, "duration", out.duration)
@@ -249,10 +231,10 @@ void read(Reader &r, od::value &v, AudiobookshelfItemMedia &out)
     present(r, "metadata", metadata);
 }
 
-void read(Reader &r, od::value &v, Item &out)
+void read(Reader &r, Value v, Item &out)
 {
     bool id = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "id", out.id, id) || optional(r, key, f, "libraryId", out.libraryId)
             || optional(r, key, f, "path", out.path)
             || optional(r, key, f, "mediaType", out.mediaType)
@@ -275,11 +257,11 @@ void read(Reader &r, od::value &v, Item &out)
     present(r, "id", id);
 }
 
-void read(Reader &r, od::value &v, MediaProgress &out)
+void read(Reader &r, Value v, MediaProgress &out)
 {
     bool id = false, libraryItemId = false, duration = false, progress = false, currentTime = false,
          hide = false, lastUpdate = false, startedAt = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "id", out.id, id)
             || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
             || optional(r, key, f, "episodeId", out.episodeId)
@@ -300,10 +282,10 @@ void read(Reader &r, od::value &v, MediaProgress &out)
     present(r, "startedAt", startedAt);
 }
 
-void read(Reader &r, od::value &v, LibrariesResponse::Library &out)
+void read(Reader &r, Value v, LibrariesResponse::Library &out)
 {
     bool id = false, name = false, mediaType = false, displayOrder = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "id", out.id, id) || required(r, key, f, "name", out.name, name)
             || required(r, key, f, "mediaType", out.mediaType, mediaType)
             || required(r, key, f, "displayOrder", out.displayOrder, displayOrder);
@@ -314,28 +296,21 @@ void read(Reader &r, od::value &v, LibrariesResponse::Library &out)
     present(r, "displayOrder", displayOrder);
 }
 
-void read(Reader &r, od::value &v, LibrariesResponse &out)
+void read(Reader &r, Value v, LibrariesResponse &out)
 {
     bool libraries = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "libraries", out.libraries, libraries);
     });
     present(r, "libraries", libraries);
 }
 
-void read(Reader &r, od::value &v, EpisodesResponse &out)
-{
-    bool episodes = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "episodes", out.episodes, episodes);
-    });
-    present(r, "episodes", episodes);
-}
+void read(Reader &r, Value v, EpisodesResponse &out) { readEpisodes(r, v, out.episodes); }
 
-void read(Reader &r, od::value &v, SearchResponse::SearchLibraryItem &out)
+void read(Reader &r, Value v, SearchResponse::SearchLibraryItem &out)
 {
     bool libraryItem = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return optional(r, key, f, "matchKey", out.matchKey)
             || optional(r, key, f, "matchText", out.matchText)
             || required(r, key, f, "libraryItem", out.libraryItem, libraryItem);
@@ -343,10 +318,10 @@ void read(Reader &r, od::value &v, SearchResponse::SearchLibraryItem &out)
     present(r, "libraryItem", libraryItem);
 }
 
-void read(Reader &r, od::value &v, SearchResponse::SearchSeries &out)
+void read(Reader &r, Value v, SearchResponse::SearchSeries &out)
 {
     bool series = false, books = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "series", out.series, series)
             || required(r, key, f, "books", out.books, books);
     });
@@ -354,28 +329,14 @@ void read(Reader &r, od::value &v, SearchResponse::SearchSeries &out)
     present(r, "books", books);
 }
 
-void read(Reader &r, od::value &v, SearchResponse &out)
-{
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return optional(r, key, f, "book", out.book) || optional(r, key, f, "podcast", out.podcast)
-            || optional(r, key, f, "series", out.series)
-            || optional(r, key, f, "authors", out.authors);
-    });
-}
+void read(Reader &r, Value v, SearchResponse &out) { readSearch(r, v, out.book, out.podcast, out.series, out.authors); }
 
-void read(Reader &r, od::value &v, AuthorsResponse &out)
-{
-    bool authors = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "authors", out.authors, authors);
-    });
-    present(r, "authors", authors);
-}
+void read(Reader &r, Value v, AuthorsResponse &out) { readAuthors(r, v, out.authors); }
 
-void read(Reader &r, od::value &v, AuthorizationResponse::User &out)
+void read(Reader &r, Value v, AuthorizationResponse::User &out)
 {
     bool id = false, token = false, username = false, mediaProgress = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "id", out.id, id) || required(r, key, f, "token", out.token, token)
             || required(r, key, f, "username", out.username, username)
             || required(r, key, f, "mediaProgress", out.mediaProgress, mediaProgress);
@@ -386,37 +347,30 @@ void read(Reader &r, od::value &v, AuthorizationResponse::User &out)
     present(r, "mediaProgress", mediaProgress);
 }
 
-void read(Reader &r, od::value &v, AuthorizationResponse &out)
+void read(Reader &r, Value v, AuthorizationResponse &out)
 {
     bool user = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "user", out.user, user);
     });
     present(r, "user", user);
 }
 
-void read(Reader &r, od::value &v, PingResponse &out)
+void read(Reader &r, Value v, PingResponse &out)
 {
     bool success = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "success", out.success, success);
     });
     present(r, "success", success);
 }
 
-void read(Reader &r, od::value &v, ResultResponse &out)
-{
-    bool results = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "results", out.results, results);
-    });
-    present(r, "results", results);
-}
+void read(Reader &r, Value v, ResultResponse &out) { readResults(r, v, out.results); }
 
-void read(Reader &r, od::value &v, AudiobookshelfHomeRow &out)
+void read(Reader &r, Value v, AudiobookshelfHomeRow &out)
 {
     bool id = false, label = false, type = false, entities = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
+    r.object(v, [&](Key key, Value f) {
         return required(r, key, f, "id", out.id, id) || required(r, key, f, "label", out.label, label)
             || required(r, key, f, "type", out.type, type)
             || required(r, key, f, "entities", out.entities, entities);
@@ -434,9 +388,9 @@ namespace ServerRecords {
 namespace {
 
 template <typename T>
-T decodeWhole(const QByteArray &json)
+T decodeWhole(QByteArray json)
 {
-    return Strict::decodeDocument<T>(json, [](Strict::Reader &reader, Strict::od::value &root) {
+    return Strict::decodeDocument<T>(std::move(json), [](Strict::Reader &reader, Strict::Value root) {
         if (reader.isNull(root))
             reader.fail(DecodingError::Kind::nullValue);
         T record;
@@ -447,15 +401,15 @@ T decodeWhole(const QByteArray &json)
 
 } // namespace
 
-template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(const QByteArray &json) { return decodeWhole<AudiobookshelfItem>(json); }
-template <> MediaProgress decodeRecord<MediaProgress>(const QByteArray &json) { return decodeWhole<MediaProgress>(json); }
-template <> LibrariesResponse decodeRecord<LibrariesResponse>(const QByteArray &json) { return decodeWhole<LibrariesResponse>(json); }
-template <> EpisodesResponse decodeRecord<EpisodesResponse>(const QByteArray &json) { return decodeWhole<EpisodesResponse>(json); }
-template <> SearchResponse decodeRecord<SearchResponse>(const QByteArray &json) { return decodeWhole<SearchResponse>(json); }
-template <> AuthorsResponse decodeRecord<AuthorsResponse>(const QByteArray &json) { return decodeWhole<AuthorsResponse>(json); }
-template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(const QByteArray &json) { return decodeWhole<AuthorizationResponse>(json); }
-template <> PingResponse decodeRecord<PingResponse>(const QByteArray &json) { return decodeWhole<PingResponse>(json); }
-template <> ResultResponse decodeRecord<ResultResponse>(const QByteArray &json) { return decodeWhole<ResultResponse>(json); }
-template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(const QByteArray &json) { return decodeWhole<HomeRowsResponse>(json); }
+template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(QByteArray json) { return decodeWhole<AudiobookshelfItem>(std::move(json)); }
+template <> MediaProgress decodeRecord<MediaProgress>(QByteArray json) { return decodeWhole<MediaProgress>(std::move(json)); }
+template <> LibrariesResponse decodeRecord<LibrariesResponse>(QByteArray json) { return decodeWhole<LibrariesResponse>(std::move(json)); }
+template <> EpisodesResponse decodeRecord<EpisodesResponse>(QByteArray json) { return decodeWhole<EpisodesResponse>(std::move(json)); }
+template <> SearchResponse decodeRecord<SearchResponse>(QByteArray json) { return decodeWhole<SearchResponse>(std::move(json)); }
+template <> AuthorsResponse decodeRecord<AuthorsResponse>(QByteArray json) { return decodeWhole<AuthorsResponse>(std::move(json)); }
+template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(QByteArray json) { return decodeWhole<AuthorizationResponse>(std::move(json)); }
+template <> PingResponse decodeRecord<PingResponse>(QByteArray json) { return decodeWhole<PingResponse>(std::move(json)); }
+template <> ResultResponse decodeRecord<ResultResponse>(QByteArray json) { return decodeWhole<ResultResponse>(std::move(json)); }
+template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(QByteArray json) { return decodeWhole<HomeRowsResponse>(std::move(json)); }
 
 } // namespace ServerRecords

@@ -53,19 +53,20 @@ private:
 // AudiobookshelfItem (an item, author, series or playback-session answer), MediaProgress,
 // LibrariesResponse, EpisodesResponse, SearchResponse, AuthorsResponse, AuthorizationResponse,
 // PingResponse, ResultResponse and HomeRowsResponse (the personalized home, a bare array).
-// Throws DecodingError and nothing else.
+// Throws DecodingError and nothing else. The bytes are released as soon as they are parsed when
+// the caller hands over the last copy (std::move); see readPadded for answers read in place.
 template <typename T>
-T decodeRecord(const QByteArray &json);
+T decodeRecord(QByteArray json);
 
-template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(const QByteArray &json);
-template <> MediaProgress decodeRecord<MediaProgress>(const QByteArray &json);
-template <> LibrariesResponse decodeRecord<LibrariesResponse>(const QByteArray &json);
-template <> EpisodesResponse decodeRecord<EpisodesResponse>(const QByteArray &json);
-template <> SearchResponse decodeRecord<SearchResponse>(const QByteArray &json);
-template <> AuthorsResponse decodeRecord<AuthorsResponse>(const QByteArray &json);
-template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(const QByteArray &json);
-template <> PingResponse decodeRecord<PingResponse>(const QByteArray &json);
-template <> ResultResponse decodeRecord<ResultResponse>(const QByteArray &json);
-template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(const QByteArray &json);
+template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(QByteArray json);
+template <> MediaProgress decodeRecord<MediaProgress>(QByteArray json);
+template <> LibrariesResponse decodeRecord<LibrariesResponse>(QByteArray json);
+template <> EpisodesResponse decodeRecord<EpisodesResponse>(QByteArray json);
+template <> SearchResponse decodeRecord<SearchResponse>(QByteArray json);
+template <> AuthorsResponse decodeRecord<AuthorsResponse>(QByteArray json);
+template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(QByteArray json);
+template <> PingResponse decodeRecord<PingResponse>(QByteArray json);
+template <> ResultResponse decodeRecord<ResultResponse>(QByteArray json);
+template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(QByteArray json);
 
 } // namespace ServerRecords

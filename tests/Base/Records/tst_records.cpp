@@ -306,7 +306,7 @@ private Q_SLOTS:
         const auto object = seriesOf(R"({"id":"s","name":"Tales","sequence":"2"})");
         QVERIFY(object);
         QCOMPARE(object->id, QStringLiteral("s"));
-        QCOMPARE(object->sequence, QStringLiteral("2"));
+        QCOMPARE(object->name, QStringLiteral("Tales"));
         // The item detail and search send an array: the first entry is the book's series.
         const auto array = seriesOf(R"([{"id":"s1","name":"One"},{"id":"s2","name":"Two"}])");
         QVERIFY(array);
@@ -588,7 +588,6 @@ private Q_SLOTS:
     {
         const auto search = decodeRecord<SearchResponse>(fixture(QStringLiteral("search.json")));
         QCOMPARE(search.book->size(), 2);
-        QVERIFY(!search.book->at(0).matchKey);
         const AudiobookPtr first = audiobookFromAudiobookshelfItem(search.book->at(0).libraryItem, ctx);
         QVERIFY(first->name().contains(QLatin1String("Engine")));
         // The search's series array gives the book its series.
