@@ -51,6 +51,11 @@ DecodingError DecodingError::prefixed(const QString &prefix) const
 
 namespace ServerRecords::Strict {
 
+// One case of a record's switch over its keys per field: the key's code selects the field, whose
+// name is then compared in full (a key the record does not read may share a code).
+#define FIELD(name, ...) case keyCode(name): return optional(r, key, f, name, __VA_ARGS__)
+#define REQUIRED_FIELD(name, ...) case keyCode(name): return required(r, key, f, name, __VA_ARGS__)
+
 namespace {
 
 using Item = AudiobookshelfItem;
@@ -64,8 +69,12 @@ void read(Reader &r, Value v, Item &out);
 void read(Reader &r, Value v, AudiobookshelfItemSeries &out)
 {
     r.object(v, [&](Key key, Value f) {
-        return optional(r, key, f, "id", out.id) || optional(r, key, f, "name", out.name)
-            || optional(r, key, f, "sequence", out.sequence);
+        switch (key.code) {
+        FIELD("id", out.id);
+        FIELD("name", out.name);
+        FIELD("sequence", out.sequence);
+        }
+        return false;
     });
 }
 
@@ -99,47 +108,59 @@ void read(Reader &r, Value v, AudiobookshelfItemMetadata &out)
 {
     bool genres = false;
     r.object(v, [&](Key key, Value f) {
-        if (key.is("series")) {
+        switch (key.code) {
+        case keyCode("series"):
+            if (!key.is("series"))
+                return false;
             out.series = tolerantSeries(r, f);
             return true;
+        FIELD("title", out.title);
+        FIELD("titleIgnorePrefix", out.titleIgnorePrefix);
+        FIELD("subtitle", out.subtitle);
+        FIELD("description", out.description);
+        FIELD("authorName", out.authorName);
+        FIELD("author", out.author);
+        FIELD("narratorName", out.narratorName);
+        FIELD("publisher", out.publisher);
+        FIELD("seriesName", out.seriesName);
+        REQUIRED_FIELD("genres", out.genres, genres);
+        FIELD("publishedYear", out.publishedYear);
+        FIELD("releaseDate", out.releaseDate);
+        FIELD("isbn", out.isbn);
+        FIELD("language", out.language);
+        FIELD("explicit", out.explicit_);
+        FIELD("abridged", out.abridged);
+        FIELD("type", out.type);
         }
-        return optional(r, key, f, "title", out.title)
-            || optional(r, key, f, "titleIgnorePrefix", out.titleIgnorePrefix)
-            || optional(r, key, f, "subtitle", out.subtitle)
-            || optional(r, key, f, "description", out.description)
-            || optional(r, key, f, "authorName", out.authorName)
-            || optional(r, key, f, "author", out.author)
-            || optional(r, key, f, "narratorName", out.narratorName)
-            || optional(r, key, f, "publisher", out.publisher)
-            || optional(r, key, f, "seriesName", out.seriesName)
-            || required(r, key, f, "genres", out.genres, genres)
-            || optional(r, key, f, "publishedYear", out.publishedYear)
-            || optional(r, key, f, "releaseDate", out.releaseDate)
-            || optional(r, key, f, "isbn", out.isbn)
-            || optional(r, key, f, "language", out.language)
-            || optional(r, key, f, "explicit", out.explicit_)
-            || optional(r, key, f, "abridged", out.abridged)
-            || optional(r, key, f, "type", out.type);
+        return false;
     });
     present(r, "genres", genres);
 }
 
 void read(Reader &r, Value v, Track::AudioTrackMetadata &out)
 {
-    r.object(v, [&](Key key, Value f) { return optional(r, key, f, "ext", out.ext); });
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("ext", out.ext);
+        }
+        return false;
+    });
 }
 
 void read(Reader &r, Value v, Track &out)
 {
     bool startOffset = false, duration = false, contentUrl = false, mimeType = false;
     r.object(v, [&](Key key, Value f) {
-        return optional(r, key, f, "index", out.index)
-            || required(r, key, f, "startOffset", out.startOffset, startOffset)
-            || required(r, key, f, "duration", out.duration, duration)
-            || required(r, key, f, "contentUrl", out.contentUrl, contentUrl)
-            || required(r, key, f, "mimeType", out.mimeType, mimeType)
-            || optional(r, key, f, "codec", out.codec)
-            || optional(r, key, f, "metadata", out.metadata);
+        switch (key.code) {
+        FIELD("index", out.index);
+        REQUIRED_FIELD("startOffset", out.startOffset, startOffset);
+        REQUIRED_FIELD("duration", out.duration, duration);
+        REQUIRED_FIELD("contentUrl", out.contentUrl, contentUrl);
+        REQUIRED_FIELD("mimeType", out.mimeType, mimeType);
+        FIELD("codec", out.codec);
+        FIELD("metadata", out.metadata);
+        }
+        return false;
     });
     present(r, "startOffset", startOffset);
     present(r, "duration", duration);
@@ -151,9 +172,13 @@ void read(Reader &r, Value v, AudiobookshelfChapter &out)
 {
     bool id = false, start = false, end = false, title = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "start", out.start, start)
-            || required(r, key, f, "end", out.end, end)
-            || required(r, key, f, "title", out.title, title);
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("start", out.start, start);
+        REQUIRED_FIELD("end", out.end, end);
+        REQUIRED_FIELD("title", out.title, title);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "start", start);
@@ -165,11 +190,14 @@ void read(Reader &r, Value v, Episode::AudiobookshelfItemPodcast &out)
 {
     bool id = false, libraryItemId = false, metadata = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "id", out.id, id)
-            || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
-            || optional(r, key, f, "author", out.author)
-            || optional(r, key, f, "coverPath", out.coverPath)
-            || required(r, key, f, "metadata", out.metadata, metadata);
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("libraryItemId", out.libraryItemId, libraryItemId);
+        FIELD("author", out.author);
+        FIELD("coverPath", out.coverPath);
+        REQUIRED_FIELD("metadata", out.metadata, metadata);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "libraryItemId", libraryItemId);
@@ -178,35 +206,51 @@ void read(Reader &r, Value v, Episode::AudiobookshelfItemPodcast &out)
 
 void read(Reader &r, Value v, Episode::PodcastMetadata &out)
 {
-    r.object(v, [&](Key key, Value f) { return optional(r, key, f, "size", out.size); });
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("size", out.size);
+        }
+        return false;
+    });
 }
 
 void read(Reader &r, Value v, Episode::PodcastAudioFile &out)
 {
     r.object(v, [&](Key key, Value f) {
-        return optional(r, key, f, "duration", out.duration) || optional(r, key, f, "codec", out.codec)
-            || optional(r, key, f, "channelLayout", out.channelLayout)
-            || optional(r, key, f, "metadata", out.metadata);
+        switch (key.code) {
+        FIELD("duration", out.duration);
+        FIELD("codec", out.codec);
+        FIELD("channelLayout", out.channelLayout);
+        FIELD("metadata", out.metadata);
+        }
+        return false;
     });
 }
 
 void read(Reader &r, Value v, Episode &out)
 {
     r.object(v, [&](Key key, Value f) {
-        return optional(r, key, f, "id", out.id) || optional(r, key, f, "podcastId", out.podcastId)
-            || optional(r, key, f, "libraryItemId", out.libraryItemId)
-            || optional(r, key, f, "index", out.index) || optional(r, key, f, "season", out.season)
-            || optional(r, key, f, "episode", out.episode) || optional(r, key, f, "title", out.title)
-            || optional(r, key, f, "description", out.description)
-            || optional(r, key, f, "pubDate", out.pubDate)
-            || optional(r, key, f, "publishedAt", out.publishedAt)
-            || optional(r, key, f, "addedAt", out.addedAt)
-            || optional(r, key, f, "updatedAt", out.updatedAt)
-            || optional(r, key, f, "size", out.size) || optional(r, key, f, "duration", out.duration)
-            || optional(r, key, f, "audioFile", out.audioFile)
-            || optional(r, key, f, "audioTrack", out.audioTrack)
-            || optional(r, key, f, "podcast", out.podcast)
-            || optional(r, key, f, "chapters", out.chapters);
+        switch (key.code) {
+        FIELD("id", out.id);
+        FIELD("podcastId", out.podcastId);
+        FIELD("libraryItemId", out.libraryItemId);
+        FIELD("index", out.index);
+        FIELD("season", out.season);
+        FIELD("episode", out.episode);
+        FIELD("title", out.title);
+        FIELD("description", out.description);
+        FIELD("pubDate", out.pubDate);
+        FIELD("publishedAt", out.publishedAt);
+        FIELD("addedAt", out.addedAt);
+        FIELD("updatedAt", out.updatedAt);
+        FIELD("size", out.size);
+        FIELD("duration", out.duration);
+        FIELD("audioFile", out.audioFile);
+        FIELD("audioTrack", out.audioTrack);
+        FIELD("podcast", out.podcast);
+        FIELD("chapters", out.chapters);
+        }
+        return false;
     });
 }
 
@@ -214,19 +258,22 @@ void read(Reader &r, Value v, AudiobookshelfItemMedia &out)
 {
     bool metadata = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "metadata", out.metadata, metadata)
-            || optional(r, key, f, "coverPath", out.coverPath)
-            || optional(r, key, f, "duration", out.duration)
-            || optional(r, key, f, "tags", out.tags)
-            || optional(r, key, f, "numTracks", out.numTracks)
-            || optional(r, key, f, "numAudioFiles", out.numAudioFiles)
-            || optional(r, key, f, "numChapters", out.numChapters)
-            || optional(r, key, f, "numMissingParts", out.numMissingParts)
-            || optional(r, key, f, "numInvalidAudioFiles", out.numInvalidAudioFiles)
-            || optional(r, key, f, "numEpisodes", out.numEpisodes)
-            || optional(r, key, f, "tracks", out.tracks)
-            || optional(r, key, f, "episodes", out.episodes)
-            || optional(r, key, f, "chapters", out.chapters);
+        switch (key.code) {
+        REQUIRED_FIELD("metadata", out.metadata, metadata);
+        FIELD("coverPath", out.coverPath);
+        FIELD("duration", out.duration);
+        FIELD("tags", out.tags);
+        FIELD("numTracks", out.numTracks);
+        FIELD("numAudioFiles", out.numAudioFiles);
+        FIELD("numChapters", out.numChapters);
+        FIELD("numMissingParts", out.numMissingParts);
+        FIELD("numInvalidAudioFiles", out.numInvalidAudioFiles);
+        FIELD("numEpisodes", out.numEpisodes);
+        FIELD("tracks", out.tracks);
+        FIELD("episodes", out.episodes);
+        FIELD("chapters", out.chapters);
+        }
+        return false;
     });
     present(r, "metadata", metadata);
 }
@@ -235,24 +282,32 @@ void read(Reader &r, Value v, Item &out)
 {
     bool id = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "id", out.id, id) || optional(r, key, f, "libraryId", out.libraryId)
-            || optional(r, key, f, "path", out.path)
-            || optional(r, key, f, "mediaType", out.mediaType)
-            || optional(r, key, f, "type", out.type) || optional(r, key, f, "addedAt", out.addedAt)
-            || optional(r, key, f, "updatedAt", out.updatedAt)
-            || optional(r, key, f, "size", out.size) || optional(r, key, f, "media", out.media)
-            || optional(r, key, f, "books", out.books) || optional(r, key, f, "series", out.series)
-            || optional(r, key, f, "libraryItems", out.libraryItems)
-            || optional(r, key, f, "items", out.items)
-            || optional(r, key, f, "numEpisodes", out.numEpisodes)
-            || optional(r, key, f, "recentEpisode", out.recentEpisode)
-            || optional(r, key, f, "isLocal", out.isLocal) || optional(r, key, f, "name", out.name)
-            || optional(r, key, f, "description", out.description)
-            || optional(r, key, f, "numBooks", out.numBooks)
-            || optional(r, key, f, "imagePath", out.imagePath)
-            || optional(r, key, f, "startTime", out.startTime)
-            || optional(r, key, f, "audioTracks", out.audioTracks)
-            || optional(r, key, f, "chapters", out.chapters);
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        FIELD("libraryId", out.libraryId);
+        FIELD("path", out.path);
+        FIELD("mediaType", out.mediaType);
+        FIELD("type", out.type);
+        FIELD("addedAt", out.addedAt);
+        FIELD("updatedAt", out.updatedAt);
+        FIELD("size", out.size);
+        FIELD("media", out.media);
+        FIELD("books", out.books);
+        FIELD("series", out.series);
+        FIELD("libraryItems", out.libraryItems);
+        FIELD("items", out.items);
+        FIELD("numEpisodes", out.numEpisodes);
+        FIELD("recentEpisode", out.recentEpisode);
+        FIELD("isLocal", out.isLocal);
+        FIELD("name", out.name);
+        FIELD("description", out.description);
+        FIELD("numBooks", out.numBooks);
+        FIELD("imagePath", out.imagePath);
+        FIELD("startTime", out.startTime);
+        FIELD("audioTracks", out.audioTracks);
+        FIELD("chapters", out.chapters);
+        }
+        return false;
     });
     present(r, "id", id);
 }
@@ -262,15 +317,18 @@ void read(Reader &r, Value v, MediaProgress &out)
     bool id = false, libraryItemId = false, duration = false, progress = false, currentTime = false,
          hide = false, lastUpdate = false, startedAt = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "id", out.id, id)
-            || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
-            || optional(r, key, f, "episodeId", out.episodeId)
-            || required(r, key, f, "duration", out.duration, duration)
-            || required(r, key, f, "progress", out.progress, progress)
-            || required(r, key, f, "currentTime", out.currentTime, currentTime)
-            || required(r, key, f, "hideFromContinueListening", out.hideFromContinueListening, hide)
-            || required(r, key, f, "lastUpdate", out.lastUpdate, lastUpdate)
-            || required(r, key, f, "startedAt", out.startedAt, startedAt);
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("libraryItemId", out.libraryItemId, libraryItemId);
+        FIELD("episodeId", out.episodeId);
+        REQUIRED_FIELD("duration", out.duration, duration);
+        REQUIRED_FIELD("progress", out.progress, progress);
+        REQUIRED_FIELD("currentTime", out.currentTime, currentTime);
+        REQUIRED_FIELD("hideFromContinueListening", out.hideFromContinueListening, hide);
+        REQUIRED_FIELD("lastUpdate", out.lastUpdate, lastUpdate);
+        REQUIRED_FIELD("startedAt", out.startedAt, startedAt);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "libraryItemId", libraryItemId);
@@ -286,9 +344,13 @@ void read(Reader &r, Value v, LibrariesResponse::Library &out)
 {
     bool id = false, name = false, mediaType = false, displayOrder = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "name", out.name, name)
-            || required(r, key, f, "mediaType", out.mediaType, mediaType)
-            || required(r, key, f, "displayOrder", out.displayOrder, displayOrder);
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("name", out.name, name);
+        REQUIRED_FIELD("mediaType", out.mediaType, mediaType);
+        REQUIRED_FIELD("displayOrder", out.displayOrder, displayOrder);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "name", name);
@@ -300,7 +362,10 @@ void read(Reader &r, Value v, LibrariesResponse &out)
 {
     bool libraries = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "libraries", out.libraries, libraries);
+        switch (key.code) {
+        REQUIRED_FIELD("libraries", out.libraries, libraries);
+        }
+        return false;
     });
     present(r, "libraries", libraries);
 }
@@ -311,9 +376,12 @@ void read(Reader &r, Value v, SearchResponse::SearchLibraryItem &out)
 {
     bool libraryItem = false;
     r.object(v, [&](Key key, Value f) {
-        return optional(r, key, f, "matchKey", out.matchKey)
-            || optional(r, key, f, "matchText", out.matchText)
-            || required(r, key, f, "libraryItem", out.libraryItem, libraryItem);
+        switch (key.code) {
+        FIELD("matchKey", out.matchKey);
+        FIELD("matchText", out.matchText);
+        REQUIRED_FIELD("libraryItem", out.libraryItem, libraryItem);
+        }
+        return false;
     });
     present(r, "libraryItem", libraryItem);
 }
@@ -322,8 +390,11 @@ void read(Reader &r, Value v, SearchResponse::SearchSeries &out)
 {
     bool series = false, books = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "series", out.series, series)
-            || required(r, key, f, "books", out.books, books);
+        switch (key.code) {
+        REQUIRED_FIELD("series", out.series, series);
+        REQUIRED_FIELD("books", out.books, books);
+        }
+        return false;
     });
     present(r, "series", series);
     present(r, "books", books);
@@ -337,9 +408,13 @@ void read(Reader &r, Value v, AuthorizationResponse::User &out)
 {
     bool id = false, token = false, username = false, mediaProgress = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "token", out.token, token)
-            || required(r, key, f, "username", out.username, username)
-            || required(r, key, f, "mediaProgress", out.mediaProgress, mediaProgress);
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("token", out.token, token);
+        REQUIRED_FIELD("username", out.username, username);
+        REQUIRED_FIELD("mediaProgress", out.mediaProgress, mediaProgress);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "token", token);
@@ -351,7 +426,10 @@ void read(Reader &r, Value v, AuthorizationResponse &out)
 {
     bool user = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "user", out.user, user);
+        switch (key.code) {
+        REQUIRED_FIELD("user", out.user, user);
+        }
+        return false;
     });
     present(r, "user", user);
 }
@@ -360,7 +438,10 @@ void read(Reader &r, Value v, PingResponse &out)
 {
     bool success = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "success", out.success, success);
+        switch (key.code) {
+        REQUIRED_FIELD("success", out.success, success);
+        }
+        return false;
     });
     present(r, "success", success);
 }
@@ -371,15 +452,22 @@ void read(Reader &r, Value v, AudiobookshelfHomeRow &out)
 {
     bool id = false, label = false, type = false, entities = false;
     r.object(v, [&](Key key, Value f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "label", out.label, label)
-            || required(r, key, f, "type", out.type, type)
-            || required(r, key, f, "entities", out.entities, entities);
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("label", out.label, label);
+        REQUIRED_FIELD("type", out.type, type);
+        REQUIRED_FIELD("entities", out.entities, entities);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "label", label);
     present(r, "type", type);
     present(r, "entities", entities);
 }
+
+#undef FIELD
+#undef REQUIRED_FIELD
 
 } // namespace ServerRecords::Strict
 

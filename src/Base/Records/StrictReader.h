@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -37,7 +38,7 @@ using Value = dom::element;
 
 // A short code of a key: its length and three of its bytes. The codes of the keys one record
 // reads differ, so a record compares a key's text only with the one name that has its code.
-[[nodiscard]] constexpr std::uint32_t keyCode(std::string_view key) noexcept
+[[nodiscard, gnu::always_inline]] constexpr std::uint32_t keyCode(std::string_view key) noexcept
 {
     if (key.empty())
         return 0;
@@ -45,16 +46,37 @@ using Value = dom::element;
         | std::uint32_t(std::uint8_t(key[key.size() / 2])) << 8 | std::uint32_t(std::uint8_t(key.back()));
 }
 
+// Whether the L bytes at `a` and `b` are equal, compared a word at a time.
+template <size_t L>
+[[nodiscard, gnu::always_inline]] inline bool equalBytes(const char *a, const char *b)
+{
+    if constexpr (L >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return x == y && equalBytes<L - 8>(a + 8, b + 8);
+    } else if constexpr (L >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y && equalBytes<L - 4>(a + 4, b + 4);
+    } else if constexpr (L >= 1) {
+        return *a == *b && equalBytes<L - 1>(a + 1, b + 1);
+    } else {
+        return true;
+    }
+}
+
 // A key of the object being read.
 struct Key {
     std::string_view text;
     std::uint32_t code;
 
+    // Whether this is the key `name`. Its code has the key's length in it.
     template <size_t N>
     [[nodiscard, gnu::always_inline]] bool is(const char (&name)[N]) const
     {
-        constexpr size_t length = N - 1;
-        return code == keyCode(std::string_view(name, length)) && text == std::string_view(name, length);
+        return code == keyCode(std::string_view(name, N - 1)) && equalBytes<N - 1>(text.data(), name);
     }
 };
 
