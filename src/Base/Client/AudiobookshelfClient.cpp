@@ -328,5 +328,5 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         }
         co_return RawAnswer{QByteArray(), printableUrl};
     }
-    co_return RawAnswer{reply->readAll(), printableUrl};
+    co_return RawAnswer{ServerRecords::readPadded(*reply), printableUrl};
 }

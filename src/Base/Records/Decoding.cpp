@@ -1,6 +1,10 @@
 #include "Base/Records/Decoding.h"
 #include "Base/Records/RecordReaders.h"
 
+#include <QIODevice>
+
+#include <algorithm>
+
 #include <utility>
 
 namespace ServerRecords {
@@ -41,6 +45,26 @@ DecodingError DecodingError::prefixed(const QString &prefix) const
     if (m_path.isEmpty() || m_path.startsWith(QLatin1Char('[')))
         return DecodingError(m_kind, prefix + m_path);
     return DecodingError(m_kind, prefix + QLatin1Char('.') + m_path);
+}
+
+QByteArray readPadded(QIODevice &device)
+{
+    constexpr qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
+    QByteArray bytes;
+    qint64 available = device.bytesAvailable();
+    while (available > 0) {
+        const qsizetype start = bytes.size();
+        bytes.reserve(start + qsizetype(available) + padding);
+        bytes.resize(start + qsizetype(available));
+        const qint64 read = device.read(bytes.data() + start, available);
+        bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+        if (read <= 0)
+            break;
+        available = device.bytesAvailable();
+    }
+    if (bytes.capacity() - bytes.size() < padding)
+        bytes.reserve(bytes.size() + padding);
+    return bytes;
 }
 
 } // namespace ServerRecords

@@ -7,6 +7,8 @@
 
 #include <exception>
 
+class QIODevice;
+
 // Strict decoding of whole server answers. An answer decodes completely or not at all: a required
 // field that is missing, null or of another JSON type, an optional field of another JSON type, a
 // number that must be whole and is not, or one bad element of any list fails the whole answer with
@@ -48,6 +50,10 @@ private:
     QString m_path;
     QByteArray m_what;
 };
+
+// Reads everything `device` holds into an array with room for the parser after the bytes, so
+// that decoding reads them where they are instead of copying them first.
+[[nodiscard]] QByteArray readPadded(QIODevice &device);
 
 // Decodes one whole answer. Defined for every answer type of ServerRecords.h:
 // AudiobookshelfItem (an item, author, series or playback-session answer), MediaProgress,
