@@ -8,8 +8,10 @@ namespace ServerRecords::Strict {
 namespace {
 
 // Answers up to this size are parsed by the thread's own parser, which keeps its buffers (sized
-// for the largest of them) for the next answer; larger ones by a parser made for them alone.
-constexpr size_t smallAnswerBytes = size_t(1) << 28;
+// for the largest of them) for the next answer: a library listing is read again and again, and
+// fresh buffers would cost it half again its time. The decoding threads of the pool end (and
+// free their parser) after half a minute without work. Larger answers get a parser of their own.
+constexpr size_t smallAnswerBytes = size_t(64) << 20;
 
 struct ThreadParser {
     dom::parser parser;

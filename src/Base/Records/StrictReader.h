@@ -148,9 +148,9 @@ private:
     size_t m_pathDepth = 0;
 };
 
-// A parsed answer. Small answers are parsed by the calling thread's parser (so one document of
-// a thread at a time); large ones get a parser of their own that is freed right after parsing,
-// and the document is freed with this object. The bytes are parsed where they stand when they
+// A parsed answer. Answers up to 64 MiB are parsed by the calling thread's parser (one document
+// of a thread at a time); larger ones get a parser of their own that is freed right after
+// parsing, and the document is freed with this object. The bytes are parsed where they stand when they
 // have SIMDJSON_PADDING bytes of room after them (see readPadded), else from a padded copy; the
 // bytes and the copy are released once parsed, when this was their last holder.
 class Document {
