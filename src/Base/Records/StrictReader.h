@@ -234,7 +234,7 @@ void read(Reader &reader, Value value, Out &out)
 // A destination that takes null as no value: an optional field, a checked-only one, or a list
 // converted as it is read.
 template <typename T>
-concept NullableField = OptionalField<T> || IsChecked<T>::value || requires { typename T::ConvertedList; };
+concept NullableField = OptionalField<T> || IsChecked<T>::value || requires { typename T::IsConvertedList; };
 
 // One field of a record: when `key` is `name`, reads the value into `out` (with `name` on the
 // path) and answers true. Use `required` for a required field; it records that the key was seen.
