@@ -78,9 +78,13 @@ std::optional<QByteArray> withLongIntegersAsFloating(const char *data, size_t si
         size_t end = digitsStart;
         while (end < size && isDigit(data[end]))
             ++end;
-        const std::string_view digits(data + digitsStart, end - digitsStart);
+        std::string_view digits(data + digitsStart, end - digitsStart);
         const bool fraction = end < size && std::strchr(".eE", data[end]) != nullptr;
         if (!fraction && !digits.empty() && digits.front() != '0' && exceeds64Bits(digits, negative)) {
+            // Just below -2^63 the nearest double is -2^63 itself, which an integer field would
+            // take: those become the next double down, -2^63 - 2048.
+            if (negative && digits.size() == 19 && digits <= std::string_view("9223372036854776832"))
+                digits = "9223372036854777856";
             if (out.isEmpty())
                 out.reserve(qsizetype(size) + qsizetype(simdjson::SIMDJSON_PADDING) + 64);
             out.append(data + copied, qsizetype(digitsStart - copied));
