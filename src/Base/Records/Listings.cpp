@@ -66,16 +66,18 @@ void decodeListing(QByteArray json, ReadRoot &&readRoot)
     });
 }
 
-// Entries of {"results": [...]} converted by `convert(record, context)`.
-template <typename Out, typename Convert>
-QList<Out> decodeResults(QByteArray json, const ImageContext &context, Convert convert)
+// The entries of an answer's one list, read by `readEnvelope(reader, root, list)`, each converted
+// by `convert(record, context)`.
+template <typename Record, typename Out, typename ReadEnvelope, typename Convert>
+QList<Out> decodeList(QByteArray json, const ImageContext &context, ReadEnvelope readEnvelope, Convert convert)
 {
-    auto list = converted<AudiobookshelfItem, Out>(
-        [&](const AudiobookshelfItem &item) { return convert(item, context); });
-    decodeListing(std::move(json), [&](Reader &r, Value root) { readResults(r, root, list); });
+    auto list = converted<Record, Out>([&](const Record &record) { return convert(record, context); });
+    decodeListing(std::move(json), [&](Reader &r, Value root) { readEnvelope(r, root, list); });
     list.throwFailure();
     return std::move(list.out);
 }
+
+const auto results = [](Reader &r, Value root, auto &list) { readResults(r, root, list); };
 
 } // namespace
 
@@ -84,39 +86,39 @@ QList<Out> decodeResults(QByteArray json, const ImageContext &context, Convert c
 namespace ServerRecords {
 
 using Strict::converted;
+using Strict::decodeList;
 using Strict::decodeListing;
 
 QList<AudiobookPtr> decodeAudiobookList(QByteArray json, const ImageContext &context)
 {
-    return Strict::decodeResults<AudiobookPtr>(std::move(json), context, audiobookFromAudiobookshelfItem);
+    return decodeList<AudiobookshelfItem, AudiobookPtr>(std::move(json), context, Strict::results,
+                                                        audiobookFromAudiobookshelfItem);
 }
 
 QList<PodcastPtr> decodePodcastList(QByteArray json, const ImageContext &context)
 {
-    return Strict::decodeResults<PodcastPtr>(std::move(json), context, podcastFromAudiobookshelfItem);
+    return decodeList<AudiobookshelfItem, PodcastPtr>(std::move(json), context, Strict::results,
+                                                      podcastFromAudiobookshelfItem);
 }
 
 QList<SeriesPtr> decodeSeriesList(QByteArray json, const ImageContext &context)
 {
-    return Strict::decodeResults<SeriesPtr>(std::move(json), context, seriesFromAudiobookshelfItem);
+    return decodeList<AudiobookshelfItem, SeriesPtr>(std::move(json), context, Strict::results,
+                                                     seriesFromAudiobookshelfItem);
 }
 
 QList<AuthorPtr> decodeAuthorList(QByteArray json, const ImageContext &context)
 {
-    auto list = converted<AudiobookshelfItem, AuthorPtr>(
-        [&](const AudiobookshelfItem &item) { return authorFromAudiobookshelfItem(item, context); });
-    decodeListing(std::move(json), [&](Strict::Reader &r, Strict::Value root) { Strict::readAuthors(r, root, list); });
-    list.throwFailure();
-    return std::move(list.out);
+    return decodeList<AudiobookshelfItem, AuthorPtr>(
+        std::move(json), context, [](Strict::Reader &r, Strict::Value root, auto &list) { Strict::readAuthors(r, root, list); },
+        authorFromAudiobookshelfItem);
 }
 
 QList<EpisodePtr> decodeRecentEpisodeList(QByteArray json, const ImageContext &context)
 {
-    auto list = converted<AudiobookshelfPodcastEpisode, EpisodePtr>(
-        [&](const AudiobookshelfPodcastEpisode &episode) { return episodeFromRecentEpisode(episode, context); });
-    decodeListing(std::move(json), [&](Strict::Reader &r, Strict::Value root) { Strict::readEpisodes(r, root, list); });
-    list.throwFailure();
-    return std::move(list.out);
+    return decodeList<AudiobookshelfPodcastEpisode, EpisodePtr>(
+        std::move(json), context, [](Strict::Reader &r, Strict::Value root, auto &list) { Strict::readEpisodes(r, root, list); },
+        episodeFromRecentEpisode);
 }
 
 SearchHits decodeSearchHits(QByteArray json, const ImageContext &context)
