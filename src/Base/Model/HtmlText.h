@@ -14,3 +14,18 @@
 // quotes or comments) never fails: whatever cannot be a tag is read to its end and dropped.
 // Linear in the length of the input, no recursion, safe on any thread.
 [[nodiscard]] QString htmlToPlainText(QStringView html);
+
+// Markup for Qt's rich text (a read-only Text or TextEdit in RichText format) that shows an HTML
+// description from the server, which is untrusted: the text and its structure only, read by the
+// same reader as htmlToPlainText().
+//
+// Kept: paragraphs (headings, div and the other blocks become paragraphs), line breaks, lists,
+// block quotes, underline and strike-through, and links whose target is an http or https URL with
+// a host (drawn in `linkColor` when it is a "#rrggbb" colour). Every other element is dropped and
+// its text kept, a link to anything else included; the content of script, style, head, title,
+// template, noscript, iframe, object, svg, math, select and textarea is dropped. No attribute of
+// the input survives but a link's target (written again, escaped), so no style, no image and no
+// other resource can reach the view, and the view has nothing to fetch. Text is escaped; the
+// elements written are balanced. Fonts are the view's own: bold, italic, sizes and colours of
+// the input are dropped. Safe on any thread.
+[[nodiscard]] QString htmlToRichText(QStringView html, QStringView linkColor = {});
