@@ -383,7 +383,11 @@ private:
 // nothing that could load or run anything. See htmlToRichText().
 class RichTextSink {
 public:
-    explicit RichTextSink(QString linkStyle) : m_linkStyle(std::move(linkStyle)) {}
+    RichTextSink(QString linkColor, int markedLink, QString markedBackground, QStringList *links)
+        : m_linkColor(std::move(linkColor)), m_markedLink(markedLink), m_markedBackground(std::move(markedBackground)),
+          m_links(links)
+    {
+    }
 
     void text(char32_t c)
     {
@@ -430,8 +434,16 @@ public:
                 return;
             }
             start += QLatin1String(" href=\"") + escapedAttribute(href) + QLatin1Char('"');
-            if (!m_linkStyle.isEmpty())
-                start += QLatin1String(" style=\"") + m_linkStyle + QLatin1Char('"');
+            QString style;
+            if (!m_linkColor.isEmpty())
+                style += QLatin1String("color:") + m_linkColor;
+            if (m_linkCount == m_markedLink && !m_markedBackground.isEmpty())
+                style += (style.isEmpty() ? QString() : QStringLiteral(";")) + QLatin1String("background-color:") + m_markedBackground;
+            if (!style.isEmpty())
+                start += QLatin1String(" style=\"") + style + QLatin1Char('"');
+            ++m_linkCount;
+            if (m_links)
+                m_links->append(href);
         }
         m_out.append(start + QLatin1Char('>'));
         m_open.append(name);
@@ -522,7 +534,11 @@ private:
             m_out.append(QLatin1String("</") + name + QLatin1Char('>'));
     }
 
-    QString m_linkStyle;
+    QString m_linkColor;
+    int m_markedLink = -1;
+    QString m_markedBackground;
+    QStringList *m_links = nullptr;
+    int m_linkCount = 0;
     QString m_out;
     // The elements written out and still open; an empty name stands for a link shown as text.
     QStringList m_open;
@@ -538,10 +554,12 @@ QString htmlToPlainText(QStringView html)
     return sink.take();
 }
 
-QString htmlToRichText(QStringView html, QStringView linkColor)
+QString htmlToRichText(QStringView html, const RichTextOptions &options, QStringList *links)
 {
+    // Only colours of our own reach a style attribute.
     static const QRegularExpression hexColor(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    RichTextSink sink(hexColor.match(linkColor.toString()).hasMatch() ? QStringLiteral("color:") + linkColor.toString() : QString());
+    const auto checked = [](const QString &color) { return hexColor.match(color).hasMatch() ? color : QString(); };
+    RichTextSink sink(checked(options.linkColor), options.markedLink, checked(options.markedLinkBackground), links);
     HtmlReader<RichTextSink>(html, sink).run();
     return sink.take();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 // Plain text of an HTML fragment or document, as shown in rows and searched in lists.
@@ -21,11 +22,18 @@
 //
 // Kept: paragraphs (headings, div and the other blocks become paragraphs), line breaks, lists,
 // block quotes, underline and strike-through, and links whose target is an http or https URL with
-// a host (drawn in `linkColor` when it is a "#rrggbb" colour). Every other element is dropped and
+// a host. Every other element is dropped and
 // its text kept, a link to anything else included; the content of script, style, head, title,
 // template, noscript, iframe, object, svg, math, select and textarea is dropped. No attribute of
 // the input survives but a link's target (written again, escaped), so no style, no image and no
 // other resource can reach the view, and the view has nothing to fetch. Text is escaped; the
 // elements written are balanced. Fonts are the view's own: bold, italic, sizes and colours of
-// the input are dropped. Safe on any thread.
-[[nodiscard]] QString htmlToRichText(QStringView html, QStringView linkColor = {});
+// the input are dropped. `links`, when given, receives the targets of the links kept, in order.
+// Safe on any thread.
+struct RichTextOptions {
+    // "#rrggbb" colours; anything else is ignored.
+    QString linkColor;          // of every link
+    int markedLink = -1;        // the link (counted from 0) drawn on `markedLinkBackground`
+    QString markedLinkBackground;
+};
+[[nodiscard]] QString htmlToRichText(QStringView html, const RichTextOptions &options = {}, QStringList *links = nullptr);

@@ -140,12 +140,23 @@ private Q_SLOTS:
         QCOMPARE(htmlToRichText(html), rich);
     }
 
-    void richTextLinkColour()
+    void richTextLinksAndTheirLook()
     {
-        const QString html = QStringLiteral("<a href=\"https://x.org\">x</a>");
-        QCOMPARE(htmlToRichText(html, u"#c8553d"), QStringLiteral("<a href=\"https://x.org\" style=\"color:#c8553d\">x</a>"));
-        // Only a colour: nothing else reaches the style attribute.
-        QCOMPARE(htmlToRichText(html, u"red;background:url(x)"), QStringLiteral("<a href=\"https://x.org\">x</a>"));
+        const QString html = QStringLiteral("<a href=\"https://x.org\">x</a> <a href=\"ftp://y\">y</a> <a href=\"http://z.org/\">z</a>");
+        QStringList links;
+        RichTextOptions options;
+        options.linkColor = QStringLiteral("#c8553d");
+        options.markedLink = 1;
+        options.markedLinkBackground = QStringLiteral("#f0d5cf");
+        QCOMPARE(htmlToRichText(html, options, &links),
+                 QStringLiteral("<a href=\"https://x.org\" style=\"color:#c8553d\">x</a> y "
+                                "<a href=\"http://z.org/\" style=\"color:#c8553d;background-color:#f0d5cf\">z</a>"));
+        QCOMPARE(links, (QStringList{QStringLiteral("https://x.org"), QStringLiteral("http://z.org/")}));
+        // Only colours: nothing else reaches the style attribute.
+        options.linkColor = QStringLiteral("red;background:url(x)");
+        options.markedLink = -1;
+        QCOMPARE(htmlToRichText(QStringLiteral("<a href=\"https://x.org\">x</a>"), options),
+                 QStringLiteral("<a href=\"https://x.org\">x</a>"));
     }
 
     void randomMarkupGivesBalancedRichText()
