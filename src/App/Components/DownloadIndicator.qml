@@ -33,6 +33,7 @@ Item {
         anchors.centerIn: parent
         visible: root.working
         running: visible
+        palette.dark: Theme.secondaryText
         width: 20
         height: 20
         padding: 0

@@ -53,6 +53,7 @@ AbstractButton {
             anchors.centerIn: glyph
             visible: control.busy
             running: visible
+            palette.dark: control.inToolbar ? style.glyphColor : Theme.text
             width: 20
             height: 20
             padding: 0
