@@ -315,6 +315,15 @@
         <source>Episode number</source>
         <translation>Episode number</translation>
     </message>
+    <!-- What the player bar says when the audio failed. -->
+    <message id="player.error.stream">
+        <source>The connection to the server broke off. Press play to go on from here.</source>
+        <translation>The connection to the server broke off. Press play to go on from here.</translation>
+    </message>
+    <message id="player.error.start">
+        <source>The audio could not be opened.</source>
+        <translation>The audio could not be opened.</translation>
+    </message>
     <!-- The shared components: play and progress buttons, swipe actions, descriptions, the
          full-screen header chrome and the messages of the item actions. -->
     <message id="listen">
