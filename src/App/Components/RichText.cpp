@@ -3,6 +3,7 @@
 #include "Base/Model/HtmlText.h"
 
 #include <QDesktopServices>
+#include <QUrl>
 
 namespace App {
 
@@ -27,11 +28,6 @@ QStringList RichText::linksOf(const QString &html) const
 }
 
 QString RichText::plainText(const QString &html) const { return htmlToPlainText(html); }
-
-bool RichText::isWebLink(const QUrl &url)
-{
-    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
-}
 
 bool RichText::openLink(const QString &link) const
 {

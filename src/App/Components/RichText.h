@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 namespace App {
@@ -30,7 +29,6 @@ public:
     Q_INVOKABLE QString plainText(const QString &html) const;
     // Opens a web link with the desktop's browser; false (and nothing opens) for anything else.
     Q_INVOKABLE bool openLink(const QString &link) const;
-    [[nodiscard]] static bool isWebLink(const QUrl &url);
 };
 
 } // namespace App

@@ -428,7 +428,7 @@ public:
         if (name == u"a") {
             close(name); // links do not nest
             const QString href = tag.attribute(u"href").trimmed();
-            if (!isWebLink(href)) {
+            if (!isWebLink(QUrl(href, QUrl::StrictMode))) {
                 // A link anywhere else (a script, a file, a relative path) is shown as its text.
                 m_open.append(QString());
                 return;
@@ -494,12 +494,6 @@ private:
         return names;
     }
 
-    static bool isWebLink(const QString &href)
-    {
-        const QUrl url(href, QUrl::StrictMode);
-        return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
-    }
-
     static QString escapedAttribute(const QString &value)
     {
         QString out = value.toHtmlEscaped();
@@ -546,6 +540,11 @@ private:
 };
 
 } // namespace
+
+bool isWebLink(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+}
 
 QString htmlToPlainText(QStringView html)
 {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QUrl>
 
 // Plain text of an HTML fragment or document, as shown in rows and searched in lists.
 //
@@ -37,3 +38,6 @@ struct RichTextOptions {
     QString markedLinkBackground;
 };
 [[nodiscard]] QString htmlToRichText(QStringView html, const RichTextOptions &options = {}, QStringList *links = nullptr);
+
+// Whether a link may open: a valid http or https URL with a host.
+[[nodiscard]] bool isWebLink(const QUrl &url);
