@@ -324,5 +324,51 @@
         <source>The audio could not be opened.</source>
         <translation>The audio could not be opened.</translation>
     </message>
+    <!-- The shared components: play and progress buttons, swipe actions, descriptions, the
+         full-screen header chrome and the messages of the item actions. -->
+    <message id="listen">
+        <source>Listen</source>
+        <translation>Listen</translation>
+    </message>
+    <message id="progress.complete">
+        <source>Mark as finished</source>
+        <translation>Mark as finished</translation>
+    </message>
+    <message id="progress.reset">
+        <source>Reset progress</source>
+        <translation>Reset progress</translation>
+    </message>
+    <message id="download">
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message id="download.remove">
+        <source>Remove download</source>
+        <translation>Remove download</translation>
+    </message>
+    <message id="back">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="description">
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message id="description.unavailable">
+        <source>No description available</source>
+        <translation>No description available</translation>
+    </message>
+    <message id="toast.download.failed">
+        <source>%1 could not be downloaded.</source>
+        <translation>%1 could not be downloaded.</translation>
+    </message>
+    <message id="toast.finished.failed">
+        <source>%1 is marked as finished here; the server gets the mark at the next start.</source>
+        <translation>%1 is marked as finished here; the server gets the mark at the next start.</translation>
+    </message>
+    <message id="toast.unfinished.failed">
+        <source>The progress of %1 is reset here; the server gets the change at the next start.</source>
+        <translation>The progress of %1 is reset here; the server gets the change at the next start.</translation>
+    </message>
 </context>
 </TS>

@@ -18,6 +18,11 @@ QtObject {
     readonly property color separator: dark ? "#36332f" : "#e2ddd6"
     // The secondary hierarchical style, for fills over a base colour.
     readonly property color secondaryFill: dark ? "#99a8a29a" : "#996b6660"
+    // Status colours: downloaded items (purple) and the download action (green).
+    readonly property color purple: dark ? "#bf5af2" : "#af52de"
+    readonly property color green: dark ? "#30d158" : "#34c759"
+    // A thick, nearly opaque material for marks laid over artwork.
+    readonly property color material: dark ? "#e6282624" : "#f0fbfaf8"
 
     readonly property int cornerRadius: 7
     readonly property int padding: 16

@@ -34,4 +34,10 @@ ApplicationWindow {
         objectName: "rootView"
         anchors.fill: parent
     }
+
+    // What the item actions announce, over every screen and above the mini player.
+    Toast {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96
+    }
 }
