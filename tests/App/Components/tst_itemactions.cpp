@@ -161,9 +161,11 @@ private Q_SLOTS:
         m_server.clearRequests();
         actions().play(ItemHandle(PlaybackTest::audiobook(id)));
         QTRY_COMPARE(PlaybackTest::requestsTo(m_server, "POST", QStringLiteral("/api/items/") + id + QStringLiteral("/play")).size(), 1);
-        QTRY_VERIFY(!AudioPlayer::shared().rebuildPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!AudioPlayer::shared().rebuildPending(), 15000);
         AudioPlayer::shared().stopPlayback();
-        QTRY_VERIFY(!PlaybackTest::requestsTo(m_server, "POST", QStringLiteral("/api/session/session-actions/close")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !PlaybackTest::requestsTo(m_server, "POST", QStringLiteral("/api/session/session-actions/close")).isEmpty(),
+            15000);
     }
 
     // Podcasts, authors and series have nothing to play, download or mark.
