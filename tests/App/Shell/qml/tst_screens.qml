@@ -175,7 +175,7 @@ Rectangle {
             harness.signIn()
             harness.failLibraries(true)
             const view = createTemporaryObject(libraryViewComponent, stage)
-            tryCompare(view.model, "stateName", "failed", 10000)
+            tryCompare(view.model, "loadState", ScreenController.Failed, 10000)
             const retry = child(view, "retryButton")
             verify(retry.visible)
             shoot(view, "08-library-failed")
