@@ -47,6 +47,7 @@ Item {
             visible: root.loadState === ScreenController.Loading
         }
         ErrorView {
+            objectName: "statusError"
             width: pullArea.width
             height: pullArea.height
             visible: root.loadState === ScreenController.Failed
@@ -57,6 +58,7 @@ Item {
             onRetry: root.reload()
         }
         EmptyView {
+            objectName: "statusEmpty"
             width: pullArea.width
             height: pullArea.height
             visible: root.loadState === ScreenController.Empty
