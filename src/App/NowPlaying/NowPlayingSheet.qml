@@ -122,10 +122,13 @@ Item {
         y: parent ? parent.height - height : 0
         padding: 0
         modal: true
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         readonly property bool wanted: root.showChaptersSheet
         onWantedChanged: wanted ? open() : close()
+        onOpened: BackNavigation.layerOpened(chapterPopup)
         onClosed: {
+            BackNavigation.layerClosed(chapterPopup)
             if (root.showChaptersSheet)
                 root.showChaptersSheet = false
         }
