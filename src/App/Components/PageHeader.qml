@@ -16,7 +16,10 @@ ToolBar {
 
     readonly property bool canGoBack: page !== null && page.StackView.index > 0
 
-    background: Rectangle { color: Theme.background }
+    background: Rectangle {
+        implicitHeight: 48
+        color: Theme.background
+    }
 
     RowLayout {
         anchors.fill: parent
