@@ -38,6 +38,10 @@ Rectangle {
         }
     }
     Component {
+        id: sheetComponent
+        NowPlayingSheet { width: 360; height: 400 }
+    }
+    Component {
         id: imageComponent
         ItemImage { width: 100 }
     }
@@ -238,6 +242,45 @@ Rectangle {
             tryVerify(() => findChild(findChild(list, "chapterRow2"), "chapterTitle").font.bold)
             verify(!findChild(first, "chapterTitle").font.bold)
             verify(chapters.opened, "the list stays open")
+
+            // Escape closes the chapter list and leaves the player open; Alt+Left then closes the
+            // player (the other ways back take the same road).
+            keyClick(Qt.Key_Escape)
+            tryCompare(chapters, "opened", false)
+            compare(sheet.showChaptersSheet, false)
+            verify(popup.opened)
+            keyClick(Qt.Key_Left, Qt.AltModifier)
+            tryCompare(popup, "opened", false)
+            compare(view.bar.model.nowPlayingSheetPresented, false)
+
+            // From the keyboard: the bar takes the focus and Return opens the player; Escape
+            // closes it.
+            const shape = child(view.bar, "nowPlayingBarShape")
+            shape.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(popup, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(popup, "opened", false)
+        }
+
+        // A window too short for the whole player scrolls it; every control can be reached.
+        function test_shortWindowScrollsThePlayer() {
+            startBook(4, false)
+            const sheet = createTemporaryObject(sheetComponent, stage, { item: harness.playerItem() })
+            const scroller = child(sheet, "sheetScroller")
+            verify(scroller.interactive)
+            verify(scroller.contentHeight > sheet.height)
+            const chaptersButton = child(sheet, "chaptersButton")
+            const bottom = () => chaptersButton.mapToItem(sheet, 0, chaptersButton.height).y
+            verify(bottom() > sheet.height, "the bottom row starts below the window")
+            scroller.contentY = scroller.contentHeight - scroller.height
+            verify(bottom() <= sheet.height, "scrolled into view: " + bottom())
+            shoot("nowplaying-05-short-window")
+
+            // At the window's least size the whole player fits.
+            const least = createTemporaryObject(sheetComponent, stage, {
+                item: harness.playerItem(), width: Theme.minimumWindowWidth, height: Theme.minimumWindowHeight })
+            verify(!child(least, "sheetScroller").interactive)
         }
 
         function test_dragSlider() {
