@@ -38,6 +38,10 @@ Rectangle {
         }
     }
     Component {
+        id: libraryComponent
+        AudiobookLibraryView { anchors.fill: parent; libraryName: "Books" }
+    }
+    Component {
         id: sheetComponent
         NowPlayingSheet { width: 360; height: 400 }
     }
@@ -261,6 +265,28 @@ Rectangle {
             tryCompare(popup, "opened", true)
             keyClick(Qt.Key_Escape)
             tryCompare(popup, "opened", false)
+        }
+
+        // Each library tab has its own bar over its page stack, with its own full-screen player.
+        function test_barOnEveryLibraryTab() {
+            const view = createTemporaryObject(libraryComponent, stage)
+            startBook(4, true)
+            const tabs = child(view, "libraryTabs")
+            for (let i = 0; i < tabs.count; ++i)
+                tryCompare(tabs.tab(i).nowPlayingBar.model, "hasItem", true)
+            const home = tabs.tab(0).nowPlayingBar
+            tryCompare(home, "visible", true)
+            tryCompare(child(home, "nowPlayingBarCover"), "loaded", true, 5000)
+            // Over the bottom of the stack, above the tab bar.
+            const barBottom = home.mapToItem(view, 0, home.height).y
+            const tabBar = child(view, "libraryTabBar")
+            compare(barBottom, tabBar.mapToItem(view, 0, 0).y - 1)
+            shoot("nowplaying-06-library-tab")
+            home.model.toggleNowPlayingSheet()
+            tryCompare(child(home, "nowPlayingSheetPopup"), "opened", true)
+            verify(!tabs.tab(1).nowPlayingBar.model.nowPlayingSheetPresented)
+            keyClick(Qt.Key_Escape)
+            tryCompare(child(home, "nowPlayingSheetPopup"), "opened", false)
         }
 
         // A window too short for the whole player scrolls it; every control can be reached.
