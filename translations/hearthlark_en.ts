@@ -360,5 +360,14 @@
         <source>Nothing downloaded yet</source>
         <translation>Nothing downloaded yet</translation>
     </message>
+    <!-- What the player bar says when the audio failed. -->
+    <message id="player.error.stream">
+        <source>The connection to the server broke off. Press play to go on from here.</source>
+        <translation>The connection to the server broke off. Press play to go on from here.</translation>
+    </message>
+    <message id="player.error.start">
+        <source>The audio could not be opened.</source>
+        <translation>The audio could not be opened.</translation>
+    </message>
 </context>
 </TS>

@@ -65,6 +65,10 @@ public:
     [[nodiscard]] std::optional<qint64> skipForwardsInterval() const { return m_skipForwardsInterval; }
     // True while a seek into another track is being carried out.
     [[nodiscard]] bool rebuildPending() const { return m_pendingSeekTime.has_value(); }
+    // What went wrong with the audio, as a localization key for the screens ("player.error.stream"
+    // when the stream broke off and playback paused where it was, "player.error.start" when the
+    // audio of a start could not be opened); none while all is well. Posted with play/pause.
+    [[nodiscard]] const std::optional<QString> &playbackError() const { return m_playbackError; }
     // Number of entries in the memo of summed track durations.
     [[nodiscard]] qsizetype cacheSize() const { return m_cache.size(); }
     [[nodiscard]] std::optional<double> cachedValue(const QString &key) const;
@@ -74,10 +78,20 @@ public:
     // ---- Transport
 
     // Replaces the current item and plays it from `startTime`. An empty track list changes
-    // nothing (the reporter is dropped without a report).
+    // nothing (the reporter is dropped without a report); a start time at or past the end (or
+    // tracks without duration) stops the player.
     void startPlayback(PlayableItemPtr item, QList<PlayableItem::AudioTrack> tracks,
                        QList<PlayableItem::Chapter> chapters, double startTime,
                        std::shared_ptr<PlaybackReporter> reporter);
+    // Ends once the audio of the latest start plays: true then; false when that start failed (its
+    // audio could not be opened), stopped or was replaced by another, or when it is still not
+    // playing after `timeout`, which stops the player: a start nobody hears is no start.
+    QCoro::Task<bool> audioStarted(std::chrono::milliseconds timeout);
+    // Before another item's session is opened: the current playback's server session is closed
+    // (its closing report, local record first) and the playback goes on reporting as progress
+    // updates, so that it keeps its place on the server whether the next start works or not.
+    // Ends when the server has answered the close; nothing to do without a session.
+    QCoro::Task<void> closeServerSession();
     // Drops the item and empties the queue; the reporter sends its closing report.
     void stopPlayback();
     void setPlaying(bool playing);
@@ -120,8 +134,14 @@ public:
     // The body of the periodic tick (every 0.5 s of playback).
     void tick();
 
+Q_SIGNALS:
+    // The latest start's audio began to play, or the start failed, stopped or was replaced.
+    void startStateChanged();
+
 private:
     AudioPlayer();
+
+    enum class StartState { none, opening, playing, failed };
 
     struct QueuedTrack {
         Platform::PlayerItemPtr item;
@@ -132,7 +152,9 @@ private:
     void setupTimeObserver();
     void setupRemoteControls();
     void setupAudioSession();
-    void trackDidPlayToEnd();
+    void trackDidPlayToEnd(const QVariantMap &userInfo);
+    void trackFailed(const QVariantMap &userInfo);
+    void setStartState(StartState state);
     void interruption(const QVariantMap &userInfo);
     void settingsChanged();
     void applicationWillTerminate();
@@ -175,6 +197,12 @@ private:
     std::optional<double> m_pendingSeekTime;
     // Whether that rebuild ends playing.
     bool m_pendingPlaying = false;
+    // Where a broken-off stream left playback: the queue is empty and a play builds it again
+    // from here.
+    std::optional<double> m_resumeTime;
+    std::optional<QString> m_playbackError;
+    // How far the latest start got.
+    StartState m_startState = StartState::none;
     // Counts rebuilds, starts and stops: a rebuild that finds another value gives up.
     quint64 m_rebuildGeneration = 0;
     // Counts starts and stops: a cover loaded for an earlier item is dropped.

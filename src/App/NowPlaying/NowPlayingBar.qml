@@ -76,7 +76,8 @@ Item {
             Text {
                 objectName: "nowPlayingBarName"
                 Layout.fillWidth: true
-                text: root.model.item.name
+                // A broken-off stream is said in place of the name until play goes on.
+                text: root.model.playbackError.length > 0 ? root.model.playbackError : root.model.item.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1

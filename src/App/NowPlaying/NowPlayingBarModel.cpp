@@ -8,7 +8,14 @@ namespace App {
 
 namespace {
 const QString skipForwardsKey = QStringLiteral("skipForwardsInterval");
+
+// The player's audio failure in words; empty without one.
+QString playbackErrorText()
+{
+    const auto &key = AudioPlayer::shared().playbackError();
+    return key ? qtTrId(key->toUtf8().constData()) : QString();
 }
+} // namespace
 
 NowPlayingBarModel::NowPlayingBarModel(QObject *parent) : QObject(parent)
 {
@@ -18,12 +25,18 @@ NowPlayingBarModel::NowPlayingBarModel(QObject *parent) : QObject(parent)
     m_playing = player.playing();
     m_item = player.item();
     m_skipForwardsInterval = Platform::UserDefaults::standard().integer(skipForwardsKey);
+    m_playbackError = playbackErrorText();
 
     auto &center = Platform::NotificationCenter::defaultCenter();
     center.addObserver(AudioPlayer::startStopNotification, std::nullopt, this,
-                       [this](const Platform::Notification &) { refreshItem(); });
-    center.addObserver(AudioPlayer::playPauseNotification, std::nullopt, this,
-                       [this](const Platform::Notification &) { refreshPlaying(); });
+                       [this](const Platform::Notification &) {
+                           refreshItem();
+                           refreshPlaybackError();
+                       });
+    center.addObserver(AudioPlayer::playPauseNotification, std::nullopt, this, [this](const Platform::Notification &) {
+        refreshPlaying();
+        refreshPlaybackError();
+    });
     connect(&Platform::UserDefaults::standard(), &Platform::UserDefaults::changed, this,
             &NowPlayingBarModel::refreshSkipInterval);
 }
@@ -47,6 +60,15 @@ void NowPlayingBarModel::refreshPlaying()
         return;
     m_playing = playing;
     Q_EMIT playingChanged();
+}
+
+void NowPlayingBarModel::refreshPlaybackError()
+{
+    const QString text = playbackErrorText();
+    if (text == m_playbackError)
+        return;
+    m_playbackError = text;
+    Q_EMIT playbackErrorChanged();
 }
 
 void NowPlayingBarModel::refreshSkipInterval()

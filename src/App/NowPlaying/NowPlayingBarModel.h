@@ -26,6 +26,8 @@ class NowPlayingBarModel : public QObject {
     Q_PROPERTY(QString playPauseSymbol READ playPauseSymbol NOTIFY playingChanged)
     // "goforward." and the interval.
     Q_PROPERTY(QString skipForwardSymbol READ skipForwardSymbol NOTIFY skipForwardsIntervalChanged)
+    // What went wrong with the audio (a broken-off stream), in words; empty while all is well.
+    Q_PROPERTY(QString playbackError READ playbackError NOTIFY playbackErrorChanged)
 
 public:
     explicit NowPlayingBarModel(QObject *parent = nullptr);
@@ -39,6 +41,7 @@ public:
     [[nodiscard]] qint64 skipForwardsInterval() const { return m_skipForwardsInterval; }
     [[nodiscard]] QString playPauseSymbol() const;
     [[nodiscard]] QString skipForwardSymbol() const;
+    [[nodiscard]] const QString &playbackError() const { return m_playbackError; }
 
     // Play or pause: the negation of the bar's own copy of the flag.
     Q_INVOKABLE void togglePlaying();
@@ -57,16 +60,19 @@ Q_SIGNALS:
     void itemChanged();
     void nowPlayingSheetPresentedChanged();
     void skipForwardsIntervalChanged();
+    void playbackErrorChanged();
 
 private:
     void refreshItem();
     void refreshPlaying();
     void refreshSkipInterval();
+    void refreshPlaybackError();
 
     bool m_playing = false;
     PlayableItemPtr m_item;
     bool m_nowPlayingSheetPresented = false;
     qint64 m_skipForwardsInterval = 0;
+    QString m_playbackError;
 };
 
 // The room that scrolling content keeps for the bar: 75 points while the player holds an item.
