@@ -62,7 +62,8 @@ ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_p
     try {
         std::rethrow_exception(failure);
     } catch (AudiobookshelfClientError error) {
-        return error == AudiobookshelfClientError::missing ? ErrorKind::NotFound : ErrorKind::Server;
+        const bool notFound = error == AudiobookshelfClientError::missing || error == AudiobookshelfClientError::notFound;
+        return notFound ? ErrorKind::NotFound : ErrorKind::Server;
     } catch (const OfflineManager::Error &error) {
         return error.code() == OfflineManager::OfflineError::missing ? ErrorKind::NotFound : ErrorKind::Store;
     } catch (const StoreError &) {

@@ -198,6 +198,7 @@ private Q_SLOTS:
         const auto kindOf = [](auto error) { return ScreenController::errorKindOf(std::make_exception_ptr(error)); };
         QCOMPARE(kindOf(AudiobookshelfClientError::invalidResponse), ErrorKind::Server);
         QCOMPARE(kindOf(AudiobookshelfClientError::missing), ErrorKind::NotFound);
+        QCOMPARE(kindOf(AudiobookshelfClientError::notFound), ErrorKind::NotFound);
         QCOMPARE(kindOf(std::runtime_error("anything")), ErrorKind::Other);
     }
 };
