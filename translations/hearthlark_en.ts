@@ -315,6 +315,51 @@
         <source>Episode number</source>
         <translation>Episode number</translation>
     </message>
+    <!-- The library tabs and what a screen shows in place of its content. -->
+    <message id="tab.home">
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message id="tab.series">
+        <source>Series</source>
+        <translation>Series</translation>
+    </message>
+    <message id="tab.library">
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+    <message id="tab.latest">
+        <source>Latest</source>
+        <translation>Latest</translation>
+    </message>
+    <message id="tab.search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="empty.text">
+        <source>Nothing here yet.</source>
+        <translation>Nothing here yet.</translation>
+    </message>
+    <message id="empty.reload">
+        <source>Reload</source>
+        <translation>Reload</translation>
+    </message>
+    <message id="error.notfound.title">
+        <source>Not found</source>
+        <translation>Not found</translation>
+    </message>
+    <message id="error.notfound.text">
+        <source>This is no longer on the server.</source>
+        <translation>This is no longer on the server.</translation>
+    </message>
+    <message id="libraries.empty">
+        <source>This server has no audiobook or podcast library yet.</source>
+        <translation>This server has no audiobook or podcast library yet.</translation>
+    </message>
+    <message id="downloads.empty">
+        <source>Nothing downloaded yet</source>
+        <translation>Nothing downloaded yet</translation>
+    </message>
     <!-- What the player bar says when the audio failed. -->
     <message id="player.error.stream">
         <source>The connection to the server broke off. Press play to go on from here.</source>

@@ -31,9 +31,10 @@ AbstractButton {
         objectName: "toolbarCircle"
         radius: control.inToolbar ? width / 2 : 6
         color: control.inToolbar ? style.circleColor : (control.down || control.hovered ? Theme.separator : "transparent")
-        FocusFrame {
+        FocusRing {
             shown: control.visualFocus
-            radiusOfTarget: parent.radius
+            inset: -3
+            radius: parent.radius + 3
         }
     }
     contentItem: Item {

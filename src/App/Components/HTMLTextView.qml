@@ -62,8 +62,9 @@ TextEdit {
     HoverHandler {
         cursorShape: root.hoveredLink.length > 0 ? Qt.PointingHandCursor : Qt.IBeamCursor
     }
-    FocusFrame {
+    FocusRing {
         shown: root.activeFocus && root.focusedLink < 0
-        radiusOfTarget: 2
+        inset: -3
+        radius: 5
     }
 }

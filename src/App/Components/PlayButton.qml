@@ -57,9 +57,11 @@ PlayNowButton {
         }
     }
 
-    FocusFrame {
-        target: control.background
+    FocusRing {
+        parent: control.background
         shown: control.visualFocus
+        inset: -3
+        radius: Theme.cornerRadius + 3
     }
 
     onClicked: ItemActions.play(item)

@@ -44,7 +44,6 @@ hl_add_cpp_files(
   Components/RichText.h Components/RichText.cpp
 )
 hl_add_qml_files(
-  Components/FocusFrame.qml
   Components/StatusOverlay.qml
   Components/ItemStatusImage.qml
   Components/DownloadIndicator.qml
@@ -66,4 +65,23 @@ hl_add_icons(
   Components/icons/checkmark.svg
   Components/icons/chevron.left.svg
   Components/icons/trash.svg
+)
+
+# Screens: the controllers' base, what a screen shows in place of its content, page stacks and tabs,
+# the way back, the room kept for the mini player bar and the window's width.
+hl_add_cpp_files(
+  Components/BackNavigation.h Components/BackNavigation.cpp
+  Components/ScreenController.h Components/ScreenController.cpp
+)
+hl_add_qml_files(
+  Components/FocusRing.qml
+  Components/EmptyView.qml
+  Components/ScreenStatus.qml
+  Components/PageHeader.qml
+  Components/PageStack.qml
+  Components/LibraryTab.qml
+  Components/LibraryTabView.qml
+)
+hl_add_icons(
+  Components/icons/tray.svg
 )

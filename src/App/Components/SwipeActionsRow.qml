@@ -202,9 +202,9 @@ FocusScope {
         onChosen: index => root.runAction(root.actions[index].edge)
     }
 
-    FocusFrame {
+    FocusRing {
         shown: root.activeFocus
-        anchors.margins: 1
-        radiusOfTarget: 0
+        inset: 1
+        radius: 3
     }
 }

@@ -5,6 +5,10 @@ import Hearthlark
 // The app's look: one palette for the light and one for the dark desktop, and the sizes the
 // screens share. The Basic style draws every control from these colours, so the screens look the
 // same offscreen and under a real display.
+//
+// The window bounds every layout: a width that a phone layout takes from the screen's bounds is
+// read from the window, as the attached `Window.width` of the item that needs it, never from
+// `Screen`.
 QtObject {
     readonly property bool dark: Appearance.dark
 
@@ -26,6 +30,9 @@ QtObject {
 
     readonly property int cornerRadius: 7
     readonly property int padding: 16
+    // The least window size: every control of the full-screen player fits.
+    readonly property int minimumWindowWidth: 360
+    readonly property int minimumWindowHeight: 520
 
     readonly property font headline: Qt.font({ pixelSize: 17, weight: Font.DemiBold })
     readonly property font serifHeadline: Qt.font({ family: "DejaVu Serif", pixelSize: 20, weight: Font.DemiBold })

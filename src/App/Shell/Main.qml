@@ -6,6 +6,8 @@ ApplicationWindow {
     id: window
     width: 420
     height: 760
+    minimumWidth: Theme.minimumWindowWidth
+    minimumHeight: Theme.minimumWindowHeight
     visible: true
     title: "Hearthlark"
     color: Theme.background
