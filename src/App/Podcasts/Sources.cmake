@@ -10,9 +10,35 @@ hl_add_cpp_files(
 )
 hl_add_qml_files(
   Podcasts/PodcastLibraryView.qml
+  Podcasts/PodcastLibraryViewListenNowView.qml
+  Podcasts/PodcastLibraryViewLatestEpisodesView.qml
+  Podcasts/PodcastLibraryViewLibraryView.qml
+  Podcasts/PodcastView.qml
+  Podcasts/PodcastViewHeader.qml
+  Podcasts/PodcastViewToolbarModifier.qml
+  Podcasts/PodcastLoadView.qml
+  Podcasts/AllEpisodesView.qml
+  Podcasts/EpisodeFilterSortMenuButton.qml
+  Podcasts/EpisodeView.qml
+  Podcasts/EpisodePlayButton.qml
   Podcasts/EpisodeRow.qml
+  Podcasts/EpisodeIndependentRow.qml
+  Podcasts/EpisodesListRow.qml
+  Podcasts/EpisodesLatestList.qml
+  Podcasts/EpisodesTable.qml
+  Podcasts/EpisodeTableContainer.qml
+  Podcasts/EpisodeFeatured.qml
+  Podcasts/EpisodeFeaturedRow.qml
+  Podcasts/PodcastCover.qml
+  Podcasts/PodcastsGrid.qml
+  Podcasts/PodcastsRow.qml
+  Podcasts/PodcastsRowContainer.qml
 )
 hl_add_icons(
+  Podcasts/icons/arrow.up.arrow.down.circle.fill.svg
+  Podcasts/icons/chevron.down.svg
   Podcasts/icons/clock.svg
+  Podcasts/icons/e.square.fill.svg
+  Podcasts/icons/number.svg
   Podcasts/icons/tray.full.svg
 )
