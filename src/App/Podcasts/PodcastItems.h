@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMetaType>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 // What the podcast screens pass between each other and into item list models.
@@ -20,6 +22,13 @@ template <typename T>
     for (const std::shared_ptr<T> &item : list)
         items.append(item);
     return items;
+}
+
+// The same when the list arrives.
+template <typename T>
+[[nodiscard]] QCoro::Task<QList<ItemPtr>> itemsOf(QCoro::Task<QList<std::shared_ptr<T>>> list)
+{
+    co_return asItems(co_await std::move(list));
 }
 
 // A list of episodes handed from one page to the next (the podcast page's episodes to the

@@ -94,7 +94,35 @@ void PodcastHomeController::showRows(const QList<Row> &rows)
     Q_EMIT rowsChanged();
 }
 
-// ---- Latest episodes -----------------------------------------------------------------------------
+// ---- Lists of one kind ---------------------------------------------------------------------------
+
+LibraryItemsController::LibraryItemsController(Load load, QObject *parent)
+    : ScreenLoad(parent), m_load(std::move(load)), m_items(new ItemListModel(this))
+{
+}
+
+void LibraryItemsController::setLibraryId(const QString &libraryId)
+{
+    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
+    if (change == LibraryChange::none)
+        return;
+    Q_EMIT libraryIdChanged();
+    if (change == LibraryChange::other) {
+        m_items->setItems({});
+        startOver();
+    }
+}
+
+LibraryItemsController::Fetch LibraryItemsController::fetch()
+{
+    return [load = m_load, libraryId = m_libraryId] { return load(libraryId); };
+}
+
+bool LibraryItemsController::apply(QList<ItemPtr> &&items)
+{
+    m_items->setItems(items);
+    return !items.isEmpty();
+}
 
 LatestEpisodesController::LatestEpisodesController(QObject *parent)
     : LatestEpisodesController(
@@ -105,34 +133,10 @@ LatestEpisodesController::LatestEpisodesController(QObject *parent)
 
 LatestEpisodesController::LatestEpisodesController(std::function<QCoro::Task<QList<EpisodePtr>>(int, QString)> load,
                                                    QObject *parent)
-    : ScreenLoad(parent), m_load(std::move(load)), m_episodes(new ItemListModel(this))
+    : LibraryItemsController([load = std::move(load)](QString libraryId) { return itemsOf(load(limit, libraryId)); },
+                             parent)
 {
 }
-
-void LatestEpisodesController::setLibraryId(const QString &libraryId)
-{
-    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
-    if (change == LibraryChange::none)
-        return;
-    Q_EMIT libraryIdChanged();
-    if (change == LibraryChange::other) {
-        m_episodes->setItems({});
-        startOver();
-    }
-}
-
-LatestEpisodesController::Fetch LatestEpisodesController::fetch()
-{
-    return [load = m_load, libraryId = m_libraryId] { return load(limit, libraryId); };
-}
-
-bool LatestEpisodesController::apply(QList<EpisodePtr> &&episodes)
-{
-    m_episodes->setItems(asItems(episodes));
-    return !episodes.isEmpty();
-}
-
-// ---- Library -------------------------------------------------------------------------------------
 
 PodcastLibraryController::PodcastLibraryController(QObject *parent)
     : PodcastLibraryController([](QString libraryId) { return AudiobookshelfClient::shared().getAllPodcasts(libraryId); },
@@ -142,31 +146,8 @@ PodcastLibraryController::PodcastLibraryController(QObject *parent)
 
 PodcastLibraryController::PodcastLibraryController(std::function<QCoro::Task<QList<PodcastPtr>>(QString)> load,
                                                    QObject *parent)
-    : ScreenLoad(parent), m_load(std::move(load)), m_podcasts(new ItemListModel(this))
+    : LibraryItemsController([load = std::move(load)](QString libraryId) { return itemsOf(load(libraryId)); }, parent)
 {
-}
-
-void PodcastLibraryController::setLibraryId(const QString &libraryId)
-{
-    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
-    if (change == LibraryChange::none)
-        return;
-    Q_EMIT libraryIdChanged();
-    if (change == LibraryChange::other) {
-        m_podcasts->setItems({});
-        startOver();
-    }
-}
-
-PodcastLibraryController::Fetch PodcastLibraryController::fetch()
-{
-    return [load = m_load, libraryId = m_libraryId] { return load(libraryId); };
-}
-
-bool PodcastLibraryController::apply(QList<PodcastPtr> &&podcasts)
-{
-    m_podcasts->setItems(asItems(podcasts));
-    return !podcasts.isEmpty();
 }
 
 } // namespace App

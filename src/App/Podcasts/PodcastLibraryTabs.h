@@ -77,12 +77,42 @@ private:
     QHash<QString, QPointer<ItemListModel>> m_models; // by row id
 };
 
-// The latest episodes tab: the 20 most recent episodes of the library's podcasts.
-class LatestEpisodesController : public ScreenLoad<QList<EpisodePtr>> {
+// A tab that lists items of one kind of the library (`items`), in the server's order; an empty
+// answer is the empty state.
+class LibraryItemsController : public ScreenLoad<QList<ItemPtr>> {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("One of its subclasses says what it lists.")
     Q_PROPERTY(QString libraryId READ libraryId WRITE setLibraryId NOTIFY libraryIdChanged)
-    Q_PROPERTY(ItemListModel *episodes READ episodes CONSTANT)
+
+public:
+    using Load = std::function<QCoro::Task<QList<ItemPtr>>(QString)>;
+
+    [[nodiscard]] const QString &libraryId() const { return m_libraryId; }
+    void setLibraryId(const QString &libraryId);
+    [[nodiscard]] ItemListModel *items() const { return m_items; }
+
+Q_SIGNALS:
+    void libraryIdChanged();
+
+protected:
+    // Loads with `load` (the library id in).
+    LibraryItemsController(Load load, QObject *parent);
+
+    [[nodiscard]] Fetch fetch() override;
+    bool apply(QList<ItemPtr> &&items) override;
+
+private:
+    Load m_load;
+    QString m_libraryId;
+    ItemListModel *m_items;
+};
+
+// The latest episodes tab: the 20 most recent episodes of the library's podcasts.
+class LatestEpisodesController : public LibraryItemsController {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(ItemListModel *episodes READ items CONSTANT)
 
 public:
     static constexpr int limit = 20;
@@ -91,51 +121,20 @@ public:
     // Loads with `load` (the limit and the library id in).
     explicit LatestEpisodesController(std::function<QCoro::Task<QList<EpisodePtr>>(int, QString)> load,
                                       QObject *parent = nullptr);
-
-    [[nodiscard]] const QString &libraryId() const { return m_libraryId; }
-    void setLibraryId(const QString &libraryId);
-    [[nodiscard]] ItemListModel *episodes() const { return m_episodes; }
-
-Q_SIGNALS:
-    void libraryIdChanged();
-
-protected:
-    [[nodiscard]] Fetch fetch() override;
-    bool apply(QList<EpisodePtr> &&episodes) override;
-
-private:
-    std::function<QCoro::Task<QList<EpisodePtr>>(int, QString)> m_load;
-    QString m_libraryId;
-    ItemListModel *m_episodes;
+    [[nodiscard]] ItemListModel *episodes() const { return items(); }
 };
 
 // The library tab: every podcast of the library.
-class PodcastLibraryController : public ScreenLoad<QList<PodcastPtr>> {
+class PodcastLibraryController : public LibraryItemsController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString libraryId READ libraryId WRITE setLibraryId NOTIFY libraryIdChanged)
-    Q_PROPERTY(ItemListModel *podcasts READ podcasts CONSTANT)
+    Q_PROPERTY(ItemListModel *podcasts READ items CONSTANT)
 
 public:
     explicit PodcastLibraryController(QObject *parent = nullptr);
     explicit PodcastLibraryController(std::function<QCoro::Task<QList<PodcastPtr>>(QString)> load,
                                       QObject *parent = nullptr);
-
-    [[nodiscard]] const QString &libraryId() const { return m_libraryId; }
-    void setLibraryId(const QString &libraryId);
-    [[nodiscard]] ItemListModel *podcasts() const { return m_podcasts; }
-
-Q_SIGNALS:
-    void libraryIdChanged();
-
-protected:
-    [[nodiscard]] Fetch fetch() override;
-    bool apply(QList<PodcastPtr> &&podcasts) override;
-
-private:
-    std::function<QCoro::Task<QList<PodcastPtr>>(QString)> m_load;
-    QString m_libraryId;
-    ItemListModel *m_podcasts;
+    [[nodiscard]] ItemListModel *podcasts() const { return items(); }
 };
 
 } // namespace App
