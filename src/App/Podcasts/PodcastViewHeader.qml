@@ -94,6 +94,7 @@ Item {
             color: root.foreground
         }
         RowLayout {
+            id: facts
             objectName: "podcastFacts"
             Layout.fillWidth: true
             Layout.topMargin: 5
@@ -114,14 +115,14 @@ Item {
                     objectName: "podcastEpisodeCount"
                     text: String(root.episodeCount)
                     textFormat: Text.PlainText
-                    font: parent.parent.footnote
+                    font: facts.footnote
                     color: root.foreground
                 }
             }
             Text {
                 visible: explicitMark.visible
                 text: "\u2022"
-                font: parent.footnote
+                font: facts.footnote
                 color: root.foreground
             }
             Symbol {
@@ -136,7 +137,7 @@ Item {
             Text {
                 visible: podcastType.visible
                 text: "\u2022"
-                font: parent.footnote
+                font: facts.footnote
                 color: root.foreground
             }
             Text {
@@ -146,13 +147,13 @@ Item {
                 text: !root.podcast || root.podcast.podcastType === "" ? ""
                       : qsTrId(root.podcast.podcastType === "serial" ? "podcast.serial" : "podcast.episodic")
                 textFormat: Text.PlainText
-                font: parent.footnote
+                font: facts.footnote
                 color: root.foreground
             }
             Text {
                 visible: genres.visible
                 text: "\u2022"
-                font: parent.footnote
+                font: facts.footnote
                 color: root.foreground
             }
             Text {
@@ -165,7 +166,7 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font: parent.footnote
+                font: facts.footnote
                 color: root.foreground
             }
             Item { Layout.fillWidth: true }
