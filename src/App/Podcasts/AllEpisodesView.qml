@@ -12,17 +12,17 @@ Item {
     property string podcastId
     // The podcast page's episodes (an EpisodeList).
     property var episodes
-    readonly property alias controller: controller
+    readonly property alias controller: allEpisodes
     readonly property alias list: list
 
     function openEpisode(episode) {
         root.StackView.view.openPage(episodePage, { "episode": episode })
     }
 
-    onVisibleChanged: if (visible) controller.reloadStored()
+    onVisibleChanged: if (visible) allEpisodes.reloadStored()
 
     AllEpisodesController {
-        id: controller
+        id: allEpisodes
         podcastId: root.podcastId
         episodes: root.episodes
         query: search.text
@@ -42,7 +42,7 @@ Item {
             page: root
             title: qsTrId("title.episodes")
             EpisodeFilterSortMenuButton {
-                menu: controller.filterSort
+                menu: allEpisodes.filterSort
             }
         }
         TextField {
@@ -73,14 +73,9 @@ Item {
                     sourceSize.height: 16
                 }
             }
-            Keys.onEscapePressed: event => {
-                if (text.length > 0) {
-                    clear()
-                    event.accepted = true
-                } else {
-                    event.accepted = false
-                }
-            }
+            // Escape empties the field first; once it is empty, Escape goes back.
+            Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && text.length > 0
+            Keys.onEscapePressed: clear()
         }
         ListView {
             id: list
@@ -88,7 +83,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: controller.visibleEpisodes
+            model: allEpisodes.visibleEpisodes
             reuseItems: true
             boundsBehavior: Flickable.DragOverBounds
             bottomMargin: safeArea.bottomPadding
@@ -105,7 +100,7 @@ Item {
                 visible: list.count === 0
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: qsTrId(controller.episodes.count === 0 ? "episodes.empty" : "episodes.filter.empty")
+                text: qsTrId(allEpisodes.episodes.count === 0 ? "episodes.empty" : "episodes.filter.empty")
                 textFormat: Text.PlainText
                 font: Theme.subheadline
                 color: Theme.secondaryText

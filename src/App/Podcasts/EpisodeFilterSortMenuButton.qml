@@ -56,12 +56,21 @@ AbstractButton {
         objectName: "episodeFilterSortPopup"
         y: root.height
         x: root.fullForm ? root.width - width : 0
+        implicitWidth: 230
+        padding: 4
+        background: Rectangle {
+            implicitWidth: 230
+            color: Theme.surface
+            border.color: Theme.separator
+            radius: 10
+        }
+        // One entry per place, kept while the menu's choices change (only their marks do).
         Repeater {
-            model: root.menu ? root.menu.entries : []
+            model: root.menu ? root.menu.entries.length : 0
             MenuItem {
                 id: entry
-                required property var modelData
                 required property int index
+                readonly property var modelData: root.menu.entries[index]
                 readonly property bool divider: modelData.divider === true
                 objectName: "filterSortEntry-" + (divider ? "divider" + index : modelData.key)
                 enabled: !divider
@@ -90,6 +99,7 @@ AbstractButton {
                     }
                 }
                 background: Rectangle {
+                    radius: 6
                     color: !entry.divider && (entry.highlighted || entry.down) ? Theme.separator : "transparent"
                     Rectangle {
                         visible: entry.divider
@@ -99,7 +109,10 @@ AbstractButton {
                         color: Theme.separator
                     }
                 }
-                onTriggered: root.menu.trigger(index)
+                onTriggered: {
+                    popup.close()
+                    root.menu.trigger(index)
+                }
             }
         }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Hearthlark
 
@@ -8,7 +9,7 @@ Item {
     id: root
     objectName: "podcastLatestEpisodesView"
     property string libraryId
-    readonly property alias controller: controller
+    readonly property alias controller: latest
     readonly property alias list: list
 
     function openEpisode(episode) {
@@ -16,11 +17,11 @@ Item {
     }
 
     property bool _shown: false
-    onVisibleChanged: if (visible && _shown) controller.reload()
+    onVisibleChanged: if (visible && _shown) latest.reload()
     Component.onCompleted: _shown = true
 
     LatestEpisodesController {
-        id: controller
+        id: latest
         libraryId: root.libraryId
     }
     NowPlayingBarSafeAreaModel { id: safeArea }
@@ -38,7 +39,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: status.showsContent
-            model: controller.episodes
+            model: latest.episodes
             bottomMargin: safeArea.bottomPadding
             onOpened: episode => root.openEpisode(episode)
         }
@@ -48,7 +49,7 @@ Item {
         id: status
         anchors.fill: parent
         anchors.topMargin: 48
-        controller: controller
+        controller: latest
         flickable: list
         page: root
         emptyText: qsTrId("podcasts.latest.empty")

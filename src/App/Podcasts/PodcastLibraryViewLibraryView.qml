@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Hearthlark
 
@@ -8,7 +9,7 @@ Item {
     id: root
     objectName: "podcastLibraryGridView"
     property string libraryId
-    readonly property alias controller: controller
+    readonly property alias controller: podcastLibrary
     readonly property alias grid: grid
 
     function openPodcast(podcast) {
@@ -16,11 +17,11 @@ Item {
     }
 
     property bool _shown: false
-    onVisibleChanged: if (visible && _shown) controller.reload()
+    onVisibleChanged: if (visible && _shown) podcastLibrary.reload()
     Component.onCompleted: _shown = true
 
     PodcastLibraryController {
-        id: controller
+        id: podcastLibrary
         libraryId: root.libraryId
     }
     NowPlayingBarSafeAreaModel { id: safeArea }
@@ -44,7 +45,7 @@ Item {
             clip: true
             topMargin: 8
             bottomMargin: safeArea.bottomPadding
-            model: controller.podcasts
+            model: podcastLibrary.podcasts
             onOpened: podcast => root.openPodcast(podcast)
         }
     }
@@ -53,7 +54,7 @@ Item {
         id: status
         anchors.fill: parent
         anchors.topMargin: 48
-        controller: controller
+        controller: podcastLibrary
         flickable: grid
         page: root
         emptyText: qsTrId("podcasts.library.empty")

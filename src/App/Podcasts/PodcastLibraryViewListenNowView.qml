@@ -12,7 +12,7 @@ Item {
     objectName: "podcastListenNowView"
     property string libraryId
     property var libraries: []
-    readonly property alias controller: controller
+    readonly property alias controller: home
     readonly property alias list: list
 
     function openEpisode(episode) {
@@ -22,10 +22,10 @@ Item {
         root.StackView.view.openPage(podcastLoadPage, { "itemId": podcast.id })
     }
 
-    onVisibleChanged: if (visible && controller.loadState !== ScreenController.Ready && !controller.loading) controller.reload()
+    onVisibleChanged: if (visible && home.loadState !== ScreenController.Ready && !home.loading) home.reload()
 
     PodcastHomeController {
-        id: controller
+        id: home
         libraryId: root.libraryId
     }
     NowPlayingBarSafeAreaModel { id: safeArea }
@@ -48,7 +48,7 @@ Item {
             Layout.fillHeight: true
             visible: status.showsContent
             clip: true
-            model: controller.rows
+            model: home.rows
             spacing: 20
             topMargin: 8
             bottomMargin: safeArea.bottomPadding + 20
@@ -102,7 +102,7 @@ Item {
         id: status
         anchors.fill: parent
         anchors.topMargin: 48
-        controller: controller
+        controller: home
         flickable: list
         page: root
         emptyText: qsTrId("podcasts.home.empty")

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Hearthlark
 
 // A podcast opened by its id alone (a home row's cover, an episode's podcast): the loading view
@@ -10,11 +11,14 @@ Item {
     objectName: "podcastLoadView"
     // The podcast's id.
     property string itemId
-    readonly property alias controller: controller
+    readonly property alias controller: podcastLoad
     readonly property Item content: podcastPage.item
+    // The page's place on its stack, for the podcast page shown in its place.
+    readonly property int stackIndex: StackView.index
+    readonly property var stackView: StackView.view
 
     PodcastLoadController {
-        id: controller
+        id: podcastLoad
         podcastId: root.itemId
     }
 
@@ -23,7 +27,7 @@ Item {
         id: header
         anchors.left: parent.left
         anchors.right: parent.right
-        visible: controller.loadState === ScreenController.Failed || controller.loadState === ScreenController.Empty
+        visible: podcastLoad.loadState === ScreenController.Failed || podcastLoad.loadState === ScreenController.Empty
         page: root
     }
 
@@ -32,7 +36,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        controller: controller
+        controller: podcastLoad
         page: root
         errorTitle: qsTrId("error.unavailable.podcast")
         errorSymbol: "waveform"
@@ -43,11 +47,11 @@ Item {
     Loader {
         id: podcastPage
         anchors.fill: parent
-        active: controller.loadState === ScreenController.Ready
+        active: podcastLoad.loadState === ScreenController.Ready
         sourceComponent: PodcastView {
-            podcast: controller.podcast
-            presented: root.StackView.index > 0
-            stackView: root.StackView.view
+            podcast: podcastLoad.podcast
+            presented: root.stackIndex > 0
+            stackView: root.stackView
         }
     }
 }

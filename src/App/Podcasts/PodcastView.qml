@@ -20,13 +20,13 @@ Item {
 
     property bool navigationBarVisible: false
     property color backgroundColor: coverColor.found ? coverColor.color : Theme.surface
-    readonly property alias controller: controller
+    readonly property alias controller: podcastPage
     readonly property alias list: list
-    readonly property bool showsContent: controller.loadState === ScreenController.Ready
+    readonly property bool showsContent: podcastPage.loadState === ScreenController.Ready
 
     // The page came on screen again (back from a page above it, back on its tab).
     function appeared() {
-        controller.reload()
+        podcastPage.reload()
         coverColor.analyse()
     }
     function openEpisode(episode) {
@@ -35,7 +35,7 @@ Item {
     }
     function openAllEpisodes() {
         if (stackView)
-            stackView.openPage(allEpisodesPage, { "podcastId": controller.podcastId, "episodes": controller.allEpisodes })
+            stackView.openPage(allEpisodesPage, { "podcastId": podcastPage.podcastId, "episodes": podcastPage.allEpisodes })
     }
 
     property bool _shown: false
@@ -46,7 +46,7 @@ Item {
     }
 
     PodcastPageController {
-        id: controller
+        id: podcastPage
         podcast: root.podcast
     }
     CoverColor {
@@ -65,7 +65,7 @@ Item {
         id: list
         objectName: "podcastEpisodes"
         anchors.fill: parent
-        model: root.showsContent ? controller.episodes : null
+        model: root.showsContent ? podcastPage.episodes : null
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
         bottomMargin: safeArea.bottomPadding
@@ -79,7 +79,7 @@ Item {
                 id: header
                 width: parent.width
                 podcast: root.podcast
-                episodeCount: controller.episodeCount
+                episodeCount: podcastPage.episodeCount
                 backgroundColor: root.backgroundColor
                 onNavigationBarVisibleChanged: root.navigationBarVisible = navigationBarVisible
             }
@@ -95,7 +95,7 @@ Item {
                 width: parent.width - 30
                 height: visible ? 45 : 0
                 EpisodeFilterSortMenuButton {
-                    menu: controller.filterSort
+                    menu: podcastPage.filterSort
                 }
                 Item { Layout.fillWidth: true }
                 Button {
@@ -125,7 +125,7 @@ Item {
                 bottomPadding: 24
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                text: qsTrId(controller.episodeCount === 0 ? "episodes.empty" : "episodes.filter.empty")
+                text: qsTrId(podcastPage.episodeCount === 0 ? "episodes.empty" : "episodes.filter.empty")
                 textFormat: Text.PlainText
                 font: Theme.subheadline
                 color: Theme.secondaryText
@@ -143,7 +143,7 @@ Item {
         y: list.headerItem ? Math.max(0, list.headerItem.y - list.contentY + list.headerItem.podcastHeaderHeight) : 0
         width: parent.width
         height: parent.height - y
-        controller: controller
+        controller: podcastPage
         flickable: list
         page: root
         emptyText: qsTrId("episodes.empty")
@@ -153,7 +153,7 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         podcast: root.podcast
-        episodeCount: controller.episodeCount
+        episodeCount: podcastPage.episodeCount
         navigationBarVisible: root.navigationBarVisible
         backgroundColor: root.backgroundColor
         presented: root.presented

@@ -12,7 +12,7 @@ GridView {
 
     readonly property real coverWidth: Math.max(10, cellWidth - 9)
 
-    cellWidth: width / 2
+    cellWidth: Math.max(1, width / 2)
     cellHeight: coverWidth + 52
     reuseItems: true
     boundsBehavior: Flickable.DragOverBounds

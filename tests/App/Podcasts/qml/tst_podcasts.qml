@@ -57,7 +57,11 @@ Rectangle {
             return tabs
         }
         function showTab(view, index) {
-            mouseClick(findChild(tabsOf(view), "tabButton" + index))
+            const button = findChild(tabsOf(view), "tabButton" + index)
+            // The tab bar is laid out before its buttons are clicked.
+            tryVerify(() => button.width > 0 && button.mapToItem(stage, 0, 0).x >= index * button.width - 1)
+            mouseClick(button)
+            compare(tabsOf(view).currentIndex, index)
             const tab = tabsOf(view).tab(index)
             tryCompare(tab.stack, "busy", false)
             return tab
@@ -72,9 +76,8 @@ Rectangle {
             return stack.currentItem
         }
         function child(item, name) {
-            const found = findChild(item, name)
-            verify(found !== null, name)
-            return found
+            tryVerify(() => findChild(item, name) !== null, 5000, name)
+            return findChild(item, name)
         }
         function names(list) {
             const out = []
@@ -117,6 +120,7 @@ Rectangle {
             // Sizes follow the window.
             compare(featured.cardWidth, (stage.width - 50) / 1.5)
             tryVerify(() => featured.itemAtIndex(0) !== null)
+            tryVerify(() => child(featured.itemAtIndex(0), "featuredCover").loaded, 10000)
             shoot("01-home")
 
             home.list.positionViewAtEnd()
@@ -174,6 +178,7 @@ Rectangle {
             compare(latest.list.count, 20)
 
             // A tab whose first load fails: the error view with a retry.
+            view.destroy()
             const failing = createTemporaryObject(libraryComponent, stage)
             const failingLatest = showTab(failing, 1).stack.currentItem
             tryCompare(failingLatest.controller, "loadState", ScreenController.Failed, 10000)
@@ -193,14 +198,17 @@ Rectangle {
             const library = showTab(view, 2).stack.currentItem
             waitReady(library.controller)
             compare(library.grid.count, 3)
-            compare(library.grid.cellWidth, library.grid.width / 2)
+            tryCompare(library.grid, "cellWidth", library.grid.width / 2)
+            verify(library.grid.width > 300)
             // The podcast without a cover shows the placeholder, without an author only its name.
             const field = child(library.grid, "podcastCover-podcast-field-recordings")
             verify(child(field, "itemImagePlaceholder").visible)
             verify(!child(field, "podcastCoverAuthor").visible)
+            tryVerify(() => child(child(library.grid, "podcastCover-podcast-night-desk"), "podcastCoverImage").loaded, 10000)
             shoot("06-library")
 
             harness.answer("libraries/lib-podcasts/items", "empty")
+            view.destroy()
             const empty = createTemporaryObject(libraryComponent, stage)
             const emptyLibrary = showTab(empty, 2).stack.currentItem
             tryCompare(emptyLibrary.controller, "loadState", ScreenController.Empty, 10000)
@@ -233,6 +241,7 @@ Rectangle {
             compare(child(page, "filterLabel").text, qsTrId("sort.unfinished"))
             verify(!page.navigationBarVisible)
             verify(!child(page, "podcastToolbarTitle").visible)
+            tryVerify(() => child(header, "podcastCover").loaded, 10000)
             shoot("08-podcast-page")
 
             page.list.contentY = page.list.originY + 700
