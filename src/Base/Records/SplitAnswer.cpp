@@ -1,7 +1,6 @@
 #include "Base/Records/SplitAnswer.h"
 
 #include <bit>
-#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

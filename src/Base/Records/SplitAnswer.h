@@ -18,12 +18,12 @@
 // the rest, the envelope, is parsed; a list's elements are parsed as the reader reaches its
 // marker, a few at a time, each on its own.
 //
-// Together the envelope and the elements are all of the answer but the brackets and commas of
-// the lists cut out, and each is parsed as strictly as a whole answer (UTF-8, nesting: an element
-// lies two levels deep), so the answer is well-formed exactly when they all are. Elements that
-// are not read are still parsed, by checkUnread(). When any part is not well-formed,
-// SplitAnswer::Malformed is thrown: the caller then parses the whole answer for the failure
-// that answer gives.
+// Together the envelope and the elements are all of the answer but the commas between the
+// elements, and each is parsed as strictly as a whole answer (UTF-8, nesting: an element lies two
+// levels deep), so the answer is well-formed exactly when they all are. Elements that are not
+// read are still parsed, by checkUnread(). When any part is not well-formed, cut(), elements()
+// and checkUnread() throw SplitAnswer::Malformed: the caller then parses the whole answer for the
+// failure that answer gives.
 
 namespace ServerRecords::Strict {
 
