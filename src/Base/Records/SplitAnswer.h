@@ -39,10 +39,10 @@ public:
     [[nodiscard]] static QList<Scanner> scanners();
 
     // Cuts the lists out of `json`, which has SIMDJSON_PADDING bytes of room after it and must
-    // outlive this, unchanged; by the fastest scanner unless one is given. None when the answer
-    // cannot be cut: its root is not an object, it has no list at the root, a list is closed by
-    // '}' or not at all, or it is larger than the parser reads. Throws Malformed when the envelope
-    // is not well-formed.
+    // outlive this, unchanged; by the fastest scanner unless one of scanners() is given. None when
+    // the answer cannot be cut: its root is not an object, it has no list at the root, a list is
+    // closed by '}' or not at all, or it is larger than the parser reads. Throws Malformed when
+    // the envelope is not well-formed.
     [[nodiscard]] static std::optional<SplitAnswer> cut(const QByteArray &json,
                                                         std::optional<Scanner> scanner = std::nullopt);
 
