@@ -24,7 +24,7 @@ AbstractButton {
     readonly property bool finished: hasProgress && progress >= 1
     readonly property bool showsBar: hasProgress && progress > 0 && progress < 1
     readonly property string timeText: hasProgress ? Durations.formatMinutesOrClock(remainingTime)
-                                                   : Durations.formatMinutesOrClock(item ? item.duration : 0)
+                                                   : Durations.formatMinutesOrClock(item ? item.duration ?? 0 : 0)
     readonly property color labelColor: highlighted ? "black" : Theme.text
 
     objectName: "episodePlayButton"

@@ -30,7 +30,7 @@ Item {
         Text {
             objectName: "episodeDate"
             Layout.fillWidth: true
-            text: root.episode ? root.episode.formattedReleaseDate : ""
+            text: root.episode ? root.episode.formattedReleaseDate ?? "" : ""
             textFormat: Text.PlainText
             font.pixelSize: Theme.subheadline.pixelSize
             font.capitalization: Font.SmallCaps
@@ -49,7 +49,7 @@ Item {
         Text {
             objectName: "episodeDescription"
             Layout.fillWidth: true
-            visible: root.episode !== undefined && root.episode.hasDescriptionText
+            visible: root.episode !== undefined && root.episode.hasDescriptionText === true
             text: visible ? root.episode.descriptionText : ""
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
