@@ -18,9 +18,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
@@ -62,7 +59,7 @@ AudioPlayer &AudioPlayer::shared()
 }
 
 AudioPlayer::AudioPlayer()
-    : m_audioPlayer(std::make_unique<Platform::QueuePlayer>()), m_network(std::make_unique<QNetworkAccessManager>())
+    : m_audioPlayer(std::make_unique<Platform::QueuePlayer>())
 {
     m_enableChapterTrack = Platform::UserDefaults::standard().boolean(enableChapterTrackKey);
     updateSkipIntervals();
@@ -508,8 +505,7 @@ Platform::PlayerItemPtr AudioPlayer::getAVPlayerItem(const PlayableItemPtr &item
     } catch (const std::exception &) {
         // No usable record: stream.
     }
-    const auto &client = AudiobookshelfClient::shared();
-    return std::make_shared<Platform::PlayerItem>(Timeline::streamUrl(client.serverUrl(), track.contentUrl, client.token()));
+    return std::make_shared<Platform::PlayerItem>(AudiobookshelfClient::shared().address()->trackUrl(track.contentUrl));
 }
 
 QString AudioPlayer::itemKey() const { return m_item ? m_item->id() : QStringLiteral("unknown"); }
@@ -664,14 +660,8 @@ QCoro::Task<void> AudioPlayer::loadArtwork(PlayableItemPtr item, quint64 startSe
     std::optional<QUrl> saved;
     if (url.isLocalFile()) {
         saved = center.saveArtworkFile(url.toLocalFile());
-    } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-        QNetworkRequest request(url);
-        request.setTransferTimeout(30000);
-        std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-        co_await reply.get();
-        if (reply->error() != QNetworkReply::NoError)
-            co_return;
-        saved = center.saveArtwork(reply->readAll());
+    } else if (const auto bytes = co_await AudiobookshelfClient::shared().fetchImage(url, std::chrono::seconds(30))) {
+        saved = center.saveArtwork(*bytes);
     }
     if (!saved)
         co_return;
