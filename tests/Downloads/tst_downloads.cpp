@@ -110,6 +110,13 @@ private Q_SLOTS:
         // Files keep the stored extension after the added dot, as earlier versions wrote them.
         QVERIFY(trackPath(bookId, 1).endsWith(bookId + QLatin1String("_1..mp3")));
         QCOMPARE(contentOf(DownloadManager::shared().coverURL(bookId).toLocalFile()), coverBytes());
+        // The cover went out with the token in the header, not in its address.
+        for (const auto &r : server().requests()) {
+            if (r.path == QStringLiteral("/api/items/") + bookId + "/cover") {
+                QCOMPARE(r.header("Authorization"), std::optional<QByteArray>("Bearer " + token.toUtf8()));
+                QVERIFY(!r.hasQuery || !r.queryNames().contains(QStringLiteral("token")));
+            }
+        }
         QCOMPARE(OfflineManager::shared().getChapters(bookId).size(), 2);
         const auto record = OfflineManager::shared().getOfflineAudiobook(bookId);
         QCOMPARE(record->name(), QStringLiteral("The Second Engine"));
