@@ -225,6 +225,7 @@ void QueuePlayer::handleLoadHook(quint64 hookId)
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkReply *reply = m_network->head(request);
+    m_resolving = reply;
     const auto refused = followSafeRedirects(reply);
     connect(reply, &QNetworkReply::finished, this, [this, reply, refused, url, hookId] {
         reply->deleteLater();
@@ -422,6 +423,9 @@ void QueuePlayer::removeAllItems()
     m_position = 0;
     if (m_seek)
         finishSeek(false);
+    // mpv must not wait on a server that is slow to answer for a stream that is going.
+    if (m_resolving)
+        m_resolving->abort();
     if (m_mpv) {
         // Stops the current file and clears mpv's playlist; its end comes as a stop.
         const char *args[] = {"stop", nullptr};

@@ -19,6 +19,7 @@
 struct mpv_handle;
 struct mpv_event;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace Platform {
 
@@ -170,6 +171,7 @@ private:
     mpv_handle *m_mpv = nullptr;
     std::atomic_bool m_wakeupPending = false;
     QNetworkAccessManager *m_network = nullptr; // for the redirects of streams, made when needed
+    QPointer<QNetworkReply> m_resolving;        // the stream mpv waits for (handleLoadHook)
 
     std::vector<Entry> m_queue;
     // mpv's entry that is playing now (it may be one that we have dropped already).

@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -192,18 +193,20 @@ QCoro::Task<bool> AudioPlayer::audioStarted(std::chrono::milliseconds timeout)
     const quint64 serial = m_startSerial;
     QElapsedTimer elapsed;
     elapsed.start();
+    // Looks again every few milliseconds rather than awaiting startStateChanged: QCoro 0.8 queues
+    // each emission of an awaited signal to its sender, and a second emission before the first is
+    // delivered resumes the coroutine once more, after it has moved on (or ended).
+    constexpr auto poll = std::chrono::milliseconds(20);
     while (serial == m_startSerial && m_startState == StartState::opening) {
         const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
-        if (left <= std::chrono::milliseconds(0)
-            || !co_await qCoro(this, &AudioPlayer::startStateChanged, left)) {
-            if (serial == m_startSerial && m_startState == StartState::opening) {
-                qCWarning(Platform::Log::audioPlayer, "The audio did not start in time");
-                m_playbackError = QStringLiteral("player.error.start");
-                setStartState(StartState::failed);
-                stopPlayback();
-            }
+        if (left <= std::chrono::milliseconds(0)) {
+            qCWarning(Platform::Log::audioPlayer, "The audio did not start in time");
+            m_playbackError = QStringLiteral("player.error.start");
+            setStartState(StartState::failed);
+            stopPlayback();
             break;
         }
+        co_await QCoro::sleepFor(std::min(left, poll));
     }
     co_return serial == m_startSerial && m_startState == StartState::playing;
 }

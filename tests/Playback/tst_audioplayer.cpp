@@ -603,7 +603,8 @@ void TestAudioPlayer::streamCutMidPlayPausesWhereItWas()
         if (down)
             return FakeResponse::hangUp();
         auto file = FakeResponse::file(bookTracks()[r.path.section(QLatin1Char('/'), -1).toInt()].file, "audio/wav");
-        if (r.path.endsWith(QLatin1String("/0")) && !resumed) {
+        // (The player asks for the stream's address first: only the transfer itself breaks off.)
+        if (r.path.endsWith(QLatin1String("/0")) && !resumed && r.method == "GET") {
             file.droppingAfter(44 + 24000);
             down = true;
         }
