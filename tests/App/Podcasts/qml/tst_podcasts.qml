@@ -264,6 +264,32 @@ Rectangle {
             menu.popup.close()
         }
 
+        // A podcast whose episodes do not load: the header stays, the error view with its retry
+        // takes the list's place, and the retry brings the list.
+        function test_podcastPageFailure() {
+            harness.answer("items/podcast-night-desk", "fail")
+            const view = createTemporaryObject(libraryComponent, stage)
+            const tab = showTab(view, 2)
+            waitReady(tab.stack.currentItem.controller)
+            mouseClick(child(tab.stack.currentItem.grid, "podcastCover-podcast-night-desk"))
+            const page = waitPage(tab.stack, 2)
+            tryCompare(page.controller, "loadState", ScreenController.Failed, 10000)
+            const error = child(page, "statusError")
+            verify(error.visible)
+            compare(child(page, "podcastName").text, "The Night Desk")
+            verify(!child(page, "podcastControlRow").visible)
+            // The error view lies below the header.
+            const header = child(page, "podcastHeader")
+            verify(error.mapToItem(page, 0, 0).y >= header.mapToItem(page, 0, header.height).y - 1)
+            tryVerify(() => child(header, "podcastCover").loaded, 10000)
+            shoot("14-podcast-page-failed")
+            harness.answer("items/podcast-night-desk", "")
+            mouseClick(child(error, "retryButton"))
+            waitReady(page.controller)
+            compare(page.list.count, 15)
+            verify(child(page, "podcastControlRow").visible)
+        }
+
         // All episodes: every episode, the stored choices, the full menu and the search; what it
         // stores is what the podcast page shows when the user comes back.
         function test_allEpisodes() {
