@@ -4,41 +4,19 @@
 #include "App/Components/ImageColorAnalyser.h"
 
 #include <QCoreApplication>
-#include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QThreadPool>
-
-#include <QCoro/QCoroSignal>
-
-#include <memory>
 
 namespace App {
 
-namespace {
-
-// The cover as the cover views get it: through the engine's cover provider, at the size the
-// analysis scales to; a local file is read by the analysis itself.
-QCoro::Task<CoverColor::Cover> loadThroughProvider(QPointer<QQmlEngine> engine, ImageValue image)
+CoverColor::CoverColor(QObject *parent)
+    : CoverColor(
+          [](Item::Image image) {
+              const QSize side(ImageColorAnalyser::analysedSide, ImageColorAnalyser::analysedSide);
+              return CoverPipeline::shared().load(std::move(image), side);
+          },
+          parent)
 {
-    const QUrl source = CoverImages::sourceFor(image);
-    if (source.isLocalFile())
-        co_return CoverColor::Cover{{}, source.toLocalFile()};
-    if (!engine || source.scheme() != QLatin1String("image"))
-        co_return CoverColor::Cover{};
-    auto *provider = dynamic_cast<QQuickAsyncImageProvider *>(engine->imageProvider(source.host()));
-    if (!provider)
-        co_return CoverColor::Cover{};
-    const QSize side(ImageColorAnalyser::analysedSide, ImageColorAnalyser::analysedSide);
-    std::unique_ptr<QQuickImageResponse, void (*)(QQuickImageResponse *)> response(
-        provider->requestImageResponse(source.path().mid(1), side), [](QQuickImageResponse *r) { r->deleteLater(); });
-    co_await qCoro(response.get(), &QQuickImageResponse::finished);
-    std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
-    co_return CoverColor::Cover{texture ? texture->image() : QImage(), {}};
 }
-
-} // namespace
-
-CoverColor::CoverColor(QObject *parent) : CoverColor(Loader(), parent) {}
 
 CoverColor::CoverColor(Loader loader, QObject *parent) : QObject(parent), m_loader(std::move(loader)) {}
 
@@ -52,26 +30,18 @@ void CoverColor::setImage(const ImageValue &image)
 
 void CoverColor::analyse()
 {
-    if (!m_image.isValid())
-        return;
-    Loader loader = m_loader;
-    if (!loader) {
-        loader = [engine = QPointer<QQmlEngine>(qmlEngine(this))](ImageValue image) {
-            return loadThroughProvider(engine, std::move(image));
-        };
-    }
-    run(QPointer<CoverColor>(this), std::move(loader), m_image);
+    if (const std::optional<Item::Image> &image = m_image.image())
+        run(QPointer<CoverColor>(this), m_loader, *image);
 }
 
-QCoro::Task<void> CoverColor::run(QPointer<CoverColor> self, Loader loader, ImageValue image)
+QCoro::Task<void> CoverColor::run(QPointer<CoverColor> self, Loader loader, Item::Image image)
 {
-    Cover cover = co_await loader(std::move(image));
-    if (!self || (cover.image.isNull() && cover.file.isEmpty()))
+    QImage cover = co_await loader(std::move(image));
+    if (!self || cover.isNull())
         co_return;
-    // The file is read, the image scaled and analysed on a worker; the colour comes back here.
+    // The image is scaled and analysed on a worker; the colour comes back here.
     QThreadPool::globalInstance()->start([self = std::move(self), cover = std::move(cover)]() mutable {
-        const QImage decoded = cover.file.isEmpty() ? cover.image : QImage(cover.file);
-        const std::optional<QColor> color = ImageColorAnalyser::backgroundColor(decoded);
+        const std::optional<QColor> color = ImageColorAnalyser::backgroundColor(cover);
         if (!color)
             return;
         QMetaObject::invokeMethod(

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
-#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -16,10 +15,10 @@
 namespace App {
 
 // The background colour of an item's cover, for a header drawn in it (the podcast and episode
-// pages). analyse() loads the cover through the app's cover pipeline (the image provider that the
-// cover views use), finds its colour with ImageColorAnalyser on a thread of the global pool, and
-// sets `color`; every failure (no image, nothing loaded, no colour) leaves the colour as it was,
-// without a word. A page calls it each time its header comes on screen.
+// pages). analyse() loads the cover through the cover pipeline (as the cover views do, at the size
+// the analysis works on), finds its colour with ImageColorAnalyser on a thread of the global pool,
+// and sets `color`; every failure (no image, nothing loaded, no colour) leaves the colour as it
+// was, without a word. A page calls it each time its header comes on screen.
 //     CoverColor { id: coverColor; image: page.podcast.image }
 //     color: coverColor.found ? coverColor.color : Theme.surface
 class CoverColor : public QObject {
@@ -31,14 +30,10 @@ class CoverColor : public QObject {
     Q_PROPERTY(bool found READ found NOTIFY colorChanged)
 
 public:
-    // What is analysed: a decoded image, or a file to read (off the main thread).
-    struct Cover {
-        QImage image;
-        QString file;
-    };
-    using Loader = std::function<QCoro::Task<Cover>(ImageValue)>;
+    // Loads a cover; a null image when it cannot.
+    using Loader = std::function<QCoro::Task<QImage>(Item::Image)>;
 
-    // Loads through the image provider of the QML engine that made the object.
+    // Loads through the shared cover pipeline.
     explicit CoverColor(QObject *parent = nullptr);
     CoverColor(Loader loader, QObject *parent);
 
@@ -55,7 +50,7 @@ Q_SIGNALS:
 
 private:
     // Outlives the object when it goes during the load: works on what it was given.
-    static QCoro::Task<void> run(QPointer<CoverColor> self, Loader loader, ImageValue image);
+    static QCoro::Task<void> run(QPointer<CoverColor> self, Loader loader, Item::Image image);
     void take(const QColor &color);
 
     Loader m_loader;

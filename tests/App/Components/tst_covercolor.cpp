@@ -1,5 +1,5 @@
 // The colour of a cover: the analyser on drawn images (solid, framed, transparent, any shape), and
-// the object that runs it off the main thread for a header.
+// the object that runs it off the main thread for a header, on covers from the pipeline.
 
 #include "App/Components/CoverColor.h"
 #include "App/Components/ImageColorAnalyser.h"
@@ -97,9 +97,9 @@ private Q_SLOTS:
     {
         const QColor green(0x20, 0xa0, 0x50);
         int loads = 0;
-        CoverColor color([&](ImageValue) -> QCoro::Task<CoverColor::Cover> {
+        CoverColor color([&](Item::Image) -> QCoro::Task<QImage> {
             ++loads;
-            co_return CoverColor::Cover{framed({400, 400}, green, 30), {}};
+            co_return framed({400, 400}, green, 30);
         }, nullptr);
         QSignalSpy changed(&color, &CoverColor::colorChanged);
         QVERIFY(!color.found());
@@ -119,8 +119,8 @@ private Q_SLOTS:
     void coverColorFailuresLeaveTheColour()
     {
         bool fail = false;
-        CoverColor color([&](ImageValue) -> QCoro::Task<CoverColor::Cover> {
-            co_return fail ? CoverColor::Cover{} : CoverColor::Cover{solid({50, 50}, Qt::darkRed), {}};
+        CoverColor color([&](Item::Image) -> QCoro::Task<QImage> {
+            co_return fail ? QImage() : solid({50, 50}, Qt::darkRed);
         }, nullptr);
         color.setImage(imageValue());
         color.analyse();
@@ -131,33 +131,32 @@ private Q_SLOTS:
         QCOMPARE(color.color(), QColor(Qt::darkRed));
     }
 
-    void coverColorReadsLocalFiles()
+    // A downloaded cover, through the cover pipeline as the cover views read it.
+    void coverColorReadsLocalCovers()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("cover.png"));
         QVERIFY(solid({120, 80}, QColor(0x44, 0x22, 0x88)).save(path));
-        CoverColor color([path](ImageValue) -> QCoro::Task<CoverColor::Cover> { co_return CoverColor::Cover{{}, path}; },
-                         nullptr);
-        color.setImage(imageValue());
+        CoverColor color;
+        color.setImage(ImageValue(Item::Image{QUrl::fromLocalFile(path), Item::Image::ImageType::local}));
         color.analyse();
         QTRY_COMPARE(color.color(), QColor(0x44, 0x22, 0x88));
-        // A file that is not an image: nothing.
-        CoverColor broken([path](ImageValue) -> QCoro::Task<CoverColor::Cover> {
-            co_return CoverColor::Cover{{}, path + QStringLiteral(".missing")};
-        }, nullptr);
-        broken.setImage(imageValue());
-        broken.analyse();
+        // A file that is not there: nothing.
+        CoverColor missing;
+        missing.setImage(ImageValue(Item::Image{QUrl::fromLocalFile(path + QStringLiteral(".missing")),
+                                                Item::Image::ImageType::local}));
+        missing.analyse();
         QTest::qWait(100);
-        QVERIFY(!broken.found());
+        QVERIFY(!missing.found());
     }
 
     void pageGoneDuringTheLoad()
     {
-        auto color = std::make_unique<CoverColor>([](ImageValue) -> QCoro::Task<CoverColor::Cover> {
+        auto color = std::make_unique<CoverColor>([](Item::Image) -> QCoro::Task<QImage> {
             QTimer timer;
             timer.start(100);
             co_await timer;
-            co_return CoverColor::Cover{solid({50, 50}, Qt::blue), {}};
+            co_return solid({50, 50}, Qt::blue);
         }, nullptr);
         color->setImage(imageValue());
         color->analyse();
