@@ -244,6 +244,16 @@ Rectangle {
             tryVerify(() => child(header, "podcastCover").loaded, 10000)
             shoot("08-podcast-page")
 
+            // Scrolling the list (its header included) is no pull; a pull past its top loads again.
+            const asked = harness.requestsTo("items/podcast-night-desk")
+            mouseDrag(page.list, 200, 600, 0, -300)
+            tryCompare(page.list, "moving", false)
+            compare(harness.requestsTo("items/podcast-night-desk"), asked)
+            page.list.positionViewAtBeginning()
+            mouseDrag(page.list, 200, 200, 0, 300)
+            tryVerify(() => harness.requestsTo("items/podcast-night-desk") === asked + 1)
+            waitReady(page.controller)
+
             page.list.contentY = page.list.originY + 700
             tryCompare(page, "navigationBarVisible", true)
             verify(child(page, "podcastToolbarTitle").visible)
