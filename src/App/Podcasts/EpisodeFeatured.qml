@@ -56,9 +56,23 @@ FocusScope {
             layer.effect: FastBlur { radius: 25 }
         }
         ItemImage {
+            id: cover
             objectName: "featuredCover"
             width: parent.width
             image: root.episode ? root.episode.image : undefined
+            // The sharp cover fades out towards its bottom edge.
+            layer.enabled: root.shaders
+            layer.effect: OpacityMask {
+                maskSource: Rectangle {
+                    width: cover.width
+                    height: cover.height
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "black" }
+                        GradientStop { position: 0.5; color: "black" }
+                        GradientStop { position: 1; color: "transparent" }
+                    }
+                }
+            }
         }
         Rectangle {
             anchors.fill: parent

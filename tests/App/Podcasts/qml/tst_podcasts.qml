@@ -155,6 +155,22 @@ Rectangle {
             shoot("03-home-narrow")
         }
 
+        // A wide window: the strips and tables size themselves from it as well.
+        function test_wideWindow() {
+            stage.width = 1000
+            const view = createTemporaryObject(libraryComponent, stage)
+            const home = tabsOf(view).tab(0).stack.currentItem
+            waitReady(home.controller)
+            const featured = child(child(home, "homeRow-continue-listening"), "episodeFeaturedRow")
+            compare(featured.cardWidth, (1000 - 50) / 1.5)
+            tryVerify(() => featured.itemAtIndex(0) !== null)
+            tryVerify(() => child(featured.itemAtIndex(0), "featuredCover").loaded, 10000)
+            shoot("15-home-wide")
+            const page = openPodcastPage(view, "podcast-night-desk")
+            tryVerify(() => child(child(page, "podcastHeader"), "podcastCover").loaded, 10000)
+            shoot("16-podcast-page-wide")
+        }
+
         // The latest episodes: the 20 newest unfinished ones; a failure after them keeps them, a
         // failure before them shows the error view, whose retry brings them.
         function test_latest() {
