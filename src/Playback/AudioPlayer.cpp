@@ -512,7 +512,7 @@ AudioPlayer::AnnouncedState AudioPlayer::currentState()
 {
     AnnouncedState state;
     state.item = m_item;
-    state.playing = playing();
+    state.playing = playingState();
     state.currentTime = getCurrentTime();
     state.chapterCurrentTime = getChapterCurrentTime();
     state.duration = getDuration();

@@ -41,7 +41,8 @@ class AudioPlayer : public QObject {
     Q_PROPERTY(bool hasItem READ hasItem NOTIFY itemChanged)
     // The item's chapters as ChapterValue, in timeline order.
     Q_PROPERTY(QVariantList chapters READ chapterValues NOTIFY itemChanged)
-    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    // The item plays (also while a seek into another track is under way that ends playing).
+    Q_PROPERTY(bool playing READ playingState NOTIFY playingChanged)
     // Seconds on the whole item's timeline.
     Q_PROPERTY(double currentTime READ getCurrentTime NOTIFY currentTimeChanged)
     Q_PROPERTY(double duration READ getDuration NOTIFY durationChanged)
@@ -115,6 +116,10 @@ public:
     // The values of the properties above.
     [[nodiscard]] ItemHandle itemHandle() const { return ItemHandle(m_item); }
     [[nodiscard]] bool hasItem() const { return m_item != nullptr; }
+    // Whether the item plays as the listener sees it: false without an item (the queue player's
+    // rate outlives a stop), and while the queue is rebuilt for a seek, whether it ends playing
+    // (the pause the rebuild makes is none the listener asked for).
+    [[nodiscard]] bool playingState() const { return m_item && (rebuildPending() ? m_pendingPlaying : playing()); }
     [[nodiscard]] QVariantList chapterValues() const;
     [[nodiscard]] bool hasChapter() const { return getChapter().has_value(); }
     [[nodiscard]] ChapterValue chapterValue() const;

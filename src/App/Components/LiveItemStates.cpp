@@ -53,7 +53,7 @@ ItemLiveState LiveItemStates::stateOf(const Item &item)
         state.downloadStatus = int(DownloadStatusIndex::shared().status(item.id()));
     auto &player = AudioPlayer::shared();
     state.isCurrent = player.item() && player.item()->id() == item.id();
-    state.isPlaying = state.isCurrent && player.playing();
+    state.isPlaying = state.isCurrent && player.playingState();
     return state;
 }
 
