@@ -12,7 +12,8 @@ LibraryRoot::LibraryRoot(QObject *parent)
 {
 }
 
-LibraryRoot::LibraryRoot(LoadLibraries load, QObject *parent) : QObject(parent), m_load(std::move(load))
+LibraryRoot::LibraryRoot(LoadLibraries load, QObject *parent)
+    : QObject(parent), m_load(std::move(load)), m_libraryList(new LibraryListModel(this))
 {
     Platform::NotificationCenter::defaultCenter().addObserver(
         Library::libraryChangedNotification(), std::nullopt, this,
@@ -47,22 +48,6 @@ QString LibraryRoot::mediaType() const
         return {};
     return *m_activeLibrary->type == Library::MediaType::audiobooks ? QStringLiteral("audiobooks")
                                                                     : QStringLiteral("podcasts");
-}
-
-QVariantList LibraryRoot::libraryEntries() const
-{
-    QVariantList entries;
-    if (!m_libraries)
-        return entries;
-    for (const Library &library : *m_libraries) {
-        entries.append(QVariantMap{
-            {QStringLiteral("id"), library.id},
-            {QStringLiteral("name"), library.name},
-            {QStringLiteral("symbol"), library.type == Library::MediaType::audiobooks ? QStringLiteral("book")
-                                                                                      : QStringLiteral("waveform")},
-        });
-    }
-    return entries;
 }
 
 QList<Library> LibraryRoot::offeredLibraries(const QList<Library> &all)
@@ -109,6 +94,7 @@ QCoro::Task<void> LibraryRoot::runLoad(quint64 generation)
 
     m_loading = false;
     m_libraries = offeredLibraries(loaded);
+    m_libraryList->setLibraries(*m_libraries);
     m_activeLibrary.reset();
     if (m_available)
         m_available->deleteLater();

@@ -42,7 +42,7 @@ Item {
         AudiobookLibraryView {
             libraryId: root.model.libraryId
             libraryName: root.model.libraryName
-            libraries: root.model.libraryEntries
+            libraries: root.model.libraryList
         }
     }
     Component {
@@ -50,7 +50,7 @@ Item {
         PodcastLibraryView {
             libraryId: root.model.libraryId
             libraryName: root.model.libraryName
-            libraries: root.model.libraryEntries
+            libraries: root.model.libraryList
         }
     }
 

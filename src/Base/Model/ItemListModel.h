@@ -98,7 +98,7 @@ public:
     // The first row of the item with `id`; -1 when it is not in the list.
     Q_INVOKABLE int indexOfId(const QString &id) const;
     // The group key of a row; "" outside the list or without groups.
-    [[nodiscard]] QString sectionAt(int row) const;
+    Q_INVOKABLE QString sectionAt(int row) const;
 
     // The roles that come from ItemLiveState.
     [[nodiscard]] static const QList<int> &liveRoles();
