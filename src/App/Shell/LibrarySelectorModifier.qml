@@ -25,10 +25,9 @@ ToolButton {
 
     component MenuEntry: ItemDelegate {
         id: entry
-        property string symbol: ""
+        property string symbolName: ""
         width: ListView.view ? ListView.view.width : 240
-        text: ""
-        icon.source: Theme.symbol(symbol)
+        icon.source: Theme.symbol(symbolName)
         icon.color: Theme.text
         icon.width: 18
         icon.height: 18
@@ -83,6 +82,7 @@ ToolButton {
                 required property int index
                 objectName: "library-" + libraryId
                 text: name
+                symbolName: symbol
                 onClicked: {
                     menu.close()
                     button.switcher.selectLibrary(libraryId)
@@ -110,7 +110,7 @@ ToolButton {
                     Keys.onReturnPressed: clicked()
                     Keys.onEnterPressed: clicked()
                     text: qsTrId("offline.enable")
-                    symbol: "network.slash"
+                    symbolName: "network.slash"
                     onClicked: {
                         menu.close()
                         button.switcher.enableOffline()
