@@ -28,8 +28,10 @@
 //   the notification that announces the change arrives.
 // - Two handles are equal when their items are (by id); an empty handle equals only an empty one.
 // - Images are `ImageValue`s; tracks and chapters are `AudioTrackValue` and `ChapterValue`.
-// - Lists of items are ItemListModel (ItemListModel.h) with the roles "item" (the handle),
-//   "itemId", "name" and "kind"; delegates read `model.item.<property>`.
+// - Lists of items are ItemListModel (ItemListModel.h): the roles "item" (the handle), "itemId",
+//   "name", "kind", "duration", "section" and the item's live state (progress, download status,
+//   the player); delegates read `model.item.<property>` and `model.progress`. One item's live state
+//   is the app's ItemState.
 // - The four duration formatters are the QML singleton of DurationFormatter
 //   (DurationFormatting.h), registered by the app.
 // - Base stays free of Qt QML: the app registers what QML must name (singletons) at start after
