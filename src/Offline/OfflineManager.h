@@ -91,8 +91,12 @@ public:
     // value that is not a finite number) stores the progress fraction 0.
     void updateProgressEntity(const QString &itemId, const std::optional<QString> &episodeId,
                               double currentTime, double duration, bool success);
+    // Marks the record synced once the server has taken a report of this position, when the record
+    // still holds it (a later write, a newer report or a mark, is not what the server got).
+    void markProgressSynced(const QString &itemId, const std::optional<QString> &episodeId, double currentTime,
+                            double duration);
     // Marks the item's record finished (progress 1, position at its duration) or unfinished
-    // (both 0), as synced.
+    // (both 0), as synced and last updated now.
     void setProgressFinished(const PlayableItem &item, bool finished);
     // Marks the item locally, then tells the server. When the server refuses, the record is left
     // cached (so the next synchronisation pushes it) and the server's error is thrown.
@@ -108,13 +112,16 @@ public:
     // Deletes every record of one type. Throws StoreError.
     void deleteProgressEntitiesByType(OfflineProgress::ProgressType type);
 
-    // At start: pushes the cached records to the server, deletes the synced ones and imports the
-    // server's progress. False at the first step that fails (after printing the error on standard
-    // output); a record that cannot be sent at all is skipped and stays cached.
+    // At start: reads the server's progress, pushes each cached record that is newer than the
+    // server's for its item or episode (an older one gives way to the server's), deletes the
+    // synced ones and imports the server's progress. False at the first step that fails, the
+    // import included (after printing the error on standard output); a record that cannot be sent
+    // at all is skipped and stays cached.
     QCoro::Task<bool> syncCachedProgress();
     QCoro::Task<bool> syncCachedProgress(AudiobookshelfClient &client);
-    // Merges the server's entries into the records.
-    void importProgress(const QList<ServerRecords::MediaProgress> &entries);
+    // Merges the server's entries into the records. False when the store did not take them all
+    // (logged).
+    [[nodiscard]] bool importProgress(const QList<ServerRecords::MediaProgress> &entries);
 
     // ---- Downloaded items (queries) ----------------------------------------------------------
 

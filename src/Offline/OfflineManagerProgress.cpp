@@ -132,6 +132,21 @@ void OfflineManager::updateProgressEntity(const QString &itemId, const std::opti
     }
 }
 
+void OfflineManager::markProgressSynced(const QString &itemId, const std::optional<QString> &episodeId,
+                                        double currentTime, double duration)
+{
+    const auto record = episodeId ? progressEntityForEpisode(*episodeId) : progressEntityForItem(itemId);
+    if (!record || record->progressType() != ProgressType::localCached || record->currentTime() != currentTime
+        || record->duration() != duration)
+        return;
+    try {
+        record->setProgressType(ProgressType::localSynced);
+    } catch (const StoreError &error) {
+        qCWarning(Platform::Log::offlineProgress, "Could not store progress %s: %s", qPrintable(record->id()),
+                  error.what());
+    }
+}
+
 void OfflineManager::setProgressFinished(const PlayableItem &item, bool finished)
 {
     const auto [itemId, episodeId] = progressKey(item);
@@ -145,6 +160,9 @@ void OfflineManager::setProgressFinished(const PlayableItem &item, bool finished
             record->setProgress(0.0);
             record->setCurrentTime(0.0);
         }
+        // A mark is a change like any other: the synchronisation weighs it against the server's
+        // progress by this time.
+        record->setLastUpdate(QDateTime::currentDateTimeUtc());
         record->setProgressType(ProgressType::localSynced);
         batch.commit();
     } catch (const StoreError &error) {
@@ -186,8 +204,9 @@ void OfflineManager::deleteProgressEntitiesByType(ProgressType type)
     batch.commit();
 }
 
-void OfflineManager::importProgress(const QList<ServerRecords::MediaProgress> &entries)
+bool OfflineManager::importProgress(const QList<ServerRecords::MediaProgress> &entries)
 {
+    bool complete = true;
     try {
         ModelContext::Batch batch(context());
         for (const auto &entry : entries) {
@@ -215,10 +234,13 @@ void OfflineManager::importProgress(const QList<ServerRecords::MediaProgress> &e
             } catch (const StoreError &error) {
                 qCWarning(Platform::Log::offlineProgress, "Could not store progress %s: %s",
                           qPrintable(entry.id), error.what());
+                complete = false;
             }
         }
         batch.commit();
     } catch (const StoreError &error) {
         qCWarning(Platform::Log::offlineProgress, "Could not import progress: %s", error.what());
+        return false;
     }
+    return complete;
 }

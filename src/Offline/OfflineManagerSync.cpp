@@ -57,11 +57,17 @@ struct PushedValues {
 };
 
 // Sends one record's progress. A record with a duration holds a position and goes out as a
-// progress update; one without (a finished mark of an item never played, or a report that had no
-// duration) holds no fraction to divide, so it goes out with its stored fraction (0, or 1 when
-// marked finished) and the finished flag that fraction means.
+// progress update (an unfinished mark as the flag alone); one without (a finished mark of an item
+// never played, or a report that had no duration) holds no fraction to divide, so it goes out with
+// its stored fraction (0, or 1 when marked finished) and the finished flag that fraction means.
 QCoro::Task<void> push(AudiobookshelfClient &client, PushedValues values)
 {
+    // An item marked unfinished holds 0 and 0 (playback never stores a position of 0): only the
+    // flag itself takes a finished mark back on the server.
+    if (values.currentTime == 0 && values.progress == 0) {
+        co_await client.setFinished(values.itemId, values.episodeId, false);
+        co_return;
+    }
     if (values.duration > 0 && std::isfinite(values.duration)) {
         co_await client.updateProgress(values.itemId, values.episodeId, values.currentTime, values.duration);
         co_return;
@@ -75,9 +81,25 @@ QCoro::Task<void> push(AudiobookshelfClient &client, PushedValues values)
         {QStringLiteral("duration"), 0.0},
         {QStringLiteral("currentTime"), std::isfinite(values.currentTime) ? values.currentTime : 0.0},
         {QStringLiteral("progress"), progress},
-        {QStringLiteral("isFinished"), progress >= 1.0},
     };
+    // As with any progress update: only a finished mark goes along (false would reset an item
+    // finished elsewhere, and the server reads no fraction from a body that has the flag).
+    if (progress >= 1.0)
+        update.body->insert(QStringLiteral("isFinished"), true);
     co_await client.request(std::move(update));
+}
+
+// The server's entry for the item or episode of a record: an episode's by its episode id, an
+// audiobook's by its item id among the entries without an episode.
+const ServerRecords::MediaProgress *serverEntryFor(const QList<ServerRecords::MediaProgress> &entries,
+                                                   const PushedValues &values)
+{
+    for (const auto &entry : entries) {
+        if (values.episodeId ? entry.episodeId == values.episodeId
+                             : !entry.episodeId && entry.libraryItemId == values.itemId)
+            return &entry;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -135,10 +157,31 @@ QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &clien
         co_return false;
     }
 
+    // The server's progress first: another device may have listened further (or marked the item
+    // finished) since a record was cached here, and then the server's record wins.
+    QList<ServerRecords::MediaProgress> entries;
+    if (!cached.isEmpty()) {
+        try {
+            entries = co_await client.getAuthorizationProgress();
+        } catch (AudiobookshelfClientError error) {
+            printLine(describe(error));
+            co_return false;
+        }
+    }
+
+    bool pushed = false;
     for (const auto &record : cached) {
         if (!record->isInserted() || record->progressType() != ProgressType::localCached)
             continue;
         const PushedValues values(*record);
+        if (const auto *entry = serverEntryFor(entries, values);
+            entry && entry->lastUpdate >= values.lastUpdate.toMSecsSinceEpoch()) {
+            // Newer on the server: this record goes with the synced ones and the import brings
+            // the server's values in its place.
+            qCInfo(Platform::Log::offlineProgress, "Server progress is newer: %s", qPrintable(record->id()));
+            record->setProgressType(ProgressType::localSynced);
+            continue;
+        }
         try {
             co_await push(client, values);
         } catch (AudiobookshelfClientError error) {
@@ -150,6 +193,7 @@ QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &clien
                 continue;
             co_return false;
         }
+        pushed = true;
         // Playback may have written the record while the push was on its way: only the values
         // that went out are known to the server.
         if (values.stillIn(*record))
@@ -165,15 +209,20 @@ QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &clien
     }
     qCInfo(Platform::Log::offlineProgress, "Deleted synced progress (took %fs)", seconds());
 
-    QList<ServerRecords::MediaProgress> entries;
-    try {
-        entries = co_await client.getAuthorizationProgress();
-    } catch (AudiobookshelfClientError error) {
-        printLine(describe(error));
-        co_return false;
+    // Read (again, when something was pushed) so that the import brings what the server now has.
+    if (cached.isEmpty() || pushed) {
+        try {
+            entries = co_await client.getAuthorizationProgress();
+        } catch (AudiobookshelfClientError error) {
+            printLine(describe(error));
+            co_return false;
+        }
     }
 
-    importProgress(entries);
+    if (!importProgress(entries)) {
+        printLine(QStringLiteral("Could not import the server's progress"));
+        co_return false;
+    }
     qCInfo(Platform::Log::offlineProgress, "Imported sessions (took %fs)", seconds());
     co_return true;
 }

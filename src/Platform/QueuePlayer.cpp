@@ -16,6 +16,8 @@
 namespace Platform {
 
 const QString QueuePlayer::didPlayToEndTimeNotification = QStringLiteral("PlayerItemDidPlayToEndTime");
+const QString QueuePlayer::failedToPlayToEndTimeNotification = QStringLiteral("PlayerItemFailedToPlayToEndTime");
+const QString QueuePlayer::itemPositionKey = QStringLiteral("position");
 
 namespace {
 
@@ -220,6 +222,7 @@ void QueuePlayer::handleStartFile(qint64 entryId)
 
 void QueuePlayer::handleEndFile(qint64 entryId, int reason, int error)
 {
+    const double playedTo = m_playingEntryId == entryId && m_restarted ? m_position : 0.0;
     if (m_playingEntryId == entryId) {
         m_playingEntryId.reset();
         m_restarted = false;
@@ -238,10 +241,13 @@ void QueuePlayer::handleEndFile(qint64 entryId, int reason, int error)
     if (reason == MPV_END_FILE_REASON_ERROR) {
         qCWarning(Log::audioPlayer, "Could not play %s: %s", qUtf8Printable(redactedUrl(item->url())),
                   mpv_error_string(error));
+        NotificationCenter::defaultCenter().post(failedToPlayToEndTimeNotification, std::nullopt,
+                                                 QVariantMap{{itemPositionKey, playedTo}});
         return;
     }
     if (reason == MPV_END_FILE_REASON_EOF)
-        NotificationCenter::defaultCenter().post(didPlayToEndTimeNotification);
+        NotificationCenter::defaultCenter().post(didPlayToEndTimeNotification, std::nullopt,
+                                                 QVariantMap{{itemPositionKey, playedTo}});
 }
 
 void QueuePlayer::handleFileLoaded()

@@ -58,9 +58,13 @@ using PlayerItemPtr = std::shared_ptr<PlayerItem>;
 // pause() sets it to 0; any rate above 0 plays (with pitch kept), also while the queue is empty,
 // so that items appended later start at once. When an item plays to its end the queue drops it
 // and moves on to the next by itself, and "PlayerItemDidPlayToEndTime" is posted on the default
-// notification centre (main thread, synchronously, no object). An item that is removed, fails
-// or is replaced posts nothing. Seeks may be issued before the current item has opened; they
-// apply as soon as it has.
+// notification centre (main thread, synchronously, no object). An item that fails (it cannot be
+// opened, or its stream fails) posts "PlayerItemFailedToPlayToEndTime" instead; the queue then
+// goes on with the next item as it would at an end, unless the listener stops it. Both carry the
+// seconds the item had played to under itemPositionKey: a stream that breaks off (and stays off
+// through the network layer's reconnects) reaches its "end" early, which only the listener, who
+// knows how long the item is, can tell. An item that is removed or replaced posts nothing. Seeks
+// may be issued before the current item has opened; they apply as soon as it has.
 //
 // Audio goes to the output named by the user default "audioOutput" (an mpv audio output such as
 // "pulse", "alsa" or "null"); unset or empty means mpv's own choice, and a machine without any
@@ -71,6 +75,9 @@ class QueuePlayer : public QObject {
 public:
     // Name of the notification posted when an item has played to its end.
     static const QString didPlayToEndTimeNotification;
+    // Name of the notification posted when an item failed, and the user-info key of both.
+    static const QString failedToPlayToEndTimeNotification;
+    static const QString itemPositionKey;
 
     explicit QueuePlayer(QObject *parent = nullptr);
     ~QueuePlayer() override;

@@ -104,7 +104,9 @@ void AudioPlayer::setupObservers()
 {
     auto &center = Platform::NotificationCenter::defaultCenter();
     center.addObserver(Platform::QueuePlayer::didPlayToEndTimeNotification, std::nullopt, this,
-                       [this](const Platform::Notification &) { trackDidPlayToEnd(); });
+                       [this](const Platform::Notification &n) { trackDidPlayToEnd(n.userInfo); });
+    center.addObserver(Platform::QueuePlayer::failedToPlayToEndTimeNotification, std::nullopt, this,
+                       [this](const Platform::Notification &n) { trackFailed(n.userInfo); });
     center.addObserver(Platform::AudioSession::interruptionNotification, std::nullopt, this,
                        [this](const Platform::Notification &n) { interruption(n.userInfo); });
     // The desktop's "about to terminate": the event loop has ended (window closed, SIGTERM).
@@ -132,15 +134,95 @@ void AudioPlayer::setupAudioSession()
         qCCritical(Platform::Log::audioPlayer, "Failed to update audio session");
 }
 
-void AudioPlayer::trackDidPlayToEnd()
+void AudioPlayer::trackDidPlayToEnd(const QVariantMap &userInfo)
 {
+    const StateAnnouncement announcement(*this);
     // A rebuild under way takes the active track from the queue when it ends.
     if (rebuildPending() || !m_activeAudioTrackIndex)
         return;
+    // A stream that broke off ends early: well short of the track's length it is a failure, not
+    // an end (the tolerance covers lengths that a container only estimates).
+    const double length = m_tracks[*m_activeAudioTrackIndex].duration;
+    const double playedTo = userInfo.value(Platform::QueuePlayer::itemPositionKey).toDouble();
+    if (length > 0 && playedTo + std::max(1.5, length * 0.01) < length) {
+        trackFailed(userInfo);
+        return;
+    }
     if (*m_activeAudioTrackIndex == m_tracks.size() - 1)
         finishedItem();
     else
         m_activeAudioTrackIndex = *m_activeAudioTrackIndex + 1;
+}
+
+void AudioPlayer::trackFailed(const QVariantMap &userInfo)
+{
+    const StateAnnouncement announcement(*this);
+    if (!m_item || m_resumeTime)
+        return;
+    // Where the audio got to: a rebuild's target, else the failed track's own position.
+    double at = 0;
+    if (m_pendingSeekTime)
+        at = *m_pendingSeekTime;
+    else if (m_activeAudioTrackIndex)
+        at = Timeline::durationBefore(m_tracks, *m_activeAudioTrackIndex)
+           + userInfo.value(Platform::QueuePlayer::itemPositionKey).toDouble();
+    qCWarning(Platform::Log::audioPlayer, "The audio stopped at %.1f s: the stream failed", at);
+    // The queue would go on with the next track: nothing plays until the user asks again.
+    cancelRebuild();
+    m_audioPlayer->removeAllItems();
+    if (m_startState == StartState::opening) {
+        // A start that never played: nothing to come back to.
+        m_playbackError = QStringLiteral("player.error.start");
+        setStartState(StartState::failed);
+        stopPlayback();
+        return;
+    }
+    m_resumeTime = at;
+    m_activeAudioTrackIndex.reset();
+    m_playbackError = QStringLiteral("player.error.stream");
+    // Paused where it was: the pause reports that place, and a play goes on from it.
+    setPlaying(false);
+    Platform::NotificationCenter::defaultCenter().postDeferred(currentTimeChangedNotification);
+}
+
+void AudioPlayer::setStartState(StartState state)
+{
+    if (m_startState == state)
+        return;
+    m_startState = state;
+    Q_EMIT startStateChanged();
+}
+
+QCoro::Task<bool> AudioPlayer::audioStarted(std::chrono::milliseconds timeout)
+{
+    const quint64 serial = m_startSerial;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (serial == m_startSerial && m_startState == StartState::opening) {
+        const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
+        if (left <= std::chrono::milliseconds(0)
+            || !co_await qCoro(this, &AudioPlayer::startStateChanged, left)) {
+            if (serial == m_startSerial && m_startState == StartState::opening) {
+                qCWarning(Platform::Log::audioPlayer, "The audio did not start in time");
+                m_playbackError = QStringLiteral("player.error.start");
+                setStartState(StartState::failed);
+                stopPlayback();
+            }
+            break;
+        }
+    }
+    co_return serial == m_startSerial && m_startState == StartState::playing;
+}
+
+QCoro::Task<void> AudioPlayer::closeServerSession()
+{
+    if (!m_playbackReporter || !m_playbackReporter->playbackSessionId())
+        co_return;
+    auto reporter = std::exchange(m_playbackReporter, std::make_shared<PlaybackReporter>(
+                                                          m_playbackReporter->itemId(),
+                                                          m_playbackReporter->episodeId(), std::nullopt));
+    reporter->storePosition(getCurrentTime(), getDuration());
+    co_await reporter->closeNow();
 }
 
 void AudioPlayer::finishedItem()
@@ -212,8 +294,16 @@ void AudioPlayer::startPlayback(PlayableItemPtr item, QList<PlayableItem::AudioT
     m_item = std::move(item);
     m_tracks = Timeline::sortedTracks(std::move(tracks));
     m_chapters = Timeline::sortedChapters(std::move(chapters));
+    m_playbackError.reset();
+    setStartState(StartState::opening);
     setPlaying(true);
     seek(startTime, false);
+    if (!m_item) {
+        // The start time lies at or past the end (or the tracks have no length): the seek has
+        // stopped the player, and this playback never had a position to report.
+        setStartState(StartState::failed);
+        return;
+    }
     updateChapterIndex();
     resetNowPlayingInfo();
     m_playbackReporter = std::move(reporter);
@@ -224,6 +314,9 @@ void AudioPlayer::stopPlayback()
 {
     const StateAnnouncement announcement(*this);
     cancelRebuild();
+    m_resumeTime.reset();
+    if (m_startState == StartState::opening)
+        setStartState(StartState::failed);
     ++m_startSerial;
     m_item.reset();
     m_tracks.clear();
@@ -234,6 +327,8 @@ void AudioPlayer::stopPlayback()
     m_activeChapterIndex.reset();
     updateNowPlayingTitle();
     m_audioPlayer->removeAllItems();
+    // Nothing plays on into an empty queue (an item queued later would start at once).
+    m_audioPlayer->pause();
     if (!Platform::AudioSession::shared().setActive(false))
         qCCritical(Platform::Log::audioPlayer, "Failed to update audio session");
     m_nowPlayingInfo.clear();
@@ -246,7 +341,15 @@ void AudioPlayer::stopPlayback()
 void AudioPlayer::setPlaying(bool playing)
 {
     const StateAnnouncement announcement(*this);
-    updateNowPlayingProgress();
+    if (playing && m_resumeTime) {
+        // After a broken-off stream: the queue is built again where it stopped and plays from
+        // there once it has opened (the end of that seek plays).
+        const double at = *std::exchange(m_resumeTime, std::nullopt);
+        m_playbackError.reset();
+        m_audioPlayer->play();
+        seek(at, false);
+        return;
+    }
     if (playing) {
         m_audioPlayer->play();
         if (!Platform::AudioSession::shared().setActive(true))
@@ -254,6 +357,9 @@ void AudioPlayer::setPlaying(bool playing)
     } else {
         m_audioPlayer->pause();
     }
+    // With the new rate: the desktop must not hear "playing" of a player that has just paused
+    // (with nothing queued no tick follows to correct it).
+    updateNowPlayingProgress();
     // A rebuild under way ends in the state asked for last.
     if (rebuildPending())
         m_pendingPlaying = playing;
@@ -288,6 +394,8 @@ void AudioPlayer::tick()
     updateNowPlayingProgress();
     const auto current = m_audioPlayer->currentItem();
     m_buffering = !current || !current->isPlaybackLikelyToKeepUp();
+    if (m_startState == StartState::opening && !m_buffering && !rebuildPending() && playing())
+        setStartState(StartState::playing);
     if (m_playbackReporter)
         m_playbackReporter->progress(getCurrentTime(), getDuration());
     if (const double t = getCurrentTime(); std::isfinite(t) && std::fmod(std::trunc(t), 5.0) == 0)
@@ -315,7 +423,10 @@ void AudioPlayer::seek(double time, bool chapterRelative)
             time += chapter->start;
     }
     const auto position = Timeline::trackHolding(m_tracks, time);
-    if (position && m_activeAudioTrackIndex == *position && !rebuildPending()) {
+    if (position && m_resumeTime) {
+        // Nothing is queued after a broken-off stream: the place to go on from moves.
+        m_resumeTime = time;
+    } else if (position && m_activeAudioTrackIndex == *position && !rebuildPending()) {
         m_audioPlayer->seek(time - m_tracks[*position].offset);
     } else if (position) {
         if (!m_item)
@@ -429,6 +540,8 @@ double AudioPlayer::getCurrentTime()
     // While the queue is rebuilt its time belongs to no track yet: the target is where we are.
     if (m_pendingSeekTime)
         return *m_pendingSeekTime;
+    if (m_resumeTime)
+        return *m_resumeTime;
     if (m_tracks.isEmpty())
         return finiteOrZero(m_audioPlayer->currentTime());
     const QString key = QStringLiteral("currentTimeOffset.") + itemKey() + QLatin1Char('.') + trackKey();
@@ -441,8 +554,10 @@ double AudioPlayer::getCurrentTime()
 double AudioPlayer::getDuration()
 {
     if (m_tracks.size() == 1) {
+        // Until the media has opened (or when nothing is queued) the track's own length.
         const auto current = m_audioPlayer->currentItem();
-        return current ? finiteOrZero(current->duration()) : 0.0;
+        const double opened = current ? current->duration() : std::nan("");
+        return std::isfinite(opened) ? opened : finiteOrZero(m_tracks.first().duration);
     }
     const QString key = QStringLiteral("duration.") + itemKey() + QLatin1Char('.') + trackKey();
     auto it = m_cache.find(key);
@@ -523,6 +638,7 @@ AudioPlayer::AnnouncedState AudioPlayer::currentState()
     state.skipBackwardsInterval = m_skipBackwardsInterval;
     state.skipForwardsInterval = m_skipForwardsInterval;
     state.buffering = m_buffering;
+    state.playbackError = m_playbackError;
     return state;
 }
 
@@ -551,6 +667,8 @@ void AudioPlayer::announceState()
         Q_EMIT skipIntervalsChanged();
     if (now.buffering != before.buffering)
         Q_EMIT bufferingChanged();
+    if (now.playbackError != before.playbackError)
+        Q_EMIT playbackErrorChanged();
 }
 
 QVariantList AudioPlayer::chapterValues() const
@@ -608,6 +726,9 @@ void AudioPlayer::updateNowPlayingTitle()
 
 void AudioPlayer::updateNowPlayingProgress()
 {
+    // Stopped: nothing to tell (a stop inside a seek must not bring the information back).
+    if (!m_item)
+        return;
     m_nowPlayingInfo.insert(NowPlayingCenter::playbackRateKey, m_audioPlayer->rate());
     m_nowPlayingInfo.insert(NowPlayingCenter::defaultPlaybackRateKey, m_audioPlayer->defaultRate());
     const auto chapter = getChapter();

@@ -60,6 +60,8 @@ class AudioPlayer : public QObject {
     Q_PROPERTY(qint64 skipBackwardsInterval READ skipBackwardsSeconds NOTIFY skipIntervalsChanged)
     Q_PROPERTY(qint64 skipForwardsInterval READ skipForwardsSeconds NOTIFY skipIntervalsChanged)
     Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
+    // See playbackError(): the localization key, "" while all is well.
+    Q_PROPERTY(QString playbackError READ playbackErrorKey NOTIFY playbackErrorChanged)
 
 Q_SIGNALS:
     void itemChanged();
@@ -71,6 +73,7 @@ Q_SIGNALS:
     void sleepTimerChanged();
     void skipIntervalsChanged();
     void bufferingChanged();
+    void playbackErrorChanged();
     // A seek was asked for (by a screen, a remote command or a start): `time` is the item time it
     // goes to. Playback moving on never sends it.
     void seeked(double time);
@@ -107,6 +110,10 @@ public:
     [[nodiscard]] std::optional<qint64> skipForwardsInterval() const { return m_skipForwardsInterval; }
     // True while a seek into another track is being carried out.
     [[nodiscard]] bool rebuildPending() const { return m_pendingSeekTime.has_value(); }
+    // What went wrong with the audio, as a localization key for the screens ("player.error.stream"
+    // when the stream broke off and playback paused where it was, "player.error.start" when the
+    // audio of a start could not be opened); none while all is well. Posted with play/pause.
+    [[nodiscard]] const std::optional<QString> &playbackError() const { return m_playbackError; }
     // Number of entries in the memo of summed track durations.
     [[nodiscard]] qsizetype cacheSize() const { return m_cache.size(); }
     [[nodiscard]] std::optional<double> cachedValue(const QString &key) const;
@@ -127,14 +134,25 @@ public:
     [[nodiscard]] double remainingSleepTimerSeconds() const { return m_remainingSleepTimerTime.value_or(0); }
     [[nodiscard]] qint64 skipBackwardsSeconds() const { return m_skipBackwardsInterval.value_or(30); }
     [[nodiscard]] qint64 skipForwardsSeconds() const { return m_skipForwardsInterval.value_or(30); }
+    [[nodiscard]] QString playbackErrorKey() const { return m_playbackError.value_or(QString()); }
 
     // ---- Transport
 
     // Replaces the current item and plays it from `startTime`. An empty track list changes
-    // nothing (the reporter is dropped without a report).
+    // nothing (the reporter is dropped without a report); a start time at or past the end (or
+    // tracks without duration) stops the player.
     void startPlayback(PlayableItemPtr item, QList<PlayableItem::AudioTrack> tracks,
                        QList<PlayableItem::Chapter> chapters, double startTime,
                        std::shared_ptr<PlaybackReporter> reporter);
+    // Ends once the audio of the latest start plays: true then; false when that start failed (its
+    // audio could not be opened), stopped or was replaced by another, or when it is still not
+    // playing after `timeout`, which stops the player: a start nobody hears is no start.
+    QCoro::Task<bool> audioStarted(std::chrono::milliseconds timeout);
+    // Before another item's session is opened: the current playback's server session is closed
+    // (its closing report, local record first) and the playback goes on reporting as progress
+    // updates, so that it keeps its place on the server whether the next start works or not.
+    // Ends when the server has answered the close; nothing to do without a session.
+    QCoro::Task<void> closeServerSession();
     // Drops the item and empties the queue; the reporter sends its closing report.
     void stopPlayback();
     void setPlaying(bool playing);
@@ -177,6 +195,10 @@ public:
     // The body of the periodic tick (every 0.5 s of playback).
     void tick();
 
+Q_SIGNALS:
+    // The latest start's audio began to play, or the start failed, stopped or was replaced.
+    void startStateChanged();
+
 private:
     AudioPlayer();
 
@@ -194,6 +216,7 @@ private:
         std::optional<qint64> skipBackwardsInterval;
         std::optional<qint64> skipForwardsInterval;
         bool buffering = false;
+        std::optional<QString> playbackError;
     };
     // Held by each operation that changes state: when the outermost one ends, the signals of the
     // values that differ from the last announced ones are sent.
@@ -210,6 +233,8 @@ private:
     [[nodiscard]] AnnouncedState currentState();
     void announceState();
 
+    enum class StartState { none, opening, playing, failed };
+
     struct QueuedTrack {
         Platform::PlayerItemPtr item;
         qint64 position = 0;
@@ -219,7 +244,9 @@ private:
     void setupTimeObserver();
     void setupRemoteControls();
     void setupAudioSession();
-    void trackDidPlayToEnd();
+    void trackDidPlayToEnd(const QVariantMap &userInfo);
+    void trackFailed(const QVariantMap &userInfo);
+    void setStartState(StartState state);
     void interruption(const QVariantMap &userInfo);
     void settingsChanged();
     void applicationWillTerminate();
@@ -262,6 +289,12 @@ private:
     std::optional<double> m_pendingSeekTime;
     // Whether that rebuild ends playing.
     bool m_pendingPlaying = false;
+    // Where a broken-off stream left playback: the queue is empty and a play builds it again
+    // from here.
+    std::optional<double> m_resumeTime;
+    std::optional<QString> m_playbackError;
+    // How far the latest start got.
+    StartState m_startState = StartState::none;
     // Counts rebuilds, starts and stops: a rebuild that finds another value gives up.
     quint64 m_rebuildGeneration = 0;
     // Counts starts and stops: a cover loaded for an earlier item is dropped.

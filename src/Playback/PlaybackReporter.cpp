@@ -3,14 +3,25 @@
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
+#include "Platform/Log.h"
 #include "Platform/UserDefaults.h"
+
+#include <QCoro/QCoroSignal>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
+#include <QObject>
 
 #include <cmath>
 #include <utility>
+
+// Announces that a reporter has no report out any more.
+class PlaybackReporterIdle : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void reached();
+};
 
 namespace {
 
@@ -33,26 +44,29 @@ bool usable(double value) { return std::isfinite(value) && value != 0; }
 PlaybackReporter::PlaybackReporter(QString itemId, std::optional<QString> episodeId,
                                    std::optional<QString> playbackSessionId)
     : m_itemId(std::move(itemId)), m_episodeId(std::move(episodeId)),
-      m_playbackSessionId(std::move(playbackSessionId)), m_lastReportedTime(now())
+      m_playbackSessionId(std::move(playbackSessionId)), m_playingSince(now()),
+      m_idle(std::make_unique<PlaybackReporterIdle>())
 {
 }
 
 PlaybackReporter::~PlaybackReporter()
 {
-    auto closing = takeClosing();
-    if (!closing)
+    // No report is out: a running one keeps the reporter alive.
+    if (m_closed || !hasPosition())
         return;
-    const bool finished = closing->currentTime >= closing->duration;
-    const QString itemId = closing->itemId;
-    const std::optional<QString> episodeId = closing->episodeId;
-    reportClosing(std::move(*closing));
+    m_closed = true;
+    const Report closing = makeReport(takeListeningTime());
+    writeCached();
+    ++inFlight();
+    finishClosing(closing);
 
     // A download whose playback reached the end goes, when the user asked for that. It does not
     // wait for the closing report.
+    const bool finished = closing.currentTime >= closing.duration;
     if (finished && Platform::UserDefaults::standard().boolean(QStringLiteral("deleteFinishedDownloads"))) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [itemId, episodeId] {
+            [itemId = closing.itemId, episodeId = closing.episodeId] {
                 if (episodeId)
                     DownloadManager::shared().removeEpisode(*episodeId);
                 else
@@ -73,6 +87,8 @@ void PlaybackReporter::setClockForTesting(std::function<double()> clock) { clock
 
 int PlaybackReporter::closingsInFlight() { return inFlight(); }
 
+bool PlaybackReporter::hasPosition() const { return !std::isnan(m_currentTime) && !std::isnan(m_duration); }
+
 void PlaybackReporter::storePosition(double currentTime, double duration)
 {
     if (usable(duration))
@@ -92,93 +108,145 @@ void PlaybackReporter::progress(double currentTime, double duration)
 void PlaybackReporter::playStateChanged(bool playing, double currentTime, double duration)
 {
     storePosition(currentTime, duration);
-    if (playing)
-        m_lastReportedTime = now(); // time spent paused is not listening time
-    else
+    if (playing) {
+        // Time spent paused is not listening time; a play while playing changes nothing.
+        if (!m_playing) {
+            m_playing = true;
+            m_playingSince = now();
+        }
+    } else {
+        stopCounting();
         report();
+    }
+}
+
+void PlaybackReporter::stopCounting()
+{
+    if (!m_playing)
+        return;
+    const double played = now() - m_playingSince;
+    if (std::isfinite(played) && played > 0)
+        m_listened += played;
+    m_playing = false;
+}
+
+double PlaybackReporter::takeListeningTime()
+{
+    double listened = m_listened;
+    if (m_playing) {
+        const double at = now();
+        const double played = at - m_playingSince;
+        if (std::isfinite(played) && played > 0)
+            listened += played;
+        m_playingSince = at;
+    }
+    m_listened = 0;
+    return std::isfinite(listened) ? listened : 0.0;
+}
+
+PlaybackReporter::Report PlaybackReporter::makeReport(double timeListened) const
+{
+    return Report{m_itemId, m_episodeId, m_playbackSessionId, m_currentTime, m_duration, timeListened};
+}
+
+void PlaybackReporter::writeCached() const
+{
+    OfflineManager::shared().updateProgressEntity(m_itemId, m_episodeId, m_currentTime, m_duration, false);
 }
 
 void PlaybackReporter::report()
 {
-    if (m_closed || std::isnan(m_currentTime) || std::isnan(m_duration))
+    if (m_closed || !hasPosition())
         return;
-    const double at = now();
-    double timeListened = at - m_lastReportedTime;
-    if (!std::isfinite(timeListened))
-        timeListened = 0;
-    m_lastReportedTime = at;
-    sendReport(timeListened);
+    // The place is on the device before anything goes to the server.
+    writeCached();
+    m_reportPending = true;
+    if (!m_sending)
+        sendReports();
 }
 
-QCoro::Task<void> PlaybackReporter::sendReport(double timeListened)
+QCoro::Task<void> PlaybackReporter::sendReports()
 {
-    // The running report keeps the reporter alive: its close follows after it.
+    // The running reports keep the reporter alive: its close follows after them.
     const std::shared_ptr<PlaybackReporter> self = shared_from_this();
-    // The record gets the position this report told the server, and only from the latest report:
-    // an earlier one answered late would mark as synced a position the server never got.
-    const quint64 serial = ++m_reportSerial;
-    const double currentTime = m_currentTime;
-    const double duration = m_duration;
-    bool success = true;
-    try {
-        auto &client = AudiobookshelfClient::shared();
-        if (m_playbackSessionId)
-            co_await client.syncSession(*m_playbackSessionId, currentTime, duration, timeListened);
-        else
-            co_await client.updateProgress(m_itemId, m_episodeId, currentTime, duration);
-    } catch (...) {
-        // The next report carries this listening time again.
-        m_lastReportedTime -= timeListened;
-        success = false;
+    m_sending = true;
+    while (m_reportPending && !m_closed) {
+        m_reportPending = false;
+        // The position and the listening time of the moment it goes out.
+        Report report = makeReport(takeListeningTime());
+        const bool delivered = co_await deliver(report, false);
+        m_playbackSessionId = report.playbackSessionId;
+        if (!delivered) {
+            // The next report carries this listening time again; the record stays cached.
+            m_listened += report.timeListened;
+        } else if (!m_reportPending && !m_closed) {
+            // A later report (or the close) has written the record since: its own outcome marks
+            // it.
+            OfflineManager::shared().markProgressSynced(report.itemId, report.episodeId, report.currentTime,
+                                                        report.duration);
+        }
     }
-    // A later report or the closing report writes the record.
-    if (serial != m_reportSerial || m_closed)
-        co_return;
-    OfflineManager::shared().updateProgressEntity(m_itemId, m_episodeId, currentTime, duration, success);
+    m_sending = false;
+    Q_EMIT m_idle->reached();
 }
 
-std::optional<PlaybackReporter::Closing> PlaybackReporter::takeClosing()
+QCoro::Task<bool> PlaybackReporter::deliver(Report &report, bool closing)
 {
-    if (m_closed)
-        return std::nullopt;
-    m_closed = true;
-    const double at = now();
-    double timeListened = at - m_lastReportedTime;
-    if (!std::isfinite(timeListened))
-        timeListened = 0;
-    m_lastReportedTime = at;
-    if (std::isnan(m_currentTime) || std::isnan(m_duration))
-        return std::nullopt; // never got a position: nothing to tell anyone
-    return Closing{m_itemId, m_episodeId, m_playbackSessionId, m_currentTime, m_duration, timeListened};
+    auto &client = AudiobookshelfClient::shared();
+    if (report.playbackSessionId) {
+        bool forgotten = false;
+        try {
+            if (closing)
+                co_await client.closeSession(*report.playbackSessionId, report.currentTime, report.duration,
+                                             report.timeListened);
+            else
+                co_await client.syncSession(*report.playbackSessionId, report.currentTime, report.duration,
+                                            report.timeListened);
+            co_return true;
+        } catch (AudiobookshelfClientError error) {
+            forgotten = error == AudiobookshelfClientError::notFound;
+        } catch (...) {
+        }
+        if (!forgotten)
+            co_return false;
+        // The server does not know the session (it forgets them all when it restarts): the same
+        // position goes out as a progress update, and so does the rest of this playback.
+        qCInfo(Platform::Log::audioPlayer, "The server no longer knows the playback session: reporting progress");
+        report.playbackSessionId.reset();
+    }
+    try {
+        co_await client.updateProgress(report.itemId, report.episodeId, report.currentTime, report.duration);
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<void> PlaybackReporter::closeNow()
 {
-    auto closing = takeClosing();
-    if (closing)
-        co_await reportClosing(std::move(*closing));
+    if (m_closed)
+        co_return;
+    m_closed = true;
+    if (!hasPosition())
+        co_return; // never got a position: nothing to tell anyone
+    const std::shared_ptr<PlaybackReporter> self = shared_from_this();
+    ++inFlight();
+    writeCached();
+    // The playback ends here, whatever is still out.
+    stopCounting();
+    if (m_sending)
+        co_await qCoro(m_idle.get(), &PlaybackReporterIdle::reached);
+    co_await finishClosing(makeReport(takeListeningTime()));
 }
 
-QCoro::Task<void> PlaybackReporter::reportClosing(Closing closing)
+QCoro::Task<void> PlaybackReporter::finishClosing(Report report)
 {
-    // The position is on the device before anything goes to the server, so that a process that
-    // ends while the request is under way keeps it (cached, for the next synchronisation).
-    OfflineManager::shared().updateProgressEntity(closing.itemId, closing.episodeId, closing.currentTime,
-                                                  closing.duration, false);
-    ++inFlight();
-    bool success = true;
-    try {
-        auto &client = AudiobookshelfClient::shared();
-        if (closing.playbackSessionId)
-            co_await client.closeSession(*closing.playbackSessionId, closing.currentTime, closing.duration,
-                                         closing.timeListened);
-        else
-            co_await client.updateProgress(closing.itemId, closing.episodeId, closing.currentTime, closing.duration);
-    } catch (...) {
-        success = false;
-    }
+    const bool delivered = co_await deliver(report, true);
     --inFlight();
-    if (success)
-        OfflineManager::shared().updateProgressEntity(closing.itemId, closing.episodeId, closing.currentTime,
-                                                      closing.duration, true);
+    // Otherwise the record stays cached for the next synchronisation.
+    if (delivered)
+        OfflineManager::shared().markProgressSynced(report.itemId, report.episodeId, report.currentTime,
+                                                    report.duration);
 }
+
+#include "PlaybackReporter.moc"

@@ -9,15 +9,26 @@
 #include <memory>
 #include <optional>
 
+class PlaybackReporterIdle;
+
 // Reports the listening progress of one playback: to the server as syncs of its playback session
 // or, for an item played from the device without a session, as progress updates; and to the local
-// progress record, marked synced or cached by the outcome. The player owns the reporter of the
-// current playback; when the last reference goes away the reporter sends its closing report (and,
-// with "deleteFinishedDownloads" set, removes a download whose playback reached its end).
+// progress record. Every report writes the record first (cached, so that a process that ends while
+// the request is out keeps the place) and marks it synced once the server has taken it. The
+// player owns the reporter of the current playback; when the last reference goes away the
+// reporter sends its closing report (and, with "deleteFinishedDownloads" set, removes a download
+// whose playback reached its end).
 //
 // Reports go out whenever the whole second of the position handed in is a multiple of 30, at every
-// pause and once more at the close. Listening time is wall-clock time between reports, whatever
-// the rate; a failed report hands its listening time on to the next one.
+// pause and once more at the close. They reach the server one after the other: a report asked for
+// while one is out follows it, with the position of that moment. A session the server no longer
+// knows (404: closed, or forgotten in a restart) is given up: the same report goes out again as a
+// progress update, and so does every later one of this playback.
+//
+// Listening time is wall-clock time spent playing, whatever the rate, counted from the creation
+// (the player plays at once) and stopped by a pause; a play while playing (the end of a seek into
+// another track) neither restarts nor adds to it. A failed report hands its listening time on to
+// the next one.
 //
 // Main thread: positions are handed in there, the requests are coroutines that resume there and
 // the local record is written there. Always made with std::make_shared.
@@ -31,10 +42,11 @@ public:
 
     [[nodiscard]] const QString &itemId() const { return m_itemId; }
     [[nodiscard]] const std::optional<QString> &episodeId() const { return m_episodeId; }
+    // None without a session, and once the server has forgotten it.
     [[nodiscard]] const std::optional<QString> &playbackSessionId() const { return m_playbackSessionId; }
     [[nodiscard]] double duration() const { return m_duration; }
     [[nodiscard]] double currentTime() const { return m_currentTime; }
-    [[nodiscard]] double lastReportedTime() const { return m_lastReportedTime; }
+    [[nodiscard]] bool isCountingListeningTime() const { return m_playing; }
 
     // A position from the player's tick (or the end of the item); reports when the whole second
     // of `currentTime` is a multiple of 30.
@@ -47,8 +59,8 @@ public:
     // Stores a position without reporting (a last position taken at quit).
     void storePosition(double currentTime, double duration);
     // Sends the closing report now instead of at release: the local record is written at once (as
-    // cached), then the server is told; the task ends when the server has answered. Later reports
-    // and the release send nothing more.
+    // cached), then, after any report still out, the server is told; the task ends when the
+    // server has answered. Later reports and the release send nothing more.
     QCoro::Task<void> closeNow();
 
     // Closing reports whose server request has not finished yet, in the whole process.
@@ -60,7 +72,7 @@ public:
     [[nodiscard]] static double now();
 
 private:
-    struct Closing {
+    struct Report {
         QString itemId;
         std::optional<QString> episodeId;
         std::optional<QString> playbackSessionId;
@@ -68,17 +80,30 @@ private:
         double duration = 0;
         double timeListened = 0;
     };
-
-    QCoro::Task<void> sendReport(double timeListened);
-    [[nodiscard]] std::optional<Closing> takeClosing();
-    static QCoro::Task<void> reportClosing(Closing closing);
+    [[nodiscard]] bool hasPosition() const;
+    // The listening time since the last report, counted from now on afresh.
+    [[nodiscard]] double takeListeningTime();
+    void stopCounting();
+    [[nodiscard]] Report makeReport(double timeListened) const;
+    void writeCached() const;
+    QCoro::Task<void> sendReports();
+    // Tells the server; false when it did not take the report. Drops the report's session when
+    // the server does not know it.
+    static QCoro::Task<bool> deliver(Report &report, bool closing);
+    // The server part of a closing report already counted in closingsInFlight().
+    static QCoro::Task<void> finishClosing(Report report);
 
     const QString m_itemId;
     const std::optional<QString> m_episodeId;
-    const std::optional<QString> m_playbackSessionId;
+    std::optional<QString> m_playbackSessionId;
     double m_duration = std::numeric_limits<double>::quiet_NaN();
     double m_currentTime = std::numeric_limits<double>::quiet_NaN();
-    double m_lastReportedTime = 0;
-    quint64 m_reportSerial = 0;
+    // Listening time: played and not yet reported, plus the running stretch while playing.
+    double m_listened = 0;
+    bool m_playing = true;
+    double m_playingSince = 0;
+    bool m_reportPending = false;
+    bool m_sending = false;
     bool m_closed = false;
+    std::unique_ptr<PlaybackReporterIdle> m_idle; // tells a waiting close that the reports are out
 };

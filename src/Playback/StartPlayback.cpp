@@ -21,10 +21,10 @@ quint64 &startGeneration()
 
 void startPlayback(const PlayableItemPtr &item) { startPlaybackTask(item); }
 
-QCoro::Task<void> startPlaybackTask(PlayableItemPtr item)
+QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseconds audioTimeout)
 {
     if (!item)
-        co_return;
+        co_return false;
     const quint64 generation = ++startGeneration();
     // For an episode the server and the local record know it by its podcast and its own id.
     QString itemId = item->id();
@@ -40,7 +40,7 @@ QCoro::Task<void> startPlaybackTask(PlayableItemPtr item)
         try {
             tracks = offline.getAudioTracks(item->id());
         } catch (const std::exception &) {
-            co_return;
+            co_return false;
         }
         const auto chapters = offline.getChapters(item->id());
         auto reporter = std::make_shared<PlaybackReporter>(itemId, episodeId, std::nullopt);
@@ -48,27 +48,24 @@ QCoro::Task<void> startPlaybackTask(PlayableItemPtr item)
             episodeId ? offline.progressEntityForEpisode(*episodeId) : offline.progressEntityForItem(itemId);
         const double startTime = progress && progress->progress() < 1 ? progress->currentTime() : 0.0;
         AudioPlayer::shared().startPlayback(item, tracks, chapters, startTime, std::move(reporter));
-        co_return;
+        co_return co_await AudioPlayer::shared().audioStarted(audioTimeout);
     }
 
+    // Opening a session closes this device's open one at its last sync: the closing report of the
+    // item playing now goes out first.
+    co_await AudioPlayer::shared().closeServerSession();
+    if (generation != startGeneration())
+        co_return false; // another item was asked for meanwhile
     AudiobookshelfClient::PlaybackSession session;
     try {
         session = co_await AudiobookshelfClient::shared().startPlaybackSession(itemId, episodeId);
     } catch (...) {
-        co_return;
+        co_return false;
     }
     if (generation != startGeneration())
-        co_return; // another item was asked for meanwhile
+        co_return false;
     auto reporter = std::make_shared<PlaybackReporter>(itemId, episodeId, session.playbackSessionId);
     AudioPlayer::shared().startPlayback(item, session.audioTracks, session.chapters, session.startTime,
                                         std::move(reporter));
-}
-
-QCoro::Task<bool> startPlaybackConfirmed(PlayableItemPtr item)
-{
-    if (!item)
-        co_return false;
-    co_await startPlaybackTask(item);
-    const auto &playing = AudioPlayer::shared().item();
-    co_return playing && playing->id() == item->id();
+    co_return co_await AudioPlayer::shared().audioStarted(audioTimeout);
 }

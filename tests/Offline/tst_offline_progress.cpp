@@ -130,7 +130,8 @@ private Q_SLOTS:
         manager.setProgressFinished(*audiobook(QStringLiteral("book1")), true);
         QCOMPARE(record->progress(), 1.0);
         QCOMPARE(record->currentTime(), 3600.0);
-        QCOMPARE(record->lastUpdate(), lastUpdate);
+        // A mark counts as a change: the next synchronisation weighs it against the server's.
+        QVERIFY(record->lastUpdate() > lastUpdate);
         QCOMPARE(record->progressType(), ProgressType::localSynced);
         manager.setProgressFinished(*audiobook(QStringLiteral("book1")), false);
         QCOMPARE(record->progress(), 0.0);
@@ -236,7 +237,7 @@ private Q_SLOTS:
                                                ProgressType::localSynced, 7, 70, 999);
         TestSupport::LogCapture log;
         CreatedSpy created;
-        manager.importProgress({
+        QVERIFY(manager.importProgress({
             entry(QStringLiteral("s-b1"), QStringLiteral("b1"), std::nullopt, 999),
             entry(QStringLiteral("s-ep2"), QStringLiteral("pod1"), QStringLiteral("ep2"), 1000, 50),
             // Matched by its episode alone, although pod1 has a record.
@@ -244,7 +245,7 @@ private Q_SLOTS:
             // A second entry for one episode updates what the first made only when it is later.
             entry(QStringLiteral("s-ep3-again"), QStringLiteral("pod1"), QStringLiteral("ep3"), 900, 90),
             entry(QStringLiteral("s-ep3-later"), QStringLiteral("pod1"), QStringLiteral("ep3"), 2500, 25),
-        });
+        }));
         QCOMPARE(created.count, 0);
         QCOMPARE(same->currentTime(), 7.0);
         QCOMPARE(older->currentTime(), 50.0);

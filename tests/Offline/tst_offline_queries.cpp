@@ -203,7 +203,8 @@ private Q_SLOTS:
         }
         if (extension == QLatin1String("mp3"))
             QCOMPARE(!downloads.coverURL(id).isEmpty(), usable);
-        QCOMPARE(downloads.coverURL(QStringLiteral("x")), downloads.coverURL(QStringLiteral("x")));
+        QCOMPARE(downloads.coverURL(QStringLiteral("x")),
+                 QUrl::fromLocalFile(QDir(downloads.path()).filePath(QStringLiteral("images/x.png"))));
     }
 
     void downloadOverviewCountsWhatIsInPlace()

@@ -1,6 +1,7 @@
 #include "OfflineTestSupport.h"
 
 #include "Base/Client/ClientHarness.h"
+#include "Support/FakeProgressServer.h"
 #include "Support/LogCapture.h"
 
 #include <QSqlQuery>
@@ -13,6 +14,8 @@ using OfflineTest::audiobook;
 using OfflineTest::episode;
 using TestSupport::FakeResponse;
 using TestSupport::RecordedRequest;
+
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -38,6 +41,19 @@ QStringList requestLines(const TestSupport::FakeServer &server)
         out.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
     return out;
 }
+
+QList<RecordedRequest> requestsTo(const TestSupport::FakeServer &server, const QByteArray &method)
+{
+    QList<RecordedRequest> out;
+    for (const auto &request : server.requests()) {
+        if (request.method == method)
+            out.append(request);
+    }
+    return out;
+}
+
+// The first progress update sent (the sync reads the server's progress before it).
+RecordedRequest firstPatch(const TestSupport::FakeServer &server) { return requestsTo(server, "PATCH").value(0); }
 
 QString idsOf(const QList<OfflineProgressPtr> &records)
 {
@@ -68,10 +84,11 @@ private Q_SLOTS:
         TestSupport::LogCapture log;
         QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
 
-        // One request per cached record, one after the other in the store's order, then the import.
-        QCOMPARE(requestLines(h.server),
-                 (QStringList{"PATCH /api/me/progress/b1", "PATCH /api/me/progress/pod1/ep1", "POST /api/authorize"}));
-        const auto first = h.server.requests().first();
+        // The server's progress, one request per cached record, one after the other in the store's
+        // order, then the server's progress again for the import.
+        QCOMPARE(requestLines(h.server), (QStringList{"POST /api/authorize", "PATCH /api/me/progress/b1",
+                                                      "PATCH /api/me/progress/pod1/ep1", "POST /api/authorize"}));
+        const auto first = firstPatch(h.server);
         QCOMPARE(jsonBody(first), QJsonObject({{"currentTime", 90.0}, {"duration", 100.0}, {"progress", 0.9}, {"isFinished", true}}));
         QVERIFY(first.header("Authorization") == QByteArray("Bearer tok"));
 
@@ -114,15 +131,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("syncedAfter");
         // The records are pushed in the store's order: a, b, c.
         QTest::newRow("second push refused")
-            << QStringLiteral("/api/me/progress/b") << QStringList{"PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}
+            << QStringLiteral("/api/me/progress/b")
+            << QStringList{"POST /api/authorize", "PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}
             << QStringLiteral("tmp_b,tmp_c") << QStringLiteral("old,tmp_a");
         QTest::newRow("first push refused")
-            << QStringLiteral("/api/me/progress/a") << QStringList{"PATCH /api/me/progress/a"}
+            << QStringLiteral("/api/me/progress/a") << QStringList{"POST /api/authorize", "PATCH /api/me/progress/a"}
             << QStringLiteral("tmp_a,tmp_b,tmp_c") << QStringLiteral("old");
         QTest::newRow("server progress refused")
-            << QStringLiteral("/api/authorize")
-            << QStringList{"PATCH /api/me/progress/a", "PATCH /api/me/progress/b", "PATCH /api/me/progress/c", "POST /api/authorize"}
-            << QString() << QString();
+            << QStringLiteral("/api/authorize") << QStringList{"POST /api/authorize"}
+            << QStringLiteral("tmp_a,tmp_b,tmp_c") << QStringLiteral("old");
     }
 
     void failureStopsAtItsStep()
@@ -170,6 +187,7 @@ private Q_SLOTS:
                 qFatal("cannot run %s", qPrintable(sql));
         };
         // The store becomes unreadable while the second push is out.
+        h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), [&run](const RecordedRequest &request) {
             if (request.path.endsWith(QLatin1String("/b")))
                 run(QStringLiteral(R"(ALTER TABLE "OfflineProgress" RENAME TO "Hidden")"));
@@ -180,7 +198,8 @@ private Q_SLOTS:
         const bool result = TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client));
         run(QStringLiteral(R"(ALTER TABLE "Hidden" RENAME TO "OfflineProgress")"));
         QVERIFY(!result);
-        QCOMPARE(requestLines(h.server), (QStringList{"PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}));
+        QCOMPARE(requestLines(h.server),
+                 (QStringList{"POST /api/authorize", "PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}));
         // Nothing deleted; the record whose mark could not be written still says cached, as the
         // store does, and goes out again next time.
         QCOMPARE(a->progressType(), ProgressType::localSynced);
@@ -209,12 +228,14 @@ private Q_SLOTS:
                                                         ProgressType::localCached);
         OfflineManager::context().insert(record);
         QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
-        const auto request = h.server.requests().first();
+        const auto request = firstPatch(h.server);
         QCOMPARE(request.path, QStringLiteral("/api/me/progress/pod9/ep9"));
         const QJsonObject body = jsonBody(request);
         QCOMPARE(body.value("duration").toDouble(-1), 0.0);
         QCOMPARE(body.value("progress").toDouble(-1), progress);
-        QCOMPARE(body.value("isFinished").toBool(!finished), finished);
+        // The flag goes along only for a finished mark.
+        QCOMPARE(body.contains("isFinished"), finished);
+        QCOMPARE(body.value("isFinished").toBool(), finished);
         QVERIFY(record->isDeleted());
     }
 
@@ -227,7 +248,7 @@ private Q_SLOTS:
                                                     ProgressType::localCached, std::numeric_limits<double>::infinity(), 100);
         auto fine = OfflineTest::makeProgress(QStringLiteral("tmp_b"), QStringLiteral("b"), std::nullopt, ProgressType::localCached);
         QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
-        QCOMPARE(requestLines(h.server), (QStringList{"PATCH /api/me/progress/b", "POST /api/authorize"}));
+        QCOMPARE(requestLines(h.server), (QStringList{"POST /api/authorize", "PATCH /api/me/progress/b", "POST /api/authorize"}));
         QCOMPARE(unsendable->progressType(), ProgressType::localCached);
         QVERIFY(unsendable->isInserted());
         QVERIFY(fine->isDeleted());
@@ -247,8 +268,8 @@ private Q_SLOTS:
         auto record = OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt,
                                                 ProgressType::localCached, 30, 100);
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
-        QCOMPARE(h.server.requestCount(), 2);
-        QCOMPARE(jsonBody(h.server.requests().first()).value("currentTime").toDouble(), 30.0);
+        QCOMPARE(h.server.requestCount(), 3);
+        QCOMPARE(jsonBody(firstPatch(h.server)).value("currentTime").toDouble(), 30.0);
         QVERIFY(record->isInserted());
         QCOMPARE(record->currentTime(), 95.0);
         QCOMPARE(record->progressType(), ProgressType::localCached);
@@ -259,20 +280,24 @@ private Q_SLOTS:
         h.server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("OK"));
         h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
-        QCOMPARE(jsonBody(h.server.requests().first()).value("currentTime").toDouble(), 95.0);
+        QCOMPARE(jsonBody(firstPatch(h.server)).value("currentTime").toDouble(), 95.0);
         QVERIFY(record->isDeleted());
     }
 
     void refusedFinishedMarkIsKeptForTheNextSync_data()
     {
         QTest::addColumn<bool>("episodeItem");
-        QTest::newRow("audiobook") << false;
-        QTest::newRow("episode") << true;
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("audiobook") << false << true;
+        QTest::newRow("episode") << true << true;
+        // Taken back: only the flag itself resets the server's finished mark.
+        QTest::newRow("audiobook unfinished") << false << false;
     }
 
     void refusedFinishedMarkIsKeptForTheNextSync()
     {
         QFETCH(bool, episodeItem);
+        QFETCH(bool, finished);
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
         auto &manager = OfflineManager::shared();
@@ -284,12 +309,12 @@ private Q_SLOTS:
                                      episodeItem ? std::optional<QString>(QStringLiteral("ep1")) : std::nullopt, 40, 600, true);
         auto record = manager.progressEntityForPlayableItem(*item);
 
-        std::optional<AudiobookshelfClientError> error = errorOf(manager.setFinished(item, true, client));
-        QCOMPARE(error, std::optional<AudiobookshelfClientError>(AudiobookshelfClientError::invalidResponse));
+        std::optional<AudiobookshelfClientError> error = errorOf(manager.setFinished(item, finished, client));
+        QCOMPARE(error, std::optional<AudiobookshelfClientError>(AudiobookshelfClientError::notFound));
         QCOMPARE(h.server.lastRequest().path, path);
-        QCOMPARE(jsonBody(h.server.lastRequest()), QJsonObject({{"isFinished", true}}));
-        QCOMPARE(record->progress(), 1.0);
-        QCOMPARE(record->currentTime(), 600.0);
+        QCOMPARE(jsonBody(h.server.lastRequest()), QJsonObject({{"isFinished", finished}}));
+        QCOMPARE(record->progress(), finished ? 1.0 : 0.0);
+        QCOMPARE(record->currentTime(), finished ? 600.0 : 0.0);
         QCOMPARE(record->progressType(), ProgressType::localCached);
 
         // The next synchronisation pushes the mark.
@@ -298,10 +323,14 @@ private Q_SLOTS:
         h.server.route("POST", QStringLiteral("/api/authorize"), signInWithoutProgress());
         h.server.clearRequests();
         QVERIFY(TestSupport::waitFor(manager.syncCachedProgress(client)));
-        const QJsonObject pushed = jsonBody(h.server.requests().first());
-        QCOMPARE(h.server.requests().first().path, path);
-        QCOMPARE(pushed.value("isFinished").toBool(), true);
-        QCOMPARE(pushed.value("progress").toDouble(), 1.0);
+        const QJsonObject pushed = jsonBody(firstPatch(h.server));
+        QCOMPARE(firstPatch(h.server).path, path);
+        if (finished) {
+            QCOMPARE(pushed.value("isFinished").toBool(), true);
+            QCOMPARE(pushed.value("progress").toDouble(), 1.0);
+        } else {
+            QCOMPARE(pushed, QJsonObject({{"isFinished", false}}));
+        }
         QVERIFY(record->isDeleted());
     }
 
@@ -342,6 +371,95 @@ private Q_SLOTS:
         TestSupport::waitFor(std::move(task));
         QCOMPARE(record->currentTime(), 75.0);
         QCOMPARE(record->progressType(), ProgressType::localCached);
+    }
+
+    // A cached record reaches the server only when it is newer than the server's progress for
+    // its item or episode; otherwise the server's record (another device's place, a finished
+    // mark) comes in. Times in milliseconds; the server's entry, when there is one, is at 300 s.
+    void newerProgressWins_data()
+    {
+        QTest::addColumn<bool>("isEpisode");
+        QTest::addColumn<qint64>("localUpdate");
+        QTest::addColumn<std::optional<qint64>>("serverUpdate");
+        QTest::addColumn<bool>("serverFinished");
+        QTest::addColumn<bool>("localFinished");
+        QTest::addColumn<bool>("pushed");
+        const std::optional<qint64> none;
+        QTest::newRow("later here") << false << qint64(2'000'000) << std::optional<qint64>(1'000'000) << false << false << true;
+        QTest::newRow("later on the server") << false << qint64(1'000'000) << std::optional<qint64>(2'000'000) << false << false << false;
+        QTest::newRow("the same millisecond") << false << qint64(1'000'000) << std::optional<qint64>(1'000'000) << false << false << false;
+        QTest::newRow("nothing on the server") << false << qint64(1'000'000) << none << false << false << true;
+        QTest::newRow("finished elsewhere later") << false << qint64(1'000'000) << std::optional<qint64>(2'000'000) << true << false << false;
+        QTest::newRow("finished elsewhere earlier") << false << qint64(2'000'000) << std::optional<qint64>(1'000'000) << true << false << true;
+        QTest::newRow("finished here later") << false << qint64(2'000'000) << std::optional<qint64>(1'000'000) << false << true << true;
+        QTest::newRow("episode later on the server") << true << qint64(1'000'000) << std::optional<qint64>(2'000'000) << false << false << false;
+        QTest::newRow("episode later here") << true << qint64(2'000'000) << std::optional<qint64>(1'000'000) << false << false << true;
+    }
+
+    void newerProgressWins()
+    {
+        QFETCH(bool, isEpisode);
+        QFETCH(qint64, localUpdate);
+        QFETCH(std::optional<qint64>, serverUpdate);
+        QFETCH(bool, serverFinished);
+        QFETCH(bool, localFinished);
+        QFETCH(bool, pushed);
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        TestSupport::FakeProgressServer server(h.server);
+        server.install();
+        const QString itemId = isEpisode ? QStringLiteral("pod1") : QStringLiteral("b1");
+        const std::optional<QString> episodeId = isEpisode ? std::optional(QStringLiteral("ep1")) : std::nullopt;
+        if (serverUpdate) {
+            TestSupport::FakeProgressServer::Progress other;
+            other.itemId = itemId;
+            other.episodeId = episodeId;
+            other.duration = 600;
+            other.currentTime = serverFinished ? 600 : 300;
+            other.progress = serverFinished ? 1 : 0.5;
+            other.isFinished = serverFinished;
+            other.lastUpdate = *serverUpdate;
+            other.startedAt = 500'000;
+            server.setProgress(other);
+        }
+        // Another item's newer server entry has no say over this record.
+        TestSupport::FakeProgressServer::Progress unrelated;
+        unrelated.itemId = QStringLiteral("b9");
+        unrelated.lastUpdate = 9'000'000;
+        server.setProgress(unrelated);
+        auto record = OfflineTest::makeProgress(QStringLiteral("tmp_x"), itemId, episodeId, ProgressType::localCached,
+                                                localFinished ? 600 : 60, 600, localUpdate);
+        if (localFinished)
+            record->setProgress(1);
+
+        QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
+        QCOMPARE(requestsTo(h.server, "PATCH").size(), pushed ? 1 : 0);
+        const auto kept = server.progress(itemId, episodeId);
+        QCOMPARE(kept.has_value(), pushed || serverUpdate.has_value());
+        // Whatever won is on both sides now.
+        const double expectedTime = pushed ? (localFinished ? 600 : 60) : (serverFinished ? 600 : 300);
+        QCOMPARE(kept->currentTime, expectedTime);
+        QCOMPARE(kept->isFinished, pushed ? localFinished || serverFinished : serverFinished);
+        const auto local = isEpisode ? OfflineManager::shared().progressEntityForEpisode(*episodeId)
+                                     : OfflineManager::shared().progressEntityForItem(itemId);
+        QVERIFY(local);
+        QCOMPARE(local->progressType(), ProgressType::receivedFromServer);
+        QCOMPARE(local->currentTime(), expectedTime);
+        QVERIFY(record->isDeleted());
+    }
+
+    void failedImportFailsTheSync()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        acceptSync(h.server);
+        QSqlQuery query(OfflineManager::context().database());
+        QVERIFY(query.exec(QStringLiteral(R"(CREATE TRIGGER refuse BEFORE INSERT ON "OfflineProgress" )"
+                                          R"(BEGIN SELECT RAISE(ABORT, 'refused'); END)")));
+        const bool result = TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client));
+        QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
+        QVERIFY(!result);
+        QCOMPARE(requestLines(h.server), QStringList{"POST /api/authorize"});
     }
 };
 

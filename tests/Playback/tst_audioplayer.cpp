@@ -11,6 +11,7 @@
 #include "Platform/RemoteCommandCenter.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/StartPlayback.h"
+#include "Support/FakeProgressServer.h"
 #include "Support/LogCapture.h"
 
 #include <QElapsedTimer>
@@ -67,6 +68,11 @@ private Q_SLOTS:
     void lastRequestedStartWins();
     void emptyTrackListChangesNothing();
     void startAtTheEndStops();
+    void failedStartLeavesThePlayerStopped_data();
+    void failedStartLeavesThePlayerStopped();
+    void switchClosesBeforeTheNextSessionOpens();
+    void streamCutMidPlayPausesWhereItWas();
+    void listeningTimeAcrossSeeks();
     void nowPlayingWithAndWithoutChapters();
     void coverOfAnEarlierItemNeverLands();
     void sleepTimerCountsPlayback();
@@ -486,8 +492,195 @@ void TestAudioPlayer::startAtTheEndStops()
     QVERIFY(!player.item());
     QVERIFY(!player.rebuildPending());
     QVERIFY(player.queuePlayer().items().isEmpty());
-    // The stop inside the start, then the start itself.
-    QTRY_COMPARE(startStop.count, 3);
+    // Stopped, not a ghost that plays on without an item.
+    QVERIFY(!player.playing());
+    QVERIFY(!player.playbackReporter());
+    QCOMPARE(NowPlayingCenter::defaultCenter().playbackState(), NowPlayingCenter::PlaybackState::stopped);
+    // The stop before the start and the one inside it; the start itself never happened.
+    QTRY_COMPARE(startStop.count, 2);
+    QTest::qWait(100);
+    QCOMPARE(startStop.count, 2);
+    QCOMPARE(NowPlayingCenter::defaultCenter().playbackState(), NowPlayingCenter::PlaybackState::stopped);
+}
+
+void TestAudioPlayer::failedStartLeavesThePlayerStopped_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("audio that plays") << QString() << true;
+    QTest::newRow("start past the end") << QStringLiteral("past the end") << false;
+    QTest::newRow("tracks without duration") << QStringLiteral("no durations") << false;
+    QTest::newRow("audio missing") << QStringLiteral("404") << false;
+    QTest::newRow("connection cut") << QStringLiteral("hang up") << false;
+    QTest::newRow("audio stalled") << QStringLiteral("stall") << false;
+}
+
+void TestAudioPlayer::failedStartLeavesThePlayerStopped()
+{
+    // A play request succeeds only once audio plays; a failed one leaves nothing playing.
+    QFETCH(QString, failure);
+    QFETCH(bool, starts);
+    auto &player = AudioPlayer::shared();
+    QList<Track> tracks = bookTracks();
+    if (failure == QLatin1String("no durations")) {
+        for (Track &track : tracks)
+            track = Track{track.index, 0, 0, track.file};
+    }
+    const QString id = QStringLiteral("book-g");
+    PlaybackTest::serveItem(m_server, id, std::nullopt, QStringLiteral("sess-g"), tracks, {},
+                            failure == QLatin1String("past the end") ? 12 : 1);
+    if (failure == QLatin1String("404"))
+        m_server.routePrefix("GET", QStringLiteral("/api/items/book-g/file/"), FakeResponse::text("Not Found", 404));
+    else if (failure == QLatin1String("hang up"))
+        m_server.routePrefix("GET", QStringLiteral("/api/items/book-g/file/"), FakeResponse::hangUp());
+    else if (failure == QLatin1String("stall"))
+        m_server.routePrefix("GET", QStringLiteral("/api/items/book-g/file/"), FakeResponse::stall());
+
+    const bool started = TestSupport::waitFor(
+        startPlaybackTask(PlaybackTest::audiobook(id), std::chrono::milliseconds(1500)), std::chrono::seconds(10));
+    QCOMPARE(started, starts);
+    if (starts) {
+        QVERIFY(player.playing());
+        QVERIFY(player.getCurrentTime() >= 0.9);
+        return;
+    }
+    QTest::qWait(300);
+    QVERIFY(!player.item());
+    QVERIFY(!player.playing());
+    QVERIFY(player.queuePlayer().items().isEmpty());
+    QVERIFY(!player.playbackReporter());
+    QCOMPARE(NowPlayingCenter::defaultCenter().playbackState(), NowPlayingCenter::PlaybackState::stopped);
+    QVERIFY(NowPlayingCenter::defaultCenter().nowPlayingInfo().isEmpty());
+}
+
+void TestAudioPlayer::switchClosesBeforeTheNextSessionOpens()
+{
+    // The server closes a device's open session at its last sync when the device opens the next
+    // one: the app's close of the playing item must reach it first.
+    auto &player = AudioPlayer::shared();
+    TestSupport::FakeProgressServer server(m_server);
+    server.install();
+    server.setPlayAnswer([this](const QString &itemId, const std::optional<QString> &) {
+        return QJsonDocument::fromJson(PlaybackTest::sessionAnswer(itemId, QString(), bookTracks(), {}, 0)).object();
+    });
+    for (const QString &item : {QStringLiteral("book-a"), QStringLiteral("book-b")}) {
+        for (const Track &track : bookTracks())
+            m_server.serveFile(QStringLiteral("/api/items/%1/file/%2").arg(item).arg(track.index), track.file, "audio/wav");
+    }
+    QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(QStringLiteral("book-a")))));
+    const QString first = *player.playbackReporter()->playbackSessionId();
+    // The report of the first second went out; then A plays on past it.
+    QTRY_VERIFY(server.progress(QStringLiteral("book-a")));
+    QTRY_VERIFY(player.getCurrentTime() > 1.5);
+    const double switchedAt = player.getCurrentTime();
+
+    QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(QStringLiteral("book-b")))));
+    QCOMPARE(player.item()->id(), QStringLiteral("book-b"));
+    // A's close (at where it was) came before B's session, and the server took it.
+    const auto lines = [this] {
+        QStringList out;
+        for (const auto &request : m_server.requests()) {
+            if (request.path.endsWith(QLatin1String("/close")) || request.path.endsWith(QLatin1String("/play")))
+                out.append(request.path);
+        }
+        return out;
+    }();
+    QCOMPARE(lines, (QStringList{QStringLiteral("/api/items/book-a/play"), QStringLiteral("/api/session/") + first + QStringLiteral("/close"),
+                                 QStringLiteral("/api/items/book-b/play")}));
+    const double kept = server.progress(QStringLiteral("book-a"))->currentTime;
+    QVERIFY2(kept >= switchedAt && kept < switchedAt + 1, qPrintable(QString::number(kept)));
+    const auto record = OfflineManager::shared().progressEntityForItem(QStringLiteral("book-a"));
+    QVERIFY(record);
+    QVERIFY(record->currentTime() >= switchedAt);
+    QCOMPARE(server.openSessions().size(), 1);
+}
+
+void TestAudioPlayer::streamCutMidPlayPausesWhereItWas()
+{
+    auto &player = AudioPlayer::shared();
+    // About 1.5 s of the first track, then the network goes: every request fails until it is back.
+    bool down = false;
+    bool resumed = false;
+    m_server.routePrefix("GET", QStringLiteral("/api/items/direct/file/"), [this, &down, &resumed](const TestSupport::RecordedRequest &r) {
+        if (down)
+            return FakeResponse::hangUp();
+        auto file = FakeResponse::file(bookTracks()[r.path.section(QLatin1Char('/'), -1).toInt()].file, "audio/wav");
+        if (r.path.endsWith(QLatin1String("/0")) && !resumed) {
+            file.droppingAfter(44 + 24000);
+            down = true;
+        }
+        return file;
+    });
+    NotificationCounter playPause(AudioPlayer::playPauseNotification);
+    const auto item = PlaybackTest::audiobook(QStringLiteral("book-c"));
+    startDirect(item, 0);
+    // (The network layer tries to reconnect for about 11 s first.)
+    QTRY_VERIFY_WITH_TIMEOUT(player.playbackError().has_value(), 25000);
+    QCOMPARE(*player.playbackError(), QStringLiteral("player.error.stream"));
+    // Paused at the last good place, still holding the item, and everyone is told so.
+    QCOMPARE(player.item(), PlayableItemPtr(item));
+    QVERIFY(!player.playing());
+    const double at = player.getCurrentTime();
+    QVERIFY2(at > 0.5 && at < 1.7, qPrintable(QString::number(at))); // (mpv waits for its cache before the end)
+    QCOMPARE(player.getDuration(), 9.0);
+    QCOMPARE(NowPlayingCenter::defaultCenter().playbackState(), NowPlayingCenter::PlaybackState::paused);
+    QCOMPARE(NowPlayingCenter::defaultCenter().nowPlayingInfo().value(NowPlayingCenter::elapsedPlaybackTimeKey).toDouble(), at);
+    QTRY_VERIFY(playPause.count >= 1);
+    // The pause reported that place (and not the start of the next track).
+    const auto lastReported = [this] {
+        const auto sent = requestsTo(m_server, "PATCH", QStringLiteral("/api/me/progress/book-c"));
+        return sent.isEmpty() ? -1.0 : body(sent.last()).value(QStringLiteral("currentTime")).toDouble();
+    };
+    QTRY_COMPARE(lastReported(), at);
+    QTest::qWait(500);
+    QVERIFY(!player.playing());
+    QCOMPARE(player.getCurrentTime(), at);
+
+    // The network is back: play goes on from there.
+    down = false;
+    resumed = true;
+    player.setPlaying(true);
+    QTRY_VERIFY(settled());
+    QVERIFY(!player.playbackError());
+    QCOMPARE(player.activeAudioTrackIndex(), std::optional<qint64>(0));
+    QTRY_VERIFY(player.playing());
+    QTRY_VERIFY(player.getCurrentTime() > at + 0.3);
+    QVERIFY(player.getCurrentTime() < at + 2);
+}
+
+void TestAudioPlayer::listeningTimeAcrossSeeks()
+{
+    auto &player = AudioPlayer::shared();
+    m_server.routePrefix("GET", QStringLiteral("/api/items/direct/file/"), [this](const TestSupport::RecordedRequest &r) {
+        return FakeResponse::file(bookTracks()[r.path.section(QLatin1Char('/'), -1).toInt()].file, "audio/wav");
+    });
+    const auto syncs = [this] { return requestsTo(m_server, "POST", QStringLiteral("/api/session/sess-t/sync")); };
+    const auto item = PlaybackTest::audiobook(QStringLiteral("book-t"));
+    startDirect(item, 0, std::make_shared<PlaybackReporter>(item->id(), std::nullopt, QStringLiteral("sess-t")));
+    QTRY_VERIFY(settled());
+    QTRY_VERIFY(!syncs().isEmpty()); // the report of the first second
+    QElapsedTimer played;
+    played.start();
+    QTRY_VERIFY(player.getCurrentTime() > 1.5);
+
+    // A seek into another track while playing keeps the time played before it.
+    player.seek(4.5, false);
+    QTRY_VERIFY(settled());
+    QTest::qWait(300);
+    const qsizetype before = syncs().size();
+    player.setPlaying(false);
+    QTRY_COMPARE(syncs().size(), before + 1);
+    const double listened = body(syncs().last()).value(QStringLiteral("timeListened")).toDouble();
+    QVERIFY2(listened > 1.2 && listened <= played.elapsed() / 1000.0 + 0.1, qPrintable(QString::number(listened)));
+
+    // One while paused counts none of the pause.
+    QTest::qWait(1000);
+    player.seek(7.5, false);
+    QTRY_VERIFY(settled());
+    QTRY_COMPARE(syncs().size(), before + 2);
+    QVERIFY(!player.playing());
+    const double paused = body(syncs().last()).value(QStringLiteral("timeListened")).toDouble();
+    QVERIFY2(paused < 0.2, qPrintable(QString::number(paused)));
 }
 
 void TestAudioPlayer::nowPlayingWithAndWithoutChapters()

@@ -6,6 +6,7 @@
 
 #include "Offline/OfflineTestSupport.h"
 #include "Playback/PlaybackReporter.h"
+#include "Support/FakeProgressServer.h"
 
 #include <QTest>
 
@@ -35,13 +36,16 @@ private Q_SLOTS:
     void cleanup();
     void reportsInSecondsThatAreMultiplesOfThirty();
     void keepsThePreviousPositionForZero();
-    void pauseReportsTimeSincePlay();
+    void listeningTimeCountsOnlyPlaying();
     void failedReportHandsItsTimeOn();
     void silentWithoutPosition();
     void withoutSessionPatchesProgress_data();
     void withoutSessionPatchesProgress();
     void closingWritesTheRecordBeforeTheServerAnswers();
     void closingAfterReportsInFlight();
+    void recordIsCachedWhileTheReportIsOut();
+    void reportsGoOutOneAfterTheOther();
+    void forgottenSessionGoesOnAsProgressUpdates();
     void earlierReportAnsweringLateLeavesTheRecord();
     void finishedDownloadIsRemoved_data();
     void finishedDownloadIsRemoved();
@@ -127,18 +131,37 @@ void TestReporter::keepsThePreviousPositionForZero()
     QCOMPARE(body(syncs().first()).value(QStringLiteral("currentTime")).toDouble(), 45.0);
 }
 
-void TestReporter::pauseReportsTimeSincePlay()
+void TestReporter::listeningTimeCountsOnlyPlaying()
 {
+    // Each pause reports what was played since the last report; the player's seek into another
+    // track pauses (or plays) once more at its end.
+    struct Step {
+        double clock;
+        bool playing;
+        double position;
+        double listened; // of the report a pause sends
+    };
+    const QList<Step> steps{
+        {1010, false, 10, 10},   // played from the start
+        {1039, false, 200, 0},   // a seek while paused: 29 s of pause are no listening time
+        {1040, true, 200, 0},
+        {1050, true, 210, 0},    // the end of a seek while playing: the count goes on
+        {1060, false, 220, 20},
+        {1100, false, 220, 0},   // a pause while paused adds nothing either
+    };
     auto r = reporter();
-    m_clock = 1500; // a long pause before playing: not listening time
-    r->playStateChanged(true, 40, 600);
-    QCOMPARE(m_server.requestCount(), 0);
-    m_clock = 1505;
-    r->playStateChanged(false, 45, 600);
-    QVERIFY(m_server.waitForRequests(1));
-    const auto sent = body(syncs().first());
-    QCOMPARE(sent.value(QStringLiteral("timeListened")).toDouble(), 5.0);
-    QCOMPARE(sent.value(QStringLiteral("currentTime")).toDouble(), 45.0);
+    for (const Step &step : steps) {
+        const qsizetype before = syncs().size();
+        m_clock = step.clock;
+        r->playStateChanged(step.playing, step.position, 600);
+        if (step.playing)
+            continue;
+        QVERIFY(m_server.waitForRequests(before + 1));
+        QTRY_COMPARE(r.use_count(), 1L); // answered
+        const QJsonObject sent = body(syncs().last());
+        QCOMPARE(sent.value(QStringLiteral("timeListened")).toDouble(), step.listened);
+        QCOMPARE(sent.value(QStringLiteral("currentTime")).toDouble(), step.position);
+    }
 }
 
 void TestReporter::failedReportHandsItsTimeOn()
@@ -239,7 +262,7 @@ void TestReporter::closingWritesTheRecordBeforeTheServerAnswers()
     QCOMPARE(record->progressType(), ProgressType::localSynced);
 
     // A refused close leaves the record cached for the next synchronisation.
-    m_server.route("POST", QStringLiteral("/api/session/sess-1/close"), FakeResponse::text("Not Found", 404));
+    m_server.route("POST", QStringLiteral("/api/session/sess-1/close"), FakeResponse::text("Internal", 500));
     {
         auto r = reporter();
         r->storePosition(150, 600);
@@ -268,6 +291,125 @@ void TestReporter::closingAfterReportsInFlight()
     QCOMPARE(sent[1].path, QStringLiteral("/api/session/sess-1/close"));
     QCOMPARE(body(sent[1]).value(QStringLiteral("timeListened")).toDouble(), 4.0);
     QCOMPARE(body(sent[1]).value(QStringLiteral("currentTime")).toDouble(), 34.0);
+}
+
+void TestReporter::recordIsCachedWhileTheReportIsOut()
+{
+    // The place is on the device before the request goes out, and counts as synced only once the
+    // server has answered: a process that ends while the request is held keeps it cached.
+    m_server.route("POST", QStringLiteral("/api/session/sess-1/sync"),
+                   FakeResponse::text("OK").withDelay(std::chrono::milliseconds(400)));
+    auto r = reporter();
+    r->progress(60, 600);
+    const auto record = OfflineManager::shared().progressEntityForItem(itemId);
+    QVERIFY(record);
+    QCOMPARE(record->currentTime(), 60.0);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+    QVERIFY(m_server.waitForRequests(1));
+    QTest::qWait(150);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+    QTRY_COMPARE(record->progressType(), ProgressType::localSynced);
+    QCOMPARE(record->currentTime(), 60.0);
+
+    // A failed report leaves it cached.
+    m_server.route("POST", QStringLiteral("/api/session/sess-1/sync"), FakeResponse::text("Internal", 500));
+    r->progress(90, 600);
+    QCOMPARE(record->currentTime(), 90.0);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+    QVERIFY(m_server.waitForRequests(2));
+    QTRY_VERIFY(r.use_count() == 1);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+}
+
+void TestReporter::reportsGoOutOneAfterTheOther()
+{
+    // A report asked for while one is out follows it once it is answered, with the place of that
+    // moment: the server never gets an older place after a newer one.
+    m_server.route("POST", QStringLiteral("/api/session/sess-1/sync"),
+                   FakeResponse::text("OK").withDelay(std::chrono::milliseconds(300)));
+    auto r = reporter();
+    m_clock = 1030;
+    r->progress(30, 600);
+    QVERIFY(m_server.waitForRequests(1));
+    m_clock = 1040;
+    r->playStateChanged(false, 40, 600);
+    m_clock = 1041;
+    r->storePosition(41, 600);
+    // The record has the newest place at once; the request waits for the one out.
+    QCOMPARE(OfflineManager::shared().progressEntityForItem(itemId)->currentTime(), 40.0);
+    QTest::qWait(150);
+    QCOMPARE(syncs().size(), 1);
+    QVERIFY(m_server.waitForRequests(2));
+    const auto sent = syncs();
+    QCOMPARE(body(sent[0]).value(QStringLiteral("currentTime")).toDouble(), 30.0);
+    QCOMPARE(body(sent[1]).value(QStringLiteral("currentTime")).toDouble(), 41.0);
+    QCOMPARE(body(sent[1]).value(QStringLiteral("timeListened")).toDouble(), 10.0);
+    QTRY_VERIFY(r.use_count() == 1);
+    const auto record = OfflineManager::shared().progressEntityForItem(itemId);
+    // The record holds 40 (written by the pause), the server 41: it stays cached until a report
+    // of its own place is answered.
+    QCOMPARE(record->currentTime(), 40.0);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+}
+
+void TestReporter::forgottenSessionGoesOnAsProgressUpdates()
+{
+    // The server forgets its sessions when it restarts: the report it answers 404 goes out again
+    // as a progress update with the same place, and so does the rest of the playback.
+    TestSupport::FakeProgressServer server(m_server);
+    server.install();
+    server.setPlayAnswer([](const QString &, const std::optional<QString> &) {
+        return QJsonDocument::fromJson(PlaybackTest::sessionAnswer(itemId, QString(), {}, {}, 0)).object();
+    });
+    const auto session = TestSupport::waitFor(AudiobookshelfClient::shared().startPlaybackSession(itemId, std::nullopt));
+    m_server.clearRequests();
+    {
+        auto r = reporter(session.playbackSessionId);
+        m_clock = 1030;
+        r->progress(30, 600);
+        QVERIFY(m_server.waitForRequests(1));
+        QTRY_COMPARE(server.progress(itemId)->currentTime, 30.0);
+
+        server.restart();
+        m_clock = 1060;
+        r->progress(60, 600);
+        QVERIFY(m_server.waitForRequests(3));
+        QCOMPARE(m_server.requests()[1].path, QStringLiteral("/api/session/") + session.playbackSessionId + QStringLiteral("/sync"));
+        QCOMPARE(m_server.requests()[2].method, QByteArray("PATCH"));
+        QCOMPARE(m_server.requests()[2].path, QStringLiteral("/api/me/progress/book-1"));
+        QCOMPARE(body(m_server.requests()[2]).value(QStringLiteral("currentTime")).toDouble(), 60.0);
+        QTRY_COMPARE(server.progress(itemId)->currentTime, 60.0);
+        const auto record = OfflineManager::shared().progressEntityForItem(itemId);
+        QTRY_COMPARE(record->progressType(), ProgressType::localSynced);
+        QVERIFY(!r->playbackSessionId());
+
+        m_clock = 1090;
+        r->progress(90, 600);
+        QVERIFY(m_server.waitForRequests(4));
+        QCOMPARE(m_server.requests()[3].method, QByteArray("PATCH"));
+        QTRY_VERIFY(r.use_count() == 1);
+        r->storePosition(95, 600);
+    }
+    // The close too.
+    QVERIFY(m_server.waitForRequests(5));
+    QCOMPARE(m_server.lastRequest().method, QByteArray("PATCH"));
+    QTRY_COMPARE(server.progress(itemId)->currentTime, 95.0);
+    QTRY_COMPARE(PlaybackReporter::closingsInFlight(), 0);
+
+    // When the progress update fails as well, the record stays cached for the next sync.
+    const auto again = TestSupport::waitFor(AudiobookshelfClient::shared().startPlaybackSession(itemId, std::nullopt));
+    m_server.routePrefix("PATCH", QStringLiteral("/api/me/progress/"), FakeResponse::text("Internal", 500));
+    server.restart();
+    {
+        auto r = reporter(again.playbackSessionId);
+        r->storePosition(120, 600);
+    }
+    QTRY_COMPARE(PlaybackReporter::closingsInFlight(), 0);
+    QCOMPARE(m_server.lastRequest().method, QByteArray("PATCH"));
+    const auto record = OfflineManager::shared().progressEntityForItem(itemId);
+    QCOMPARE(record->currentTime(), 120.0);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+    QCOMPARE(server.progress(itemId)->currentTime, 95.0);
 }
 
 void TestReporter::earlierReportAnsweringLateLeavesTheRecord()

@@ -1,5 +1,7 @@
 # The fake Audiobookshelf server on 127.0.0.1: HTTP/1.1 with keep-alive and Range, request
-# recording, routes to fixtures, fixed answers or handlers, stalls and dropped connections.
+# recording, routes to fixtures, fixed answers or handlers, stalls and dropped connections; and
+# the listening side of a real server (playback sessions and media progress) on top of it.
 target_sources(HearthlarkTestSupport PRIVATE
   FakeServer.h FakeServer.cpp
+  FakeProgressServer.h FakeProgressServer.cpp
 )

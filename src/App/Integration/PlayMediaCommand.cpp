@@ -55,7 +55,8 @@ int PlayMediaCommand::run(const QString &name)
             m_err << "Hearthlark is not signed in to a server.\n";
             break;
         case static_cast<int>(UnsupportedReason::serviceUnavailable):
-            m_err << "Hearthlark cannot search right now.\n";
+            m_err << "Hearthlark could not search for \"" << name
+                  << "\": the server could not be reached or answered with an error.\n";
             break;
         default:
             m_err << "No audiobook matches \"" << name << "\".\n";

@@ -8,7 +8,8 @@ namespace App {
 
 // `hearthlark --play-media NAME`: asks the running app over the session bus to resolve the name
 // and to handle the first item found, prints the outcome and gives the exit status: 0 when
-// playback started, 1 when nothing was found or nothing could be played, 2 when no app runs.
+// playback started (its audio plays), 1 when nothing was found, the server could not be searched
+// or nothing could be played, 2 when no app runs.
 // The bus is never asked to start one.
 class PlayMediaCommand {
 public:

@@ -47,20 +47,28 @@ QCoro::Task<QList<MediaItemResolution>> PlayMediaIntentHandler::resolveMediaItem
         co_return {MediaItemResolution::unsupported(UnsupportedReason::serviceUnavailable)};
 
     const QString name = intent.mediaSearch->mediaName.value_or(QString());
-    const QList<AudiobookPtr> found = co_await findItems(name);
-    if (found.isEmpty())
-        co_return {MediaItemResolution::unsupported()};
+    const Found found = co_await searchItems(name);
+    // Nothing found because the server could not be asked is not "no such audiobook".
+    if (found.items.isEmpty())
+        co_return {MediaItemResolution::unsupported(
+            found.serverSearched ? std::nullopt : std::optional(UnsupportedReason::serviceUnavailable))};
 
     QList<MediaItemResolution> results;
-    results.reserve(found.size());
-    for (const AudiobookPtr &audiobook : found)
+    results.reserve(found.items.size());
+    for (const AudiobookPtr &audiobook : found.items)
         results.append(MediaItemResolution::success(co_await makeMediaItem(audiobook)));
     co_return results;
 }
 
 QCoro::Task<QList<AudiobookPtr>> PlayMediaIntentHandler::findItems(QString name) const
 {
-    QList<AudiobookPtr> items;
+    co_return (co_await searchItems(std::move(name))).items;
+}
+
+QCoro::Task<PlayMediaIntentHandler::Found> PlayMediaIntentHandler::searchItems(QString name) const
+{
+    Found found;
+    QList<AudiobookPtr> &items = found.items;
     try {
         if (m_services.searchDownloadedAudiobooks)
             items.append(m_services.searchDownloadedAudiobooks(name));
@@ -72,7 +80,8 @@ QCoro::Task<QList<AudiobookPtr>> PlayMediaIntentHandler::findItems(QString name)
     try {
         libraryIds = co_await m_services.audiobookLibraryIds();
     } catch (...) {
-        co_return items;
+        found.serverSearched = false;
+        co_return found;
     }
 
     // Every library is searched at once; the answers are taken back in library order, and one
@@ -87,10 +96,11 @@ QCoro::Task<QList<AudiobookPtr>> PlayMediaIntentHandler::findItems(QString name)
         for (auto &search : searches)
             serverHits.append(co_await search);
     } catch (...) {
-        co_return items;
+        found.serverSearched = false;
+        co_return found;
     }
     items.append(serverHits);
-    co_return items;
+    co_return found;
 }
 
 QCoro::Task<MediaItem> PlayMediaIntentHandler::makeMediaItem(ItemPtr item) const

@@ -72,7 +72,7 @@ public:
         std::function<QCoro::Task<QList<AudiobookPtr>>(QString name, QString libraryId)> searchLibrary;
         // The server's item with this id (no episode id).
         std::function<QCoro::Task<ItemPtr>(QString id)> getItem;
-        // Starts playback and ends once the player holds the item; false when nothing started.
+        // Starts playback and ends once its audio plays; false when it did not start.
         std::function<QCoro::Task<bool>(PlayableItemPtr item)> startPlayback;
         // The bytes behind an image address; none when they cannot be read.
         std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url)> readImage;
@@ -89,6 +89,12 @@ public:
     // Downloaded matches first, then each audiobook library's hits in library order; not
     // de-duplicated. A failed server step keeps what was found before it.
     QCoro::Task<QList<AudiobookPtr>> findItems(QString name) const;
+    // The same, telling whether the server could be searched (it was reached and answered).
+    struct Found {
+        QList<AudiobookPtr> items;
+        bool serverSearched = true;
+    };
+    QCoro::Task<Found> searchItems(QString name) const;
     QCoro::Task<MediaItem> makeMediaItem(ItemPtr item) const;
 
     [[nodiscard]] static MediaItemType mediaItemType(const Item &item);

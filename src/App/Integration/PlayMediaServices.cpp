@@ -59,7 +59,7 @@ PlayMediaIntentHandler::Services PlayMediaIntentHandler::standardServices()
         const auto detail = co_await AudiobookshelfClient::shared().getItem(std::move(id), std::nullopt);
         co_return detail.item;
     };
-    services.startPlayback = &startPlaybackConfirmed;
+    services.startPlayback = [](PlayableItemPtr item) { return startPlaybackTask(std::move(item)); };
     services.readImage = &readImage;
     return services;
 }

@@ -15,6 +15,7 @@ NowPlayingBarModel::NowPlayingBarModel(QObject *parent) : QObject(parent)
     });
     connect(&player, &AudioPlayer::playingChanged, this, &NowPlayingBarModel::playingChanged);
     connect(&player, &AudioPlayer::skipIntervalsChanged, this, &NowPlayingBarModel::skipForwardsIntervalChanged);
+    connect(&player, &AudioPlayer::playbackErrorChanged, this, &NowPlayingBarModel::playbackErrorChanged);
 }
 
 bool NowPlayingBarModel::playing() const { return AudioPlayer::shared().playingState(); }
@@ -26,6 +27,12 @@ ItemHandle NowPlayingBarModel::item() const { return AudioPlayer::shared().itemH
 QString NowPlayingBarModel::captionLine() const { return captionLineOf(AudioPlayer::shared().item()); }
 
 qint64 NowPlayingBarModel::skipForwardsInterval() const { return AudioPlayer::shared().skipForwardsSeconds(); }
+
+QString NowPlayingBarModel::playbackError() const
+{
+    const auto &key = AudioPlayer::shared().playbackError();
+    return key ? qtTrId(key->toUtf8().constData()) : QString();
+}
 
 void NowPlayingBarModel::setNowPlayingSheetPresented(bool presented)
 {

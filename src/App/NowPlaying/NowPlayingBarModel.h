@@ -25,6 +25,8 @@ class NowPlayingBarModel : public QObject {
     Q_PROPERTY(QString playPauseSymbol READ playPauseSymbol NOTIFY playingChanged)
     // "goforward." and the interval.
     Q_PROPERTY(QString skipForwardSymbol READ skipForwardSymbol NOTIFY skipForwardsIntervalChanged)
+    // What went wrong with the audio (a broken-off stream), in words; empty while all is well.
+    Q_PROPERTY(QString playbackError READ playbackError NOTIFY playbackErrorChanged)
 
 public:
     explicit NowPlayingBarModel(QObject *parent = nullptr);
@@ -38,6 +40,8 @@ public:
     [[nodiscard]] qint64 skipForwardsInterval() const;
     [[nodiscard]] QString playPauseSymbol() const;
     [[nodiscard]] QString skipForwardSymbol() const;
+    // The player's audio failure in words; empty without one.
+    [[nodiscard]] QString playbackError() const;
 
     // Play or pause, by the player's state.
     Q_INVOKABLE void togglePlaying();
@@ -56,6 +60,7 @@ Q_SIGNALS:
     void itemChanged();
     void nowPlayingSheetPresentedChanged();
     void skipForwardsIntervalChanged();
+    void playbackErrorChanged();
 
 private:
     bool m_nowPlayingSheetPresented = false;

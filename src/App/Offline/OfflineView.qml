@@ -18,18 +18,10 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        ToolBar {
+        PageHeader {
+            objectName: "offlineHeader"
             Layout.fillWidth: true
-            background: Rectangle { color: Theme.background }
-            Text {
-                anchors.fill: parent
-                anchors.leftMargin: Theme.padding
-                verticalAlignment: Text.AlignVCenter
-                text: qsTrId("title.offline")
-                textFormat: Text.PlainText
-                font: Theme.headline
-                color: Theme.text
-            }
+            title: qsTrId("title.offline")
         }
 
         ListView {
@@ -41,9 +33,34 @@ Item {
             reuseItems: true
             model: root.model.rows
             topMargin: Theme.padding
-            bottomMargin: Theme.padding + nowPlayingRoom.bottomPadding
+            bottomMargin: Theme.padding + safeArea.bottomPadding
             // Pull to refresh: the load starts as the list is let go.
             onDragEnded: if (verticalOvershoot < -70) root.model.load()
+
+            // With nothing downloaded at all, the list says so.
+            header: Item {
+                width: ListView.view.width
+                height: emptySection.visible ? emptySection.implicitHeight : 0
+                ListSection {
+                    id: emptySection
+                    objectName: "emptySection"
+                    x: Theme.padding
+                    width: parent.width - 2 * Theme.padding
+                    visible: list.count === 0
+                    header: qsTrId("downloads.audiobooks")
+                    Text {
+                        objectName: "downloadsEmpty"
+                        Layout.fillWidth: true
+                        Layout.margins: Theme.padding
+                        text: qsTrId("downloads.empty")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: Theme.caption.pixelSize
+                        font.capitalization: Font.SmallCaps
+                        color: Theme.secondaryText
+                    }
+                }
+            }
 
             section.property: "section"
             section.delegate: Item {
@@ -157,7 +174,7 @@ Item {
         }
     }
 
-    NowPlayingBarSafeAreaModel { id: nowPlayingRoom }
+    NowPlayingBarSafeAreaModel { id: safeArea }
 
     // The mini player bar while the player holds an item; it opens the full-screen player.
     NowPlayingBar {

@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSysInfo>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -123,6 +124,7 @@ QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
     case AudiobookshelfClientError::invalidHttpBody: return QStringLiteral("invalidHttpBody");
     case AudiobookshelfClientError::invalidResponse: return QStringLiteral("invalidResponse");
     case AudiobookshelfClientError::missing: return QStringLiteral("missing");
+    case AudiobookshelfClientError::notFound: return QStringLiteral("notFound");
     }
     return {};
 }
@@ -203,6 +205,21 @@ void AudiobookshelfClient::logout()
         m_services.exit(0);
     else
         std::exit(0);
+}
+
+QString AudiobookshelfClient::clientName()
+{
+#if defined(Q_OS_LINUX)
+    return QStringLiteral("Hearthlark Linux");
+#elif defined(Q_OS_FREEBSD)
+    return QStringLiteral("Hearthlark FreeBSD");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("Hearthlark macOS");
+#elif defined(Q_OS_WIN)
+    return QStringLiteral("Hearthlark Windows");
+#else
+    return QStringLiteral("Hearthlark ") + QSysInfo::kernelType();
+#endif
 }
 
 ServerRecords::ImageContext AudiobookshelfClient::imageContext() const
@@ -318,15 +335,13 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
         throw AudiobookshelfClientError::invalidResponse;
     }
+    // Whatever the body says (a JSON error object decodes as well as an answer), a refusal must
+    // not pass for an answer.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!readsBody) {
-        // The answer is not read, but a refusal must not pass for a delivered report.
-        const int code = status.toInt();
-        if (!status.isValid() || code < 200 || code > 299) {
-            printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));
-            throw AudiobookshelfClientError::invalidResponse;
-        }
-        co_return RawAnswer{QByteArray(), printableUrl};
+    const int code = status.toInt();
+    if (!status.isValid() || code < 200 || code > 299) {
+        printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));
+        throw code == 404 ? AudiobookshelfClientError::notFound : AudiobookshelfClientError::invalidResponse;
     }
-    co_return RawAnswer{reply->readAll(), printableUrl};
+    co_return RawAnswer{readsBody ? ServerRecords::readPadded(*reply) : QByteArray(), printableUrl};
 }

@@ -4,6 +4,7 @@
 #include "Base/Model/Library.h"
 #include "Base/Records/Conversion.h"
 #include "Base/Records/Decoding.h"
+#include "Base/Records/Listings.h"
 #include "Base/Records/ServerRecords.h"
 
 #include <QByteArray>
@@ -13,12 +14,18 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -36,11 +43,14 @@ enum class AudiobookshelfClientError {
     invalidServerUrl,
     // A request body could not be written as JSON (a number that is not finite).
     invalidHttpBody,
-    // The transport failed, the answer did not decode (or convert), a report the server refused
-    // (a status outside 2xx on a request whose answer is not read), or an operation's own failure.
+    // The transport failed, the server answered with a status outside 2xx (other than 404), the
+    // answer did not decode (or convert), or an operation's own failure.
     invalidResponse,
     // An author lookup found nothing, or failed.
     missing,
+    // The server answered 404: what the request names is not there (a playback session the
+    // server has forgotten or closed, an item that is gone).
+    notFound,
 };
 
 // A short text for the case, for logs and tests ("invalidResponse", ...).
@@ -140,6 +150,9 @@ public:
     [[nodiscard]] const QString &clientBuild() const { return m_clientBuild; }
     [[nodiscard]] const QString &clientId() const { return m_clientId; }
     [[nodiscard]] bool isAuthorized() const { return m_token.has_value(); }
+    // The name the app gives itself towards the server, with the platform it runs on
+    // ("Hearthlark Linux"): the server lists the user's sessions under it.
+    [[nodiscard]] static QString clientName();
 
     // Parses and stores the server address. Only http and https URLs with a host are taken
     // (anything else would let the network layer read local files or worse); throws
@@ -154,9 +167,10 @@ public:
     // The server address and token as the conversions copy them into image addresses.
     [[nodiscard]] ServerRecords::ImageContext imageContext() const;
 
-    // The request pipeline: sends the request and decodes the answer as `Response`. An
-    // EmptyResponse request reads no body but fails on a status outside 2xx. Throws
-    // invalidServerUrl, invalidHttpBody or invalidResponse.
+    // The request pipeline: sends the request and decodes the answer as `Response`; an
+    // EmptyResponse request reads no body. Every answer with a status outside 2xx fails, whatever
+    // its body: 404 with notFound, any other with invalidResponse. Throws invalidServerUrl,
+    // invalidHttpBody, invalidResponse or notFound.
     template <typename Response>
     QCoro::Task<Response> request(ClientRequest<Response> request);
 
@@ -195,12 +209,14 @@ public:
     // Opens a session for an audiobook, or for the episode of a podcast when an episode id is
     // given. Tracks and chapters in the answer's order.
     QCoro::Task<PlaybackSession> startPlaybackSession(QString itemId, std::optional<QString> episodeId);
-    // Reports progress within a session; fails when the server refuses it (a closed session
-    // answers 404).
+    // Reports progress within a session; fails when the server refuses it (a session the server
+    // does not know, closed or forgotten in a restart, fails with notFound).
     QCoro::Task<void> syncSession(QString sessionId, double currentTime, double duration, double timeListened);
     QCoro::Task<void> closeSession(QString sessionId, double currentTime, double duration, double timeListened);
-    // Writes progress without a session. A duration of 0 gives a progress that is not finite:
-    // nothing is sent and invalidHttpBody is thrown.
+    // Writes progress without a session. "isFinished" goes along only when true (within 10 s of
+    // the end): the server takes no "progress" from a body that holds it, and false would reset a
+    // finished item to its start. A duration of 0 gives a progress that is not finite: nothing is
+    // sent and invalidHttpBody is thrown.
     QCoro::Task<void> updateProgress(QString itemId, std::optional<QString> episodeId, double currentTime,
                                      double duration);
     QCoro::Task<void> setFinished(QString itemId, std::optional<QString> episodeId, bool finished);
@@ -214,12 +230,8 @@ public:
     };
     QCoro::Task<ItemDetail> getItem(QString itemId, std::optional<QString> episodeId);
 
-    struct SearchResult {
-        QList<AudiobookPtr> audiobooks;
-        QList<PodcastPtr> podcasts;
-        QList<AuthorPtr> authors;
-        QList<SeriesPtr> series;
-    };
+    // audiobooks, podcasts, authors, series
+    using SearchResult = ServerRecords::SearchHits;
     QCoro::Task<SearchResult> search(QString query, QString libraryId);
 
     // ---- Podcasts and episodes
@@ -258,8 +270,8 @@ private:
         QString printableUrl;
     };
 
-    // Builds, sends and waits; throws on a failure before or during the transfer, and for an
-    // answer whose body is not read, on a status outside 2xx.
+    // Builds, sends and waits; throws on a failure before or during the transfer and on a status
+    // outside 2xx.
     QCoro::Task<RawAnswer> send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
                                 std::optional<QList<std::pair<QString, QString>>> query, bool readsBody);
     // Runs `convert` on a decoded record; a record that cannot be converted is reported like an
@@ -272,6 +284,14 @@ private:
 
     template <typename Response>
     QCoro::Task<std::pair<Response, QString>> requestWithUrl(ClientRequest<Response> request);
+
+    // For the answers that grow with the library (lists, search, home rows): sends the request
+    // and runs `decode(body)` on a thread of the global pool, which decodes the answer into
+    // finished model objects; resumes on this thread with them. A DecodingError it throws is
+    // reported as an undecodable answer.
+    template <typename Response, typename Decode>
+    auto requestOnWorker(ClientRequest<Response> request, Decode decode)
+        -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>;
 
     Services m_services;
     std::unique_ptr<QNetworkAccessManager> m_network;
@@ -297,6 +317,42 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
         } catch (const ServerRecords::DecodingError &error) {
             failDecoding(answer.printableUrl, error);
         }
+    }
+}
+
+// Starts `decode(bytes)` on a thread of the global pool; the future holds what it returned, or
+// what it threw. (A plain function: GCC 12 mishandles a lambda's init-captures inside a
+// coroutine, freeing what was moved into it twice.)
+template <typename Decode>
+auto decodeOnWorkerThread(Decode decode, QByteArray bytes) -> QFuture<std::invoke_result_t<Decode &, QByteArray>>
+{
+    using Result = std::invoke_result_t<Decode &, QByteArray>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, decode = std::move(decode), bytes = std::move(bytes)]() mutable {
+        try {
+            promise->addResult(decode(std::move(bytes)));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+template <typename Response, typename Decode>
+auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Decode decode)
+    -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>
+{
+    RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
+                                     std::move(request.query), true);
+    auto decoded = decodeOnWorkerThread(std::move(decode), std::move(answer.body));
+    try {
+        // The awaiting resumes on this thread.
+        co_return co_await decoded;
+    } catch (const ServerRecords::DecodingError &error) {
+        failDecoding(answer.printableUrl, error);
     }
 }
 

@@ -70,7 +70,7 @@ AudiobookshelfClient::startPlaybackSession(QString itemId, std::optional<QString
     play.body = QJsonObject{
         {u"deviceInfo"_s,
          QJsonObject{
-             {u"clientName"_s, u"Hearthlark iOS"_s},
+             {u"clientName"_s, clientName()},
              {u"deviceId"_s, m_clientId},
          }},
         {u"supportedMimeTypes"_s,
@@ -119,14 +119,16 @@ QCoro::Task<void> AudiobookshelfClient::updateProgress(QString itemId, std::opti
     // No guard on the division: a duration of 0 gives a number that is not finite, which the
     // pipeline refuses to send (invalidHttpBody).
     const double progress = currentTime / duration;
-    const bool isFinished = (duration - currentTime) <= 10; // false when either is not a number
     ClientRequest<EmptyResponse> update{progressPath(itemId, episodeId), "PATCH"};
     update.body = QJsonObject{
         {u"duration"_s, duration},
         {u"currentTime"_s, currentTime},
         {u"progress"_s, progress},
-        {u"isFinished"_s, isFinished},
     };
+    // Only a finished mark goes along: with "isFinished" in the body the server ignores
+    // "progress", and false would reset an item finished elsewhere to 0.
+    if ((duration - currentTime) <= 10) // false when either is not a number
+        update.body->insert(u"isFinished"_s, true);
     co_await request(std::move(update));
 }
 

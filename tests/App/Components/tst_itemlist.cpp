@@ -202,7 +202,7 @@ void TestItemList::rowsFollowTheirLiveState()
              entry.currentTime = 100;
              entry.progress = 0.1;
              entry.lastUpdate = 1'700'000'000'000;
-             manager.importProgress({entry});
+             QVERIFY(manager.importProgress({entry}));
          },
          {"book-c"},
          {{"book-c", Role::ProgressRole, 0.1}, {"book-c", Role::RemainingTimeRole, 900.0}}},

@@ -256,15 +256,26 @@ private Q_SLOTS:
     {
         QFETCH(bool, serverDown);
         QFETCH(bool, oneLibraryFails);
-        FakeApp app;
-        app.serverDown = serverDown;
-        if (oneLibraryFails)
-            app.failingLibraries = {QStringLiteral("lib-b")};
+        const auto failing = [&] {
+            FakeApp app;
+            app.serverDown = serverDown;
+            if (oneLibraryFails)
+                app.failingLibraries = {QStringLiteral("lib-b")};
+            app.hitsByLibrary.insert(QStringLiteral("lib-a"), {audiobook(QStringLiteral("a1"), QStringLiteral("Dune Messiah"))});
+            return app;
+        };
+        FakeApp app = failing();
         app.downloaded = {audiobook(QStringLiteral("d1"), QStringLiteral("Dune"))};
-        app.hitsByLibrary.insert(QStringLiteral("lib-a"), {audiobook(QStringLiteral("a1"), QStringLiteral("Dune Messiah"))});
         const auto results = TestSupport::waitFor(app.handler().resolveMediaItems(search(QStringLiteral("Dune"))));
         // A failed search in one library drops the server's hits of all libraries.
         QCOMPARE(titles(results), QStringList{"Dune"});
+        // Without a download to offer, the answer says the server could not be searched, not that
+        // nothing matches.
+        FakeApp nothingDownloaded = failing();
+        const auto none = TestSupport::waitFor(nothingDownloaded.handler().resolveMediaItems(search(QStringLiteral("Dune"))));
+        QCOMPARE(none.size(), 1);
+        QCOMPARE(none.first().outcome, MediaItemResolution::Outcome::unsupported);
+        QCOMPARE(none.first().reason, UnsupportedReason::serviceUnavailable);
     }
 
     void resolveNothingFound()

@@ -26,6 +26,7 @@ AudiobookPtr audiobook(const QString &id, const QString &name, std::optional<Ite
 struct Backstage {
     bool token = true;
     bool playerAccepts = true;
+    bool serverDown = false;
     QStringList started;
 
     std::unique_ptr<PlayMediaIntentHandler> handler()
@@ -34,7 +35,11 @@ struct Backstage {
         s.hasToken = [this] { return token; };
         s.searchDownloadedAudiobooks = [](const QString &) { return QList<AudiobookPtr>(); };
         s.downloadedAudiobook = [](const QString &) -> AudiobookPtr { throw std::runtime_error("missing"); };
-        s.audiobookLibraryIds = []() -> QCoro::Task<QStringList> { co_return QStringList{QStringLiteral("lib-books")}; };
+        s.audiobookLibraryIds = [this]() -> QCoro::Task<QStringList> {
+            if (serverDown)
+                throw std::runtime_error("connection refused");
+            co_return QStringList{QStringLiteral("lib-books")};
+        };
         s.searchLibrary = [](QString name, QString) -> QCoro::Task<QList<AudiobookPtr>> {
             QList<AudiobookPtr> hits;
             const Item::Image cover{QUrl(QStringLiteral("http://127.0.0.1:9/api/items/b1/cover?width=1000&token=s3cr3t")),
@@ -113,15 +118,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("token");
         QTest::addColumn<bool>("playerAccepts");
+        QTest::addColumn<bool>("serverDown");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("started");
 
-        QTest::newRow("plays the first match") << "dune" << true << true << 0 << "Playing \"Dune\"." << QStringList{"b1"};
-        QTest::newRow("nothing matches") << "Neuromancer" << true << true << 1 << "No audiobook matches" << QStringList();
-        QTest::newRow("not signed in") << "dune" << false << true << 1 << "not signed in" << QStringList();
-        QTest::newRow("nothing could play") << "dune" << true << false << 1 << "Could not play \"Dune\""
+        QTest::newRow("plays the first match") << "dune" << true << true << false << 0 << "Playing \"Dune\"." << QStringList{"b1"};
+        QTest::newRow("nothing matches") << "Neuromancer" << true << true << false << 1 << "No audiobook matches" << QStringList();
+        QTest::newRow("not signed in") << "dune" << false << true << false << 1 << "not signed in" << QStringList();
+        QTest::newRow("nothing could play") << "dune" << true << false << false << 1 << "Could not play \"Dune\""
                                             << QStringList();
+        QTest::newRow("server unreachable") << "dune" << true << true << true << 1
+                                            << "the server could not be reached or answered with an error" << QStringList();
     }
 
     void commandLine()
@@ -129,15 +137,19 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, token);
         QFETCH(bool, playerAccepts);
+        QFETCH(bool, serverDown);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         QFETCH(QStringList, started);
         m_backstage.token = token;
         m_backstage.playerAccepts = playerAccepts;
+        m_backstage.serverDown = serverDown;
 
         const CommandResult result = playMedia(name);
         QCOMPARE(result.exitCode, exitCode);
         QVERIFY2((result.out + result.err).contains(message), qPrintable(result.out + result.err));
+        if (serverDown) // a server that cannot be asked is not an audiobook that is missing
+            QVERIFY(!(result.out + result.err).contains(QStringLiteral("No audiobook matches")));
         QCOMPARE(m_backstage.started, started);
     }
 

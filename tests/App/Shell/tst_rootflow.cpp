@@ -167,11 +167,26 @@ private Q_SLOTS:
     void importOutlivedByItsView()
     {
         Gate gate;
+        QObject receiver;
+        int finishedCount = 0;
+        const auto count = [&](SessionImport *import) {
+            QObject::connect(import, &SessionImport::finished, &receiver, [&](bool) { ++finishedCount; });
+        };
         auto *import = new SessionImport([&] { return gate.synchronise(); });
+        count(import);
         import->start();
+        QCOMPARE(gate.calls, 1);
         delete import;
         gate.open(true); // resumes into a destroyed view: nothing may happen
         QCoreApplication::processEvents();
+        QCOMPARE(finishedCount, 0);
+
+        // The same import left alive does finish.
+        SessionImport alive([&] { return gate.synchronise(); });
+        count(&alive);
+        alive.start();
+        gate.open(true);
+        QTRY_COMPARE(finishedCount, 1);
     }
 };
 

@@ -17,6 +17,8 @@
 using TestSupport::FakeResponse;
 using Error = AudiobookshelfClientError;
 
+Q_DECLARE_METATYPE(std::optional<AudiobookshelfClientError>)
+
 namespace {
 
 constexpr auto secretToken = "tok-4f1e9b2c-SECRET-7d3a";
@@ -320,37 +322,43 @@ private Q_SLOTS:
 
     // ---- Failures
 
-    void refusedReportsFail_data()
+    void refusedAnswersFail_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("delivered");
-        QTest::newRow("200 OK text") << 200 << QByteArray("OK") << true;
-        QTest::newRow("200 empty") << 200 << QByteArray() << true;
-        QTest::newRow("204") << 204 << QByteArray() << true;
-        QTest::newRow("404 closed session") << 404 << QByteArray("Not Found") << false;
-        QTest::newRow("401") << 401 << QByteArray("Unauthorized") << false;
-        QTest::newRow("500 with JSON") << 500 << QByteArray(R"({"success":true})") << false;
-        QTest::newRow("302 without location") << 302 << QByteArray() << false;
+        QTest::addColumn<std::optional<Error>>("expected");
+        const std::optional<Error> delivered;
+        const QByteArray noHits = TestSupport::readFixture(QStringLiteral("search-no-hits.json"));
+        QTest::newRow("200 OK text") << 200 << QByteArray("OK") << delivered;
+        QTest::newRow("200 empty") << 200 << QByteArray() << delivered;
+        QTest::newRow("204") << 204 << QByteArray() << delivered;
+        QTest::newRow("404 closed session") << 404 << QByteArray("Not Found") << std::optional(Error::notFound);
+        QTest::newRow("401") << 401 << QByteArray("Unauthorized") << std::optional(Error::invalidResponse);
+        QTest::newRow("500 with JSON") << 500 << QByteArray(R"({"success":true})") << std::optional(Error::invalidResponse);
+        QTest::newRow("500 with a decodable answer") << 500 << noHits << std::optional(Error::invalidResponse);
+        QTest::newRow("302 without location") << 302 << QByteArray() << std::optional(Error::invalidResponse);
     }
 
-    void refusedReportsFail()
+    void refusedAnswersFail()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(bool, delivered);
+        QFETCH(std::optional<Error>, expected);
         ClientHarness h;
         h.server.routeWhen([](const auto &) { return true; },
-                           [=](const auto &) { return FakeResponse::text(body, status); });
+                           [=](const auto &) { return FakeResponse::json(body, status); });
         auto &client = h.make(QStringLiteral("t"));
-        const std::optional<Error> expected = delivered ? std::nullopt : std::optional<Error>(Error::invalidResponse);
         QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), expected);
         QCOMPARE(errorOf(client.closeSession(QStringLiteral("s"), 1, 2, 1)), expected);
         QCOMPARE(errorOf(client.updateProgress(QStringLiteral("i"), QStringLiteral("e"), 1, 2)), expected);
         QCOMPARE(errorOf(client.setFinished(QStringLiteral("i"), std::nullopt, true)), expected);
         QCOMPARE(h.server.requestCount(), 4);
-        QCOMPARE(h.lines.size(), delivered ? 0 : 4);
-        if (!delivered)
+        QCOMPARE(h.lines.size(), expected ? 4 : 0);
+        // An answer that is read fails the same way, whatever its body holds: a search refused
+        // with a body that decodes is not "no results".
+        if (status != 200 && status != 204)
+            QCOMPARE(errorOf(client.search(QStringLiteral("q"), QStringLiteral("lib"))), expected);
+        if (expected)
             QVERIFY2(h.lines.first().startsWith(h.server.url().toString() + QStringLiteral("/api/session/s/sync ")),
                      qPrintable(h.lines.first()));
     }
@@ -479,7 +487,7 @@ private Q_SLOTS:
             AudiobookshelfClient client(url, QString::fromLatin1(secretToken), services);
             QCOMPARE(errorOf(client.login(QStringLiteral("root"), QString::fromLatin1(secretToken))), Error::invalidResponse);
             QCOMPARE(errorOf(client.ping()), Error::invalidResponse);
-            QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::invalidResponse);
+            QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::notFound);
             QCOMPARE(errorOf(client.getItem(QStringLiteral("i"), std::nullopt)), Error::invalidResponse);
             QCOMPARE(errorOf(client.updateProgress(QStringLiteral("i"), std::nullopt, 1, 0)), Error::invalidHttpBody);
             QCOMPARE(h.server.requestCount(), 4);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -40,7 +41,7 @@ struct RequestCase {
 QJsonObject playBody(const QString &clientId)
 {
     return QJsonObject{
-        {"deviceInfo", QJsonObject{{"clientName", "Hearthlark iOS"}, {"deviceId", clientId}}},
+        {"deviceInfo", QJsonObject{{"clientName", "Hearthlark Linux"}, {"deviceId", clientId}}},
         {"supportedMimeTypes", QJsonArray{"audio/flac", "audio/mpeg", "audio/mp4", "audio/aac", "audio/x-aiff"}},
     };
 }
@@ -87,7 +88,7 @@ const QList<RequestCase> &requestCases()
         c.append({"updateProgress",
                   [](auto &cl) -> QCoro::Task<void> { co_await cl.updateProgress(firstEngine, std::nullopt, 5.0, 22.175); },
                   "PATCH", "/api/me/progress/" + firstEngine.toLatin1(),
-                  QJsonObject{{"duration", 22.175}, {"currentTime", 5.0}, {"progress", 5.0 / 22.175}, {"isFinished", false}},
+                  QJsonObject{{"duration", 22.175}, {"currentTime", 5.0}, {"progress", 5.0 / 22.175}},
                   "progress-update.txt"});
         c.append({"updateProgress episode",
                   [](auto &cl) -> QCoro::Task<void> { co_await cl.updateProgress(feedCast, feedCastFirst, 90, 100); },
@@ -336,8 +337,10 @@ private Q_SLOTS:
         TestSupport::waitFor(serve(h, QStringLiteral("progress-update.txt")).updateProgress(QStringLiteral("i"), std::nullopt, currentTime, duration));
         const QJsonObject body = jsonBody(h.server.lastRequest());
         QCOMPARE(body.value("progress").toDouble(), progress);
+        // Only a finished mark is sent: false would reset an item finished elsewhere.
+        QCOMPARE(body.contains("isFinished"), finished);
         QCOMPARE(body.value("isFinished").toBool(), finished);
-        QCOMPARE(body.size(), 4);
+        QCOMPARE(body.size(), finished ? 4 : 3);
     }
 
     void refusedReportsOfARealServer_data()
@@ -365,7 +368,7 @@ private Q_SLOTS:
         case 3: error = errorOf(client.closeSession(session, 4.5, 22.175, 0.5)); break;
         case 4: error = errorOf(client.setFinished(QStringLiteral("00000000-0000-0000-0000-000000000000"), std::nullopt, true)); break;
         }
-        QCOMPARE(error, Error::invalidResponse);
+        QCOMPARE(error, Error::notFound);
     }
 
     // ---- Items and search
@@ -497,6 +500,22 @@ private Q_SLOTS:
         QCOMPARE(authors.authors.size(), 2);
         QCOMPARE(authors.authors.at(1)->id(), QStringLiteral("a2"));
         QVERIFY(authors.audiobooks.isEmpty());
+    }
+
+    // Listings are decoded off the caller's thread; the operation resumes on it with the objects.
+    void listingsResumeOnTheCallersThread()
+    {
+        ClientHarness h;
+        auto &client = serve(h, QStringLiteral("items-page.json"));
+        QThread *resumedOn = nullptr;
+        const auto list = [&]() -> QCoro::Task<QList<AudiobookPtr>> {
+            QList<AudiobookPtr> books = co_await client.getAllAudiobooks(bookLibrary);
+            resumedOn = QThread::currentThread();
+            co_return books;
+        };
+        const QList<AudiobookPtr> books = TestSupport::waitFor(list());
+        QCOMPARE(resumedOn, QThread::currentThread());
+        QCOMPARE(books.size(), 3);
     }
 
     void oneUnconvertibleEntryFailsTheWholeList()
@@ -670,10 +689,10 @@ private Q_SLOTS:
         QCOMPARE(podcast->name(), QStringLiteral("P"));
         QVERIFY(episodes.isEmpty());
 
-        // A book library has no recent episodes: the server's 404 text does not decode.
+        // A book library has no recent episodes: the server answers 404.
         ClientHarness b;
         QCOMPARE(errorOf(serve(b, QStringLiteral("recent-episodes-book-library.txt"), 404).getRecentEpisodes(20, bookLibrary)),
-                 Error::invalidResponse);
+                 Error::notFound);
     }
 
     // ---- Authors and series

@@ -309,7 +309,8 @@ private Q_SLOTS:
     void previewsAreFixedSamples()
     {
         QVERIFY(Audiobook::preview());
-        QCOMPARE(Audiobook::preview().get(), Audiobook::preview().get());
+        QCOMPARE(Audiobook::preview()->id(), QStringLiteral("preview-audiobook"));
+        QCOMPARE(Audiobook::preview()->name(), QStringLiteral("The Lighthouse Keeper"));
         QVERIFY(Episode::preview()->releaseDate().has_value());
         QVERIFY(Episode::preview()->descriptionText().has_value());
         QVERIFY(Podcast::preview()->releaseDate().has_value());

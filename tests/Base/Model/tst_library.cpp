@@ -14,7 +14,7 @@ private Q_SLOTS:
     void equalityComparesAllFields()
     {
         const Library a{QStringLiteral("lib1"), QStringLiteral("Books"), Library::MediaType::audiobooks, 1};
-        QCOMPARE(a, a);
+        QCOMPARE(a, (Library{QStringLiteral("lib1"), QStringLiteral("Books"), Library::MediaType::audiobooks, 1}));
         QVERIFY(a != (Library{a.id, QStringLiteral("Other"), a.type, a.displayOrder}));
         QVERIFY(a != (Library{a.id, a.name, Library::MediaType::podcasts, a.displayOrder}));
         QVERIFY(a != (Library{a.id, a.name, std::nullopt, a.displayOrder}));
@@ -61,14 +61,14 @@ private Q_SLOTS:
     void libraryChangedNotificationIsOneName()
     {
         QCOMPARE(Library::libraryChangedNotification(), QStringLiteral("io.qvb.library.changed"));
-        QCOMPARE(&Library::libraryChangedNotification(), &Library::libraryChangedNotification());
 
         QObject context;
         QVariantMap info;
         Platform::NotificationCenter::defaultCenter().addObserver(
             Library::libraryChangedNotification(), std::nullopt, &context,
             [&](const Platform::Notification &n) { info = n.userInfo; });
-        Platform::NotificationCenter::defaultCenter().post(Library::libraryChangedNotification(), std::nullopt,
+        // A post under the plain name reaches an observer of the named notification.
+        Platform::NotificationCenter::defaultCenter().post(QStringLiteral("io.qvb.library.changed"), std::nullopt,
                                                            {{QStringLiteral("offline"), true}});
         QCOMPARE(info.value(QStringLiteral("offline")), QVariant(true));
     }
