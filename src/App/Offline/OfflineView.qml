@@ -148,7 +148,7 @@ Item {
 
             footer: Column {
                 width: ListView.view.width
-                topPadding: list.count > 0 ? 22 : 0
+                topPadding: 22
                 spacing: 22
                 ListSection {
                     x: Theme.padding
