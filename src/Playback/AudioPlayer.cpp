@@ -51,6 +51,15 @@ Q_SIGNALS:
     void done();
 };
 
+// Relays the player's start-state changes to one wait. The awaited signal's queued call goes to
+// the relay, not to the player: when the state moves twice before the first call arrives, the
+// second call is dropped with the relay instead of reaching a wait that is over.
+class StartStateRelay : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void changed();
+};
+
 } // namespace
 
 AudioPlayer &AudioPlayer::shared()
@@ -200,8 +209,9 @@ QCoro::Task<bool> AudioPlayer::audioStarted(std::chrono::milliseconds timeout)
     elapsed.start();
     while (serial == m_startSerial && m_startState == StartState::opening) {
         const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
-        if (left <= std::chrono::milliseconds(0)
-            || !co_await qCoro(this, &AudioPlayer::startStateChanged, left)) {
+        StartStateRelay relay;
+        connect(this, &AudioPlayer::startStateChanged, &relay, &StartStateRelay::changed);
+        if (left <= std::chrono::milliseconds(0) || !co_await qCoro(&relay, &StartStateRelay::changed, left)) {
             if (serial == m_startSerial && m_startState == StartState::opening) {
                 qCWarning(Platform::Log::audioPlayer, "The audio did not start in time");
                 m_playbackError = QStringLiteral("player.error.start");

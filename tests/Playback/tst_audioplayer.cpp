@@ -81,6 +81,7 @@ private Q_SLOTS:
     void durationMemoStaysSmall();
     void quittingKeepsThePosition();
     void stateReachesTheScreensAsProperties();
+    void replacedStartEndsItsWait();
 
 private:
     QString media(const QString &name) const { return m_dir.filePath(name); }
@@ -974,6 +975,25 @@ void TestAudioPlayer::stateReachesTheScreensAsProperties()
     QCOMPARE(item.size(), 2);
     QVERIFY(!player.hasItem());
     QCOMPARE(playing.size(), 2);
+}
+
+void TestAudioPlayer::replacedStartEndsItsWait()
+{
+    m_server.routePrefix("GET", QStringLiteral("/api/items/direct/file/"), [this](const TestSupport::RecordedRequest &r) {
+        return FakeResponse::file(bookTracks()[r.path.section(QLatin1Char('/'), -1).toInt()].file, "audio/wav");
+    });
+    auto &player = AudioPlayer::shared();
+    startDirect(PlaybackTest::audiobook(QStringLiteral("book-w1")), 0);
+    std::optional<bool> started;
+    const auto wait = [&]() -> QCoro::Task<void> { started = co_await player.audioStarted(std::chrono::seconds(5)); };
+    auto task = wait();
+    // Another start before the event loop runs: the first one's state moves twice (failed, then
+    // opening for the new one). Its wait ends on the first move, and the second must not reach it.
+    startDirect(PlaybackTest::audiobook(QStringLiteral("book-w2")), 0);
+    QTRY_VERIFY(started.has_value());
+    QVERIFY(!*started);
+    QTest::qWait(50);
+    QCOMPARE(player.item()->id(), QStringLiteral("book-w2"));
 }
 
 QTEST_GUILESS_MAIN(TestAudioPlayer)
