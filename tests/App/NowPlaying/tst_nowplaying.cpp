@@ -111,7 +111,12 @@ private:
                              start, nullptr);
         player.setPlaying(false);
         QTRY_VERIFY(!player.rebuildPending());
-        QTRY_VERIFY(std::abs(player.getCurrentTime() - start) < 0.05);
+        QTRY_VERIFY2(std::abs(player.getCurrentTime() - start) < 0.05,
+                     qPrintable(QStringLiteral("at %1, playing %2, track %3, queue %4")
+                                    .arg(player.getCurrentTime())
+                                    .arg(player.playing())
+                                    .arg(player.activeAudioTrackIndex().value_or(-1))
+                                    .arg(player.queuePlayer().items().size())));
         player.updateChapterIndex();
         QCoreApplication::processEvents();
     }
