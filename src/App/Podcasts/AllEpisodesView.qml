@@ -77,20 +77,23 @@ Item {
             Keys.onShortcutOverride: event => event.accepted = event.key === Qt.Key_Escape && text.length > 0
             Keys.onEscapePressed: clear()
         }
-        ListView {
-            id: list
-            objectName: "allEpisodesList"
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            model: allEpisodes.visibleEpisodes
-            reuseItems: true
-            boundsBehavior: Flickable.DragOverBounds
-            bottomMargin: safeArea.bottomPadding
-            keyNavigationEnabled: true
-            ScrollBar.vertical: ScrollBar {}
-            delegate: EpisodesListRow {
-                onOpened: episode => root.openEpisode(episode)
+            ListView {
+                id: list
+                objectName: "allEpisodesList"
+                anchors.fill: parent
+                clip: true
+                model: allEpisodes.visibleEpisodes
+                reuseItems: true
+                boundsBehavior: Flickable.DragOverBounds
+                bottomMargin: safeArea.bottomPadding
+                keyNavigationEnabled: true
+                ScrollBar.vertical: ScrollBar {}
+                delegate: EpisodesListRow {
+                    onOpened: episode => root.openEpisode(episode)
+                }
             }
             Text {
                 objectName: "allEpisodesEmpty"

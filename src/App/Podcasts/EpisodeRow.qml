@@ -4,7 +4,8 @@ import Hearthlark
 
 // The text row of an episode in its podcast's lists (no cover: every row is of the same podcast):
 // the release date, the name, two lines of the description's text, and a line with the play
-// button and the download mark. It adds no padding of its own; the list around it does.
+// button and the download mark. It adds no padding of its own unless asked to; the list around it
+// gives it its room.
 Item {
     id: root
     // An ItemHandle of the episode.
@@ -16,16 +17,20 @@ Item {
     property real progress: 0
     property real remainingTime: 0
     property int downloadStatus: -1
+    property int horizontalPadding: 0
+    property int verticalPadding: 0
 
     // The play button was clicked.
     signal playRequested()
 
     implicitWidth: 300
-    implicitHeight: layout.implicitHeight
+    implicitHeight: layout.implicitHeight + 2 * verticalPadding
 
     ColumnLayout {
         id: layout
-        width: parent.width
+        x: root.horizontalPadding
+        y: root.verticalPadding
+        width: parent.width - 2 * root.horizontalPadding
         spacing: 4
         Text {
             objectName: "episodeDate"

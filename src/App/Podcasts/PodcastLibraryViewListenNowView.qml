@@ -11,7 +11,7 @@ Item {
     id: root
     objectName: "podcastListenNowView"
     property string libraryId
-    property var libraries: []
+    property var libraries: null
     readonly property alias controller: home
     readonly property alias list: list
 

@@ -25,7 +25,6 @@ Rectangle {
             anchors.fill: parent
             libraryId: "lib-podcasts"
             libraryName: "Podcasts"
-            libraries: [{ "id": "lib-podcasts", "name": "Podcasts", "symbol": "waveform" }]
         }
     }
 
@@ -344,7 +343,7 @@ Rectangle {
             compare(names(all.list), ["23. Midnight Edition"])
             shoot("11-all-episodes")
             search.text = "nothing like it"
-            verify(child(all, "allEpisodesEmpty").visible)
+            tryVerify(() => child(all, "allEpisodesEmpty").visible)
 
             // Back: the page reads the stored choices again and shows the first 15 by name.
             keyClick(Qt.Key_Escape) // clears the search
