@@ -28,6 +28,13 @@ Rectangle {
         }
     }
 
+    Component {
+        id: playButtonComponent
+        EpisodePlayButton {
+            item: { "duration": 1530 }
+        }
+    }
+
     TestCase {
         id: test
         name: "PodcastScreens"
@@ -103,6 +110,35 @@ Rectangle {
             compare(page.objectName, "podcastView")
             waitReady(page.controller)
             return page
+        }
+
+        // The episode's play button: the player's state in its symbol, where the user stands in
+        // its text and bar.
+        function test_episodePlayButton_data() {
+            return [
+                { tag: "never played", state: {}, symbol: "play.fill", time: "25m", bar: false, completed: false },
+                { tag: "started, at 0", state: { hasProgress: true, progress: 0, remainingTime: 1530 },
+                  symbol: "play.fill", time: "25m", bar: false, completed: false },
+                { tag: "a hundredth in: the least fill", state: { hasProgress: true, progress: 0.01, remainingTime: 1500 },
+                  symbol: "play.fill", time: "25m", bar: true, fill: 5, completed: false },
+                { tag: "half way", state: { hasProgress: true, progress: 0.5, remainingTime: 765 },
+                  symbol: "play.fill", time: "12m", bar: true, fill: 25, completed: false },
+                { tag: "finished", state: { hasProgress: true, progress: 1 }, symbol: "play.fill", bar: false, completed: true },
+                { tag: "playing", state: { isCurrent: true, isPlaying: true }, symbol: "waveform", time: "25m", bar: false, completed: false },
+                { tag: "paused", state: { isCurrent: true, isPlaying: false }, symbol: "pause.fill", time: "25m", bar: false, completed: false },
+            ]
+        }
+        function test_episodePlayButton(data) {
+            const button = createTemporaryObject(playButtonComponent, stage, data.state)
+            compare(button.symbolName, data.symbol)
+            compare(child(button, "episodePlayWaveform").visible, data.symbol === "waveform")
+            compare(child(button, "episodeCompleted").visible, data.completed)
+            compare(child(button, "episodeProgressBar").visible, data.bar)
+            if (data.bar)
+                compare(child(button, "episodeProgressFill").width, data.fill)
+            if (!data.completed)
+                compare(child(button, "episodeTime").text, data.time)
+            verify(!child(button, "episodeTime").visible === data.completed)
         }
 
         // The home tab: the server's rows, episode rows first, each in its own form.
@@ -283,6 +319,15 @@ Rectangle {
             compare(page.list.count, 4)
             compare(child(page, "filterLabel").text, qsTrId("sort.finished"))
             compare(harness.storedText("filter.podcast-night-desk"), "sort.finished")
+            tryVerify(() => page.list.itemAtIndex(0) !== null)
+            tryVerify(() => child(page.list.itemAtIndex(0), "episodeCompleted").visible)
+            // In progress: the two started ones, each with its bar.
+            chooseInMenu(menu, "sort.progress")
+            compare(page.list.count, 2)
+            tryVerify(() => page.list.itemAtIndex(1) !== null)
+            tryVerify(() => child(page.list.itemAtIndex(0), "episodeProgressBar").visible)
+            tryVerify(() => child(page.list.itemAtIndex(1), "episodeProgressBar").visible)
+            chooseInMenu(menu, "sort.finished")
             mouseClick(menu)
             tryCompare(menu.popup, "opened", true)
             shoot("10-podcast-filter-menu")
