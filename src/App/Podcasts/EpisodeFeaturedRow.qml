@@ -40,6 +40,10 @@ ListView {
         width: 10 + row.cardWidth + (index === row.count - 1 ? 20 : 0)
         height: row.height
 
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        ListView.onPooled: visible = false
+        ListView.onReused: visible = true
+
         EpisodeFeatured {
             x: 10
             width: row.cardWidth

@@ -33,6 +33,10 @@ ListView {
         width: ListView.view.width
         implicitHeight: 90 + 2 * 10
 
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        ListView.onPooled: visible = false
+        ListView.onReused: visible = true
+
         Keys.onReturnPressed: list.opened(row.item)
         Keys.onEnterPressed: list.opened(row.item)
 

@@ -24,6 +24,10 @@ SwipeActionsRow {
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: row.implicitHeight + 10
 
+    // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
+
     Keys.onReturnPressed: root.opened(root.item)
     Keys.onEnterPressed: root.opened(root.item)
 

@@ -42,6 +42,10 @@ GridView {
         width: table.cellWidth
         height: table.cellHeight
 
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        GridView.onPooled: visible = false
+        GridView.onReused: visible = true
+
         Keys.onReturnPressed: table.opened(cell.item)
         Keys.onEnterPressed: table.opened(cell.item)
 

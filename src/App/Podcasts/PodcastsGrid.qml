@@ -26,6 +26,10 @@ GridView {
         required property int index
         width: grid.cellWidth
         height: grid.cellHeight
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        GridView.onPooled: visible = false
+        GridView.onReused: visible = true
+
         PodcastCover {
             // The covers' inner sides keep the gap between the columns.
             x: cell.index % 2 === 0 ? 0 : 9

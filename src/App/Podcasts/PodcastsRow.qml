@@ -28,6 +28,10 @@ ListView {
         required property var item
         width: row.coverWidth + 10
         height: row.height
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        ListView.onPooled: visible = false
+        ListView.onReused: visible = true
+
         PodcastCover {
             x: 10
             width: row.coverWidth

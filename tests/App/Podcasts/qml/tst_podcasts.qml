@@ -332,6 +332,16 @@ Rectangle {
             tryCompare(menu.popup, "opened", true)
             shoot("10-podcast-filter-menu")
             menu.popup.close()
+            tryCompare(menu.popup, "visible", false)
+
+            // A row opens its episode's page (once the list has laid out its new rows).
+            const stack = tabsOf(view).tab(2).stack
+            tryVerify(() => page.list.itemAtIndex(0) !== null && page.list.itemAtIndex(0).itemId === page.list.model.at(0).id)
+            mouseClick(child(page.list.itemAtIndex(0), "episodeName"))
+            const episode = waitPage(stack, 3)
+            compare(episode.objectName, "episodeView")
+            compare(episode.episode.id, page.list.model.at(0).id)
+            shoot("10a-episode-page")
         }
 
         // A podcast whose episodes do not load: the header stays, the error view with its retry
