@@ -12,7 +12,6 @@
 #include "Support/FakeServer.h"
 #include "Support/TestSupport.h"
 
-#include <QColor>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -83,10 +82,6 @@ public:
         for (const auto &request : m_server.requests())
             count += request.method == "GET" && request.path == QStringLiteral("/api/") + path;
         return count;
-    }
-    Q_INVOKABLE bool isLight(const QColor &color) const
-    {
-        return (color.redF() * 299 + color.greenF() * 587 + color.blueF() * 114) / 1000 > 0.5;
     }
 
 private:

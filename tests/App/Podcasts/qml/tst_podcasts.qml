@@ -285,7 +285,7 @@ Rectangle {
             compare(child(header, "podcastGenres").text, "News, Politics")
             // The colour comes from the cover; the texts are black or white by its brightness.
             tryVerify(() => page.backgroundColor !== Theme.surface, 10000)
-            compare(child(header, "podcastName").color, harness.isLight(page.backgroundColor) ? "#000000" : "#ffffff")
+            compare(child(header, "podcastName").color, HeaderChrome.isLight(page.backgroundColor, 0.5) ? "#000000" : "#ffffff")
             // Unfinished, newest first, 15 of them.
             compare(page.list.count, 15)
             compare(page.list.model.at(0).id, "night-desk-24")
