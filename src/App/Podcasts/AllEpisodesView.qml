@@ -92,6 +92,7 @@ Item {
                 keyNavigationEnabled: true
                 ScrollBar.vertical: ScrollBar {}
                 delegate: EpisodesListRow {
+                    contextMenu: episodeMenu
                     onOpened: episode => root.openEpisode(episode)
                 }
             }
@@ -109,6 +110,11 @@ Item {
                 color: Theme.secondaryText
             }
         }
+    }
+
+    EpisodeContextMenu {
+        id: episodeMenu
+        stack: root.StackView.view
     }
 
     Component {

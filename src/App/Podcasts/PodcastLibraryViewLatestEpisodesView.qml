@@ -40,6 +40,7 @@ Item {
             Layout.fillHeight: true
             visible: status.showsContent
             model: latest.episodes
+            stack: root.StackView.view
             bottomMargin: safeArea.bottomPadding
             onOpened: episode => root.openEpisode(episode)
         }

@@ -37,6 +37,7 @@ Item {
         }
         PodcastsGrid {
             id: grid
+            contextMenu: podcastMenu
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: Theme.padding
@@ -64,5 +65,10 @@ Item {
     Component {
         id: podcastPage
         PodcastView {}
+    }
+
+    PodcastContextMenu {
+        id: podcastMenu
+        stack: root.StackView.view
     }
 }

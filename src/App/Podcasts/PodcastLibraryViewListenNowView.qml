@@ -73,6 +73,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredHeight: implicitHeight
                             model: rowLoader.modelData.items
+                            contextMenu: episodeMenu
                             onOpened: episode => root.openEpisode(episode)
                         }
                     }
@@ -83,6 +84,7 @@ Item {
                         title: rowLoader.modelData.label
                         episodes: rowLoader.modelData.items
                         amount: 2
+                        contextMenu: episodeMenu
                         onOpened: episode => root.openEpisode(episode)
                     }
                 }
@@ -91,11 +93,21 @@ Item {
                     PodcastsRowContainer {
                         title: rowLoader.modelData.label
                         podcasts: rowLoader.modelData.items
+                        contextMenu: podcastMenu
                         onOpened: podcast => root.openPodcast(podcast)
                     }
                 }
             }
         }
+    }
+
+    EpisodeContextMenu {
+        id: episodeMenu
+        stack: root.StackView.view
+    }
+    PodcastContextMenu {
+        id: podcastMenu
+        stack: root.StackView.view
     }
 
     ScreenStatus {

@@ -133,6 +133,7 @@ Item {
         }
 
         delegate: EpisodesListRow {
+            contextMenu: episodeMenu
             onOpened: episode => root.openEpisode(episode)
         }
     }
@@ -158,6 +159,11 @@ Item {
         backgroundColor: root.backgroundColor
         presented: root.presented
         stackView: root.stackView
+    }
+
+    EpisodeContextMenu {
+        id: episodeMenu
+        stack: root.stackView
     }
 
     Component {
