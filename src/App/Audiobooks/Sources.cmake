@@ -2,6 +2,9 @@
 # the audiobook row, and the filter, sort and display choices.
 hl_add_cpp_files(
   Audiobooks/AudiobooksFilterSort.h Audiobooks/AudiobooksFilterSort.cpp
+  Audiobooks/ListenNowModel.h Audiobooks/ListenNowModel.cpp
+  Audiobooks/AllAudiobooksModel.h Audiobooks/AllAudiobooksModel.cpp
+  Audiobooks/SeriesTabModel.h Audiobooks/SeriesTabModel.cpp
 )
 hl_add_qml_files(
   Audiobooks/AudiobookLibraryView.qml

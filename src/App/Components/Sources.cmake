@@ -73,6 +73,10 @@ hl_add_cpp_files(
   Components/BackNavigation.h Components/BackNavigation.cpp
   Components/ScreenController.h Components/ScreenController.cpp
 )
+# The titled rows of the home tabs.
+hl_add_cpp_files(
+  Components/HomeRowsModel.h Components/HomeRowsModel.cpp
+)
 hl_add_qml_files(
   Components/FocusRing.qml
   Components/EmptyView.qml
