@@ -13,7 +13,7 @@
 
 namespace Demo {
 
-// A small generated library served by the tests' fake server: an audiobook library of fourteen
+// A small generated library served by the tests' fake server: an audiobook library of fifteen
 // books by five authors, three of them in series (the first book of three tracks and five
 // chapters, the second of a single track with two chapters; DemoLibraryAudiobooks.cpp has the
 // rest, the home rows, the series and the authors) and a podcast library with one podcast of three

@@ -1,4 +1,4 @@
-// The demo audiobook library beyond its first two books: twelve more by five authors, two series
+// The demo audiobook library beyond its first two books: thirteen more, by five authors, two series
 // of several books and one of a single book, a book without author, year or cover, and some
 // listening progress; and what the server answers about them: the items (also those of one
 // series), the personalized home rows, the series, the authors and their images.
@@ -170,7 +170,7 @@ void DemoLibrary::makeArtwork(const QString &folder)
         painter.drawEllipse(QPointF(200, 165), 95, 95);
         painter.setPen(Qt::white);
         QFont font(QStringLiteral("DejaVu Serif"));
-        font.setPixelSize(90);
+        font.setPixelSize(72);
         font.setBold(true);
         painter.setFont(font);
         QString initials;
@@ -190,14 +190,13 @@ std::optional<FakeResponse> DemoLibrary::answerAudiobooks(const RecordedRequest 
     if (method != "GET")
         return std::nullopt;
     const QString libraryId = QString::fromLatin1(audiobookLibraryId);
-    const auto authorJson = [this, &libraryId](const QString &name) {
+    const auto authorJson = [this, &libraryId](const QString &name, bool hasImage) {
         int books = 0;
         for (const Book &b : std::as_const(m_books))
             books += b.author == name ? 1 : 0;
         const QString id = authorIdOf(name);
         return QJsonObject{{"id", id}, {"asin", QJsonValue()}, {"name", name}, {"description", QJsonValue()},
-                           {"imagePath", m_authorImages.contains(name) ? QJsonValue(QStringLiteral("/demo/") + id + QStringLiteral(".jpg"))
-                                                                      : QJsonValue()},
+                           {"imagePath", hasImage ? QJsonValue(QStringLiteral("/demo/") + id + QStringLiteral(".jpg")) : QJsonValue()},
                            {"libraryId", libraryId}, {"addedAt", 0}, {"updatedAt", 0}, {"numBooks", books}};
     };
     const auto booksWhere = [this](const auto &keep) {
@@ -272,7 +271,7 @@ std::optional<FakeResponse> DemoLibrary::answerAudiobooks(const RecordedRequest 
     if (what == QLatin1String("authors") && path.size() == 4) {
         QJsonArray list;
         for (const auto &[name, hasImage] : authors)
-            list.append(authorJson(QString::fromUtf8(name)));
+            list.append(authorJson(QString::fromUtf8(name), hasImage));
         return json(QJsonObject{{"authors", list}});
     }
 
@@ -319,7 +318,7 @@ std::optional<FakeResponse> DemoLibrary::answerAudiobooks(const RecordedRequest 
             series.append(seriesJson(name, true));
         QJsonArray newestAuthors;
         for (const auto &[name, hasImage] : authors)
-            newestAuthors.append(authorJson(QString::fromUtf8(name)));
+            newestAuthors.append(authorJson(QString::fromUtf8(name), hasImage));
 
         QJsonArray rows;
         const auto row = [&rows](const char *id, const char *label, const char *type, const QJsonArray &entities) {
