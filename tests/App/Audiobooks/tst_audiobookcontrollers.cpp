@@ -135,6 +135,32 @@ struct Fixture {
     }
 };
 
+// A personalized answer: each row as "type:id:label" with one entity; entities of book rows are
+// recorded audiobooks, of authors rows recorded authors.
+QByteArray homeRows(const QStringList &rows)
+{
+    const QJsonArray recorded = readJson(QStringLiteral("audiobooks-home.json")).toArray();
+    const QJsonObject book = recorded.at(1).toObject().value("entities").toArray().first().toObject();
+    const QJsonObject author = recorded.at(4).toObject().value("entities").toArray().first().toObject();
+    QJsonArray out;
+    for (const QString &row : rows) {
+        const QStringList parts = row.split(QLatin1Char(':'));
+        QJsonObject entity = parts.at(0) == QLatin1String("authors") ? author : book;
+        entity.insert("id", parts.at(1) + QStringLiteral("-entry"));
+        out.append(QJsonObject{{"id", parts.at(1)}, {"label", parts.at(2)}, {"type", parts.at(0)},
+                               {"entities", QJsonArray{entity}}, {"total", 1}});
+    }
+    return bytes(out);
+}
+
+QStringList titlesOf(const App::HomeRowsModel &rows)
+{
+    QStringList titles;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        titles.append(rows.data(rows.index(row), App::HomeRowsModel::TitleRole).toString());
+    return titles;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Round>)
@@ -237,6 +263,123 @@ private Q_SLOTS:
     void libraryLoads() { runLoadOutcomes<LibraryTab>(); }
     void seriesLoads_data() { loadOutcomes(); }
     void seriesLoads() { runLoadOutcomes<SeriesTab>(); }
+
+    // Which rows the home tab shows of an answer, by the two settings and the downloads.
+    void homeRowsShown_data()
+    {
+        QTest::addColumn<QStringList>("answer");
+        QTest::addColumn<bool>("disableDiscover");
+        QTest::addColumn<bool>("showAuthors");
+        QTest::addColumn<bool>("downloads");
+        QTest::addColumn<QStringList>("titles"); // empty: the empty state
+        const QStringList rows{"book:discover:Discover", "book:Discover:Other Discover", "series:recent-series:Series",
+                               "book:recently-added:Recently Added", "authors:newest-authors:Newest Authors"};
+        QTest::newRow("nothing set") << rows << false << false << false
+                                     << QStringList{"Discover", "Other Discover", "Recently Added"};
+        QTest::newRow("discover row off: only its exact id")
+            << rows << true << false << false << QStringList{"Other Discover", "Recently Added"};
+        QTest::newRow("downloads after the server's rows")
+            << rows << false << false << true << QStringList{"Discover", "Other Discover", "Recently Added", "Downloaded"};
+        QTest::newRow("authors row on: after the downloads")
+            << rows << true << true << true << QStringList{"Other Discover", "Recently Added", "Downloaded", "Newest Authors"};
+        QTest::newRow("no book rows: the downloads all the same")
+            << QStringList{"authors:newest-authors:Newest Authors"} << false << false << true << QStringList{"Downloaded"};
+        QTest::newRow("no book rows: the authors when shown")
+            << QStringList{"authors:newest-authors:Newest Authors"} << false << true << false << QStringList{"Newest Authors"};
+        QTest::newRow("nothing to show: the empty state")
+            << QStringList{"authors:newest-authors:Newest Authors", "book:discover:Discover"} << true << false << false
+            << QStringList{};
+    }
+
+    void homeRowsShown()
+    {
+        QFETCH(QStringList, answer);
+        QFETCH(bool, disableDiscover);
+        QFETCH(bool, showAuthors);
+        QFETCH(bool, downloads);
+        QFETCH(QStringList, titles);
+        Fixture fixture;
+        fixture.harness.defaults.setBoolean(QStringLiteral("disableDiscoverRow"), disableDiscover);
+        fixture.harness.defaults.setBoolean(QStringLiteral("showAuthorsRow"), showAuthors);
+        if (downloads)
+            OfflineRecords::storeAudiobook(QStringLiteral("downloaded-book"), QStringLiteral("On This Computer"));
+        fixture.harness.server.route("GET", HomeTab::path(), FakeResponse::json(homeRows(answer)));
+        App::ListenNowModel home(fixture.client, fixture.harness.defaults);
+        home.setLibraryId(libraryId);
+        home.reload();
+        QTRY_VERIFY(!home.loading());
+        QCOMPARE(home.loadState(), titles.isEmpty() ? LoadState::Empty : LoadState::Ready);
+        QCOMPARE(titlesOf(*home.rows()), titles);
+        if (downloads && !titles.isEmpty()) {
+            const int row = home.rows()->indexOf(QStringLiteral("audiobooks"), QStringLiteral("downloaded"));
+            QCOMPARE(idsOf(*home.rows()->itemsAt(row)), QStringList{"downloaded-book"});
+        }
+    }
+
+    // The settings are read again when they change, without a request; rows that stay keep their
+    // lists. A load asks for the library held when it starts.
+    void homeFollowsSettingsAndLibrary()
+    {
+        Fixture fixture;
+        fixture.harness.server.route("GET", HomeTab::path(),
+                                     FakeResponse::json(homeRows({"book:discover:Discover", "book:recently-added:Recently Added",
+                                                                  "authors:newest-authors:Newest Authors"})));
+        App::ListenNowModel home(fixture.client, fixture.harness.defaults);
+        home.setLibraryId(libraryId);
+        home.reload();
+        QTRY_COMPARE(home.loadState(), LoadState::Ready);
+        QCOMPARE(titlesOf(*home.rows()), (QStringList{"Discover", "Recently Added"}));
+        ItemListModel *recent = home.rows()->itemsAt(1);
+
+        fixture.harness.defaults.setBoolean(QStringLiteral("showAuthorsRow"), true);
+        QCOMPARE(titlesOf(*home.rows()), (QStringList{"Discover", "Recently Added", "Newest Authors"}));
+        fixture.harness.defaults.setBoolean(QStringLiteral("disableDiscoverRow"), true);
+        QCOMPARE(titlesOf(*home.rows()), (QStringList{"Recently Added", "Newest Authors"}));
+        QCOMPARE(home.rows()->itemsAt(0), recent);
+        QCOMPARE(fixture.harness.server.requestCount(), 1);
+
+        const QString other = QStringLiteral("other-library");
+        fixture.harness.server.route("GET", QStringLiteral("/api/libraries/%1/personalized").arg(other),
+                                     FakeResponse::json(homeRows({"book:recently-added:Newest Here"})));
+        home.setLibraryId(other);
+        QCOMPARE(fixture.harness.server.requestCount(), 1);
+        home.reload();
+        QTRY_VERIFY(!home.loading());
+        QCOMPARE(fixture.harness.server.lastRequest().path, QStringLiteral("/api/libraries/%1/personalized").arg(other));
+        QCOMPARE(titlesOf(*home.rows()), (QStringList{"Newest Here"}));
+        QCOMPARE(home.rows()->itemsAt(0), recent);
+    }
+
+    // The library tab shows the library in its choices, which start from the stored settings
+    // (nothing stored: by name, Z to A) and change what is shown at once, without a request.
+    void libraryFollowsItsChoices()
+    {
+        Fixture fixture;
+        fixture.harness.server.route("GET", LibraryTab::path(), FakeResponse::json(LibraryTab::answer(Reply::full)));
+        App::AllAudiobooksModel library(fixture.client, fixture.harness.defaults);
+        library.setLibraryId(libraryId);
+        library.reload();
+        QTRY_COMPARE(library.loadState(), LoadState::Ready);
+        const QString notes = QStringLiteral("af04ab8f-9a08-4458-8036-dbeb0e089298");  // Difference Notes, 1830
+        const QString second = QStringLiteral("89a87795-d5c9-4ad8-9158-323bd08d461e"); // The Second Engine, 2022
+        const QString first = QStringLiteral("5d72aca2-9b33-4951-95c6-de8b57781a5f");  // The First Engine, 2021
+        QCOMPARE(library.choices()->display(), App::AudiobooksFilterSort::DisplayType::list);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{second, first, notes}));
+
+        library.choices()->toggleAscending();
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{notes, first, second}));
+        library.choices()->chooseSort(App::AudiobooksFilterSort::SortOrder::released);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{notes, first, second}));
+        library.choices()->chooseFilter(App::AudiobooksFilterSort::Filter::finished);
+        QCOMPARE(idsOf(*library.audiobooks()), QStringList());
+        QCOMPARE(library.loadState(), LoadState::Ready);
+        QCOMPARE(fixture.harness.server.requestCount(), 1);
+        // Stored for the next screen.
+        QCOMPARE(fixture.harness.defaults.string(QStringLiteral("audiobooks.sort")), QStringLiteral("sort.released"));
+        App::AllAudiobooksModel next(fixture.client, fixture.harness.defaults);
+        QCOMPARE(next.choices()->filter(), App::AudiobooksFilterSort::Filter::finished);
+        QVERIFY(next.choices()->ascending());
+    }
 };
 
 QTEST_GUILESS_MAIN(AudiobookControllersTest)
