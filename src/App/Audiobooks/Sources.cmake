@@ -5,6 +5,7 @@ hl_add_cpp_files(
   Audiobooks/ListenNowModel.h Audiobooks/ListenNowModel.cpp
   Audiobooks/AllAudiobooksModel.h Audiobooks/AllAudiobooksModel.cpp
   Audiobooks/SeriesTabModel.h Audiobooks/SeriesTabModel.cpp
+  Audiobooks/AudiobookRowText.h Audiobooks/AudiobookRowText.cpp
 )
 hl_add_qml_files(
   Audiobooks/AudiobookLibraryView.qml
