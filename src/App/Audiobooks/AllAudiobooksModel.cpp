@@ -1,7 +1,8 @@
 #include "App/Audiobooks/AllAudiobooksModel.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
-#include "Offline/OfflineManager.h"
+
+#include <QThreadPool>
 
 namespace App {
 
@@ -30,8 +31,11 @@ AllAudiobooksModel::Fetch AllAudiobooksModel::fetch()
 
 bool AllAudiobooksModel::apply(QList<AudiobookPtr> &&audiobooks)
 {
-    m_library = std::move(audiobooks);
+    QList<AudiobookPtr> previous = std::exchange(m_library, std::move(audiobooks));
     show();
+    // A library of tens of thousands of audiobooks takes a while to free: the one replaced goes
+    // on a worker thread (where its like was made), so a reload never holds up the window.
+    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.clear(); });
     return !m_library.isEmpty();
 }
 
