@@ -112,7 +112,8 @@ Rectangle {
                 compare(tabs.tab(i).title, qsTrId(data.titles[i]))
                 compare(tabs.tab(i).stack.depth, 1)
                 // Only the home tab has the library menu.
-                compare(findChild(tabs.tab(i).stack.currentItem, "librarySelector").visible, i === 0)
+                const selector = findChild(tabs.tab(i).stack.currentItem, "librarySelector")
+                compare(selector !== null && selector.visible, i === 0)
             }
             shoot(view, "01-" + data.tag + "-tabs")
 
