@@ -321,8 +321,9 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
 }
 
 // Starts `decode(bytes)` on a thread of the global pool; the future holds what it returned, or
-// what it threw. (A plain function: GCC 12 mishandles a lambda's init-captures inside a
-// coroutine, freeing what was moved into it twice.)
+// what it threw. (A plain function: inside a coroutine, GCC 12 destroys twice what a lambda or a
+// braced aggregate holds by value when it is made in an expression that also co_awaits, as in
+// `co_await run([bytes] { ... })`. Made in a statement of its own, it is safe.)
 template <typename Decode>
 auto decodeOnWorkerThread(Decode decode, QByteArray bytes) -> QFuture<std::invoke_result_t<Decode &, QByteArray>>
 {
