@@ -7,7 +7,7 @@
 // in a process of its own, above that process at rest.
 //
 // Usage: bench_library [pairs]
-//        bench_library --peak <answer file>   (the memory measurement, run by the first form)
+//        bench_library --peak <answer file> client|split   (the memory measurement, run by the first form)
 
 #include "BenchPairs.h"
 #include "LibraryAnswer.h"
@@ -61,10 +61,13 @@ void storeProgress(int count)
     batch.commit();
 }
 
-// The tab's road: the answer's bytes to the model, and the first screen's rows read.
-qsizetype showLibrary(const QByteArray &answer, const AudiobooksFilterSort &choices, ItemListModel &model)
+// The tab's road: the answer's bytes to the model, and the first screen's rows read. The answer is
+// read as the client reads it, unless `splitFrom` says from what size it is read one element at a
+// time.
+qsizetype showLibrary(QByteArray answer, const AudiobooksFilterSort &choices, ItemListModel &model,
+                      qsizetype splitFrom = ServerRecords::splitAnswerBytes)
 {
-    const QList<AudiobookPtr> library = ServerRecords::decodeAudiobookList(answer, context);
+    const QList<AudiobookPtr> library = ServerRecords::decodeAudiobookList(std::move(answer), context, splitFrom);
     const QList<AudiobookPtr> shown = choices.filterSort(library);
     model.setItems(QList<ItemPtr>(shown.cbegin(), shown.cend()));
     const QList<int> roles = model.roleNames().keys();
@@ -116,14 +119,16 @@ void compare(int count, Filter filter, const char *filterName, Platform::UserDef
 }
 
 // The memory figure, in this process: at rest, then the tab's road for the answer in the file, read
-// as the client reads a reply, keeping what the tab keeps (the library and the model).
-int measurePeak(const QString &path, Platform::UserDefaults &defaults)
+// as the client reads a reply (or, with `split`, one element at a time whatever its size), keeping
+// what the tab keeps (the library and the model).
+int measurePeak(const QString &path, bool split, Platform::UserDefaults &defaults)
 {
+    const qsizetype splitFrom = split ? 0 : ServerRecords::splitAnswerBytes;
     AudiobooksFilterSort choices(defaults);
     choices.setFilter(Filter::unfinished);
     ItemListModel model;
     // At rest: everything loaded and used once.
-    (void)showLibrary(libraryAnswer(3), choices, model);
+    (void)showLibrary(libraryAnswer(3), choices, model, splitFrom);
     const long long rest = Bench::residentBytes();
     if (!Bench::resetPeakResident())
         Bench::fail("/proc/self/clear_refs is not writable: no peak can be measured");
@@ -131,13 +136,15 @@ int measurePeak(const QString &path, Platform::UserDefaults &defaults)
     if (!file.open(QIODevice::ReadOnly))
         Bench::fail("cannot read the answer file");
     const qint64 size = file.size();
-    const qsizetype decoded = showLibrary(ServerRecords::readPadded(file), choices, model);
+    const qsizetype decoded = showLibrary(ServerRecords::readPadded(file), choices, model, splitFrom);
     const long long peak = Bench::peakResidentBytes();
     const double allowed = 3.0 * double(size) + 50e6;
-    std::printf("peak memory of the library tab's road for a %.1f MB answer (%lld audiobooks): %.1f MB above the "
-                "process at rest, %.2fx the answer (goal: at most 3x the answer + 50 MB = %.1f MB: %s)\n",
-                double(size) / 1e6, qlonglong(decoded), double(peak - rest) / 1e6, double(peak - rest) / double(size),
-                allowed / 1e6, double(peak - rest) <= allowed ? "met" : "NOT MET");
+    std::printf("peak memory of the library tab's road for a %.1f MB answer (%lld audiobooks, %s): %.1f MB above "
+                "the process at rest, %.2fx the answer (goal: at most 3x the answer + 50 MB = %.1f MB: %s)\n",
+                double(size) / 1e6, qlonglong(decoded),
+                split ? "one element at a time" : size >= ServerRecords::splitAnswerBytes ? "as the client reads it: one element at a time" : "as the client reads it: parsed whole",
+                double(peak - rest) / 1e6, double(peak - rest) / double(size), allowed / 1e6,
+                double(peak - rest) <= allowed ? "met" : "NOT MET");
     return 0;
 }
 
@@ -150,9 +157,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench-library"));
     Platform::UserDefaults defaults(home.filePath(QStringLiteral("defaults.ini")));
-    if (argc == 3 && QByteArray(argv[1]) == "--peak") {
+    if (argc == 4 && QByteArray(argv[1]) == "--peak") {
         storeProgress(50000);
-        return measurePeak(QString::fromLocal8Bit(argv[2]), defaults);
+        return measurePeak(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]) == "split", defaults);
     }
     const int pairs = argc > 1 ? std::atoi(argv[1]) : Bench::minimumPairs;
 
@@ -171,10 +178,12 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(libraryAnswer(50000)) <= 0)
             Bench::fail("cannot write the answer");
     }
-    QProcess peak;
-    peak.setProcessChannelMode(QProcess::ForwardedChannels);
-    peak.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), path});
-    if (!peak.waitForFinished(300000) || peak.exitStatus() != QProcess::NormalExit || peak.exitCode() != 0)
-        Bench::fail("the memory measurement failed");
+    for (const QString &how : {QStringLiteral("client"), QStringLiteral("split")}) {
+        QProcess peak;
+        peak.setProcessChannelMode(QProcess::ForwardedChannels);
+        peak.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), path, how});
+        if (!peak.waitForFinished(300000) || peak.exitStatus() != QProcess::NormalExit || peak.exitCode() != 0)
+            Bench::fail("the memory measurement failed");
+    }
     return 0;
 }

@@ -61,6 +61,7 @@ Item {
                     page: search
                     title: qsTrId("tab.search")
                     titleFont: Theme.serifLargeTitle
+                    AccountSheetToolbarModifier {}
                 }
                 EmptyView {
                     anchors.top: searchHeader.bottom

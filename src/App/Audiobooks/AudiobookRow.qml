@@ -66,7 +66,7 @@ Item {
                 objectName: "audiobookCaption"
                 Layout.fillWidth: true
                 visible: text.length > 0
-                text: AudiobookRowText.caption(root.audiobook)
+                text: root.audiobook ? AudiobookRowText.caption(root.audiobook) : ""
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
