@@ -4,11 +4,15 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
+#include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
 #include <mpv/client.h>
 
 #include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include <algorithm>
 #include <clocale>
@@ -91,6 +95,9 @@ QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent)
     setOption(m_mpv, "resume-playback", "no");
     setOption(m_mpv, "save-position-on-quit", "no");
     setOption(m_mpv, "tls-verify", "yes");
+    // Redirects are the player's to follow (handleLoadHook): mpv would send the item's headers
+    // to wherever one points.
+    setOption(m_mpv, "stream-lavf-o", "max_redirects=0");
     setOption(m_mpv, "hr-seek", "yes");
     setOption(m_mpv, "audio-pitch-correction", "yes");
     setOption(m_mpv, "audio-fallback-to-null", "yes");
@@ -110,6 +117,7 @@ QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent)
         m_mpv = nullptr;
         return;
     }
+    mpv_hook_add(m_mpv, 0, "on_load", 0);
     mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
@@ -166,6 +174,9 @@ void QueuePlayer::handleEvent(const mpv_event &event)
     case MPV_EVENT_COMMAND_REPLY:
         handleCommandReply(event.reply_userdata, event.error);
         break;
+    case MPV_EVENT_HOOK:
+        handleLoadHook(static_cast<const mpv_event_hook *>(event.data)->id);
+        break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto *property = static_cast<const mpv_event_property *>(event.data);
         const QByteArray name(property->name);
@@ -189,6 +200,46 @@ void QueuePlayer::handleEvent(const mpv_event &event)
     default:
         break;
     }
+}
+
+void QueuePlayer::handleLoadHook(quint64 hookId)
+{
+    // mpv waits with opening the file until the hook is continued.
+    char *name = mpv_get_property_string(m_mpv, "stream-open-filename");
+    const QUrl url(QString::fromUtf8(name ? name : ""), QUrl::StrictMode);
+    mpv_free(name);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        mpv_hook_continue(m_mpv, hookId);
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    stopAtRedirects(request);
+    for (const Entry &entry : m_queue) {
+        if (m_playingEntryId == entry.mpvId) {
+            for (const auto &[field, value] : entry.item->httpHeaders())
+                request.setRawHeader(field, value);
+        }
+    }
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkReply *reply = m_network->head(request);
+    m_resolving = reply;
+    const auto refused = followSafeRedirects(reply);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, refused, url, hookId] {
+        reply->deleteLater();
+        if (!m_mpv)
+            return;
+        if (*refused) {
+            // mpv follows no redirect itself: the stream fails to open.
+            qCWarning(Log::audioPlayer, "Refused a redirect of %s to another server", qUtf8Printable(redactedUrl(url)));
+        } else if (reply->url() != url) {
+            const QByteArray target = reply->url().toString(QUrl::FullyEncoded).toUtf8();
+            mpv_set_property_string(m_mpv, "stream-open-filename", target.constData());
+        }
+        mpv_hook_continue(m_mpv, hookId);
+    });
 }
 
 void QueuePlayer::handleLogMessage(const mpv_event &event)
@@ -372,6 +423,9 @@ void QueuePlayer::removeAllItems()
     m_position = 0;
     if (m_seek)
         finishSeek(false);
+    // mpv must not wait on a server that is slow to answer for a stream that is going.
+    if (m_resolving)
+        m_resolving->abort();
     if (m_mpv) {
         // Stops the current file and clears mpv's playlist; its end comes as a stop.
         const char *args[] = {"stop", nullptr};

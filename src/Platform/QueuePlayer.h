@@ -18,6 +18,8 @@
 
 struct mpv_handle;
 struct mpv_event;
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace Platform {
 
@@ -68,8 +70,11 @@ using PlayerItemPtr = std::shared_ptr<PlayerItem>;
 //
 // Audio goes to the output named by the user default "audioOutput" (an mpv audio output such as
 // "pulse", "alsa" or "null"); unset or empty means mpv's own choice, and a machine without any
-// audio device falls back to the null output. TLS certificates are verified. mpv's log lines
-// reach the "AudioPlayer" log with URLs redacted. Main thread only.
+// audio device falls back to the null output. TLS certificates are verified. Redirects of a stream
+// are followed only as keepsCredentialsSafe allows (SafeRedirects.h): before mpv opens a stream the
+// player asks the server for it (HEAD, with the item's headers) and hands mpv the address it ends
+// at, and mpv itself follows none (it would take the item's headers along to any server). mpv's
+// log lines reach the "AudioPlayer" log with URLs redacted. Main thread only.
 class QueuePlayer : public QObject {
     Q_OBJECT
 public:
@@ -153,6 +158,7 @@ private:
     void handleFileLoaded();
     void handlePlaybackRestart();
     void handleCommandReply(quint64 serial, int error);
+    void handleLoadHook(quint64 hookId);
 
     void applyRate();
     void issuePendingSeek();
@@ -164,6 +170,8 @@ private:
 
     mpv_handle *m_mpv = nullptr;
     std::atomic_bool m_wakeupPending = false;
+    QNetworkAccessManager *m_network = nullptr; // for the redirects of streams, made when needed
+    QPointer<QNetworkReply> m_resolving;        // the stream mpv waits for (handleLoadHook)
 
     std::vector<Entry> m_queue;
     // mpv's entry that is playing now (it may be one that we have dropped already).

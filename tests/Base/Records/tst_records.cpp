@@ -697,7 +697,7 @@ private Q_SLOTS:
         QVERIFY(book->image());
         QCOMPARE(book->image()->type, Item::Image::ImageType::audiobookshelf);
         QCOMPARE(book->image()->url.toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://abs.example.org/sub/api/items/5d72aca2-9b33-4951-95c6-de8b57781a5f/cover?width=1000&token=tok-en"));
+                 QStringLiteral("https://abs.example.org/sub/api/items/5d72aca2-9b33-4951-95c6-de8b57781a5f/cover?width=1000"));
         const auto tracks = convertAll<PlayableItem::AudioTrack>(*item.media->tracks, audioTrackFromAudiobookshelfAudioTrack);
         QCOMPARE(tracks.size(), 1);
         QCOMPARE(tracks[0].fileExtension, QStringLiteral(".m4b"));
@@ -740,18 +740,19 @@ private Q_SLOTS:
         QCOMPARE(missingField(R"({"id":"b","size":1,"media":{"metadata":{"genres":[],"title":"t"}}})"), QStringLiteral("libraryId"));
         QCOMPARE(missingField(R"({"id":"b","size":1,"libraryId":"l","media":{"metadata":{"genres":[]}}})"), QStringLiteral("media.metadata.title"));
 
-        // An id is one path segment; no token leaves the item name bare; a server path is kept.
+        // An id is one path segment and a server path is kept; the address never holds the token
+        // (the fetch sends it in the header), held or not.
         const auto cover = coverImage(decodeRecord<AudiobookshelfItem>(R"({"id":"a/b c","mediaType":"podcast","media":{"coverPath":"x","metadata":{"genres":[]}}})"),
                                       ImageContext{QUrl(QStringLiteral("http://h:13378/abs/")), std::nullopt});
         QVERIFY(cover);
-        QCOMPARE(cover->url.toString(QUrl::FullyEncoded), QStringLiteral("http://h:13378/abs/api/items/a%2Fb%20c/cover?width=1000&token"));
+        QCOMPARE(cover->url.toString(QUrl::FullyEncoded), QStringLiteral("http://h:13378/abs/api/items/a%2Fb%20c/cover?width=1000"));
         QVERIFY(!coverImage(decodeRecord<AudiobookshelfItem>(R"({"id":"a","mediaType":"book","media":{"coverPath":"x","metadata":{"genres":[]}}})"),
                             ImageContext{std::nullopt, QStringLiteral("t")}));
 
         const auto author = authorFromAudiobookshelfItem(decodeRecord<AudiobookshelfItem>(R"({"id":"au","libraryId":"l","name":"Ada","imagePath":"/i","description":" d "})"), ctx);
         QCOMPARE(author->author(), QStringLiteral("Ada"));
         QCOMPARE(author->description(), QStringLiteral(" d "));
-        QCOMPARE(author->image()->url.toString(QUrl::FullyEncoded), QStringLiteral("https://abs.example.org/sub/api/authors/au/image?width=1000&token=tok-en"));
+        QCOMPARE(author->image()->url.toString(QUrl::FullyEncoded), QStringLiteral("https://abs.example.org/sub/api/authors/au/image?width=1000"));
         QVERIFY(author->genres().isEmpty());
         QCOMPARE(utc(author->addedAt()), QStringLiteral("1970-01-01T00:00:00.000Z"));
     }
@@ -804,7 +805,7 @@ private Q_SLOTS:
         QCOMPARE(episode->size(), 37771);
         QVERIFY(episode->addedAt() >= before);
         QCOMPARE(episode->image()->url.toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://abs.example.org/sub/api/items/d6296c9f-d581-48a4-8739-7880988818f9/cover?width=1000&token=tok-en"));
+                 QStringLiteral("https://abs.example.org/sub/api/items/d6296c9f-d581-48a4-8739-7880988818f9/cover?width=1000"));
         QCOMPARE(episode->released(), QStringLiteral("1720432800000.0"));
     }
 
