@@ -5,6 +5,12 @@ hl_add_cpp_files(
   Components/FilterSortSupport.h Components/FilterSortSupport.cpp
   Components/NameOrder.h Components/NameOrder.cpp
 )
+# The live state of listed items and of one item, and the player as the singleton Player.
+hl_add_cpp_files(
+  Components/LiveItemStates.h Components/LiveItemStates.cpp
+  Components/ItemState.h Components/ItemState.cpp
+  Components/PlayerSingleton.h
+)
 set_source_files_properties(Components/Theme.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 hl_add_qml_files(
   Components/Theme.qml

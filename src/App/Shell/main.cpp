@@ -1,3 +1,4 @@
+#include "App/Components/LiveItemStates.h"
 #include "App/Integration/PlayMediaCommand.h"
 #include "App/Shell/AppDelegate.h"
 #include "Platform/AppInfo.h"
@@ -72,6 +73,8 @@ int main(int argc, char *argv[])
 
     Platform::installRedactingMessageHandler();
     Platform::Localization::install(app);
+    // Every list of items shows the progress, download status and player state of its rows.
+    App::LiveItemStates::install();
 
     App::AppDelegate delegate;
     delegate.startVoiceAssistantService();
