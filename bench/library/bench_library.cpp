@@ -12,7 +12,7 @@
 #include "BenchPairs.h"
 #include "LibraryAnswer.h"
 
-#include "App/Audiobooks/AudiobooksFilterSort.h"
+#include "App/Audiobooks/AllAudiobooksModel.h"
 #include "Base/Model/ItemListModel.h"
 #include "Base/Records/Decoding.h"
 #include "Base/Records/Listings.h"
@@ -68,7 +68,7 @@ qsizetype showLibrary(QByteArray answer, const AudiobooksFilterSort &choices, It
                       qsizetype splitFrom = ServerRecords::splitAnswerBytes)
 {
     const QList<AudiobookPtr> library = ServerRecords::decodeAudiobookList(std::move(answer), context, splitFrom);
-    const QList<AudiobookPtr> shown = choices.filterSort(library);
+    const QList<AudiobookPtr> shown = App::AllAudiobooksModel::shownAudiobooks(library, choices);
     model.setItems(QList<ItemPtr>(shown.cbegin(), shown.cend()));
     const QList<int> roles = model.roleNames().keys();
     for (int row = 0; row < std::min(firstScreenRows, model.rowCount()); ++row)

@@ -1,6 +1,7 @@
 #include "App/Audiobooks/AllAudiobooksModel.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/ProgressIndex.h"
 
 #include <QThreadPool>
 
@@ -16,6 +17,13 @@ AllAudiobooksModel::AllAudiobooksModel(AudiobookshelfClient &client, Platform::U
       m_shown(new ItemListModel(this))
 {
     connect(m_choices, &AudiobooksFilterSort::changed, this, &AllAudiobooksModel::show);
+    // A progress that crosses the end moves an audiobook in or out of a progress filter.
+    if (ItemStateSource *source = ItemStateSource::current()) {
+        connect(source, &ItemStateSource::changed, this, [this] {
+            if (m_choices->filter() != AudiobooksFilterSort::Filter::all)
+                show();
+        });
+    }
 }
 
 void AllAudiobooksModel::setLibraryId(const QString &libraryId)
@@ -39,9 +47,18 @@ bool AllAudiobooksModel::apply(QList<AudiobookPtr> &&audiobooks)
     return !m_library.isEmpty();
 }
 
+QList<AudiobookPtr> AllAudiobooksModel::shownAudiobooks(const QList<AudiobookPtr> &library,
+                                                        const AudiobooksFilterSort &choices)
+{
+    static const QHash<QString, OfflineProgressPtr> none;
+    const bool needsProgress = choices.filter() != AudiobooksFilterSort::Filter::all;
+    return AudiobooksFilterSort::filterSort(library, choices.filter(), choices.sort(), choices.ascending(),
+                                            needsProgress ? ProgressIndex::shared().byItemId() : none);
+}
+
 void AllAudiobooksModel::show()
 {
-    const QList<AudiobookPtr> shown = m_choices->filterSort(m_library);
+    const QList<AudiobookPtr> shown = shownAudiobooks(m_library, *m_choices);
     m_shown->setItems(QList<ItemPtr>(shown.cbegin(), shown.cend()));
 }
 

@@ -16,8 +16,8 @@ namespace App {
 // one answer (decoded off the main thread by the client), shown narrowed and ordered by the
 // screen's display, filter and sort choices (`choices`, seeded from the stored settings, its menu
 // storing every choice). A choice made shows at once, without a request; so does the progress of
-// an audiobook that moves it in or out of a progress filter. The progress of every audiobook is
-// read in one look-up per run of the filter, never one per audiobook.
+// an audiobook that moves it in or out of a progress filter. The filter takes the progress of
+// every audiobook from the progress index, never one look-up per audiobook.
 //
 // An empty library is the empty state; a failed load the error view with a retry (the base's rules).
 class AllAudiobooksModel : public ScreenLoad<QList<AudiobookPtr>> {
@@ -40,6 +40,11 @@ public:
     [[nodiscard]] ItemListModel *audiobooks() const { return m_shown; }
     // The whole library as the server listed it.
     [[nodiscard]] const QList<AudiobookPtr> &library() const { return m_library; }
+
+    // What the tab shows of a library under the choices: their filter and order, with the
+    // progress of every audiobook from the progress index (only when the filter needs it).
+    [[nodiscard]] static QList<AudiobookPtr> shownAudiobooks(const QList<AudiobookPtr> &library,
+                                                             const AudiobooksFilterSort &choices);
 
 Q_SIGNALS:
     void libraryIdChanged();

@@ -135,7 +135,11 @@ AbstractButton {
                         radius: 6
                     }
                 }
-                onTriggered: button.choices.trigger(index)
+                // The choice rebuilds the entries: the menu closes first, the choice runs after.
+                onTriggered: {
+                    menu.close()
+                    Qt.callLater(button.choices.trigger, index)
+                }
             }
         }
     }
