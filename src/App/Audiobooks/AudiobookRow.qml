@@ -85,56 +85,61 @@ Item {
                 font.weight: Font.DemiBold
                 color: Theme.text
             }
-            AbstractButton {
-                id: playButton
-                objectName: "playButton"
+            // The button is as wide as its label, up to the column's width.
+            Item {
+                Layout.fillWidth: true
                 Layout.topMargin: 1
-                Layout.maximumWidth: parent.width
-                focusPolicy: Qt.TabFocus
-                padding: 2
-                Accessible.name: qsTrId("play") + ", " + root.timeText
-                contentItem: RowLayout {
-                    spacing: 6
-                    Rectangle {
-                        objectName: "rowPlaySymbol"
-                        readonly property string symbolName: root.labelImage
-                        Layout.preferredWidth: 24
-                        Layout.preferredHeight: 24
-                        radius: 12
-                        color: Theme.secondaryText
-                        opacity: playButton.pressed ? 0.6 : 1
-                        Symbol {
-                            anchors.centerIn: parent
-                            anchors.horizontalCenterOffset: root.labelImage === "play" ? 1 : 0
-                            visible: root.labelImage !== "waveform"
-                            symbolName: root.labelImage === "pause" ? "pause.fill" : "play.fill"
-                            color: Theme.surface
-                            sourceSize.width: 12
-                            sourceSize.height: 12
+                implicitHeight: playButton.implicitHeight
+                AbstractButton {
+                    id: playButton
+                    objectName: "playButton"
+                    width: Math.min(implicitWidth, parent.width)
+                    focusPolicy: Qt.TabFocus
+                    padding: 2
+                    Accessible.name: qsTrId("play") + ", " + root.timeText
+                    contentItem: RowLayout {
+                        spacing: 6
+                        Rectangle {
+                            objectName: "rowPlaySymbol"
+                            readonly property string symbolName: root.labelImage
+                            Layout.preferredWidth: 24
+                            Layout.preferredHeight: 24
+                            radius: 12
+                            color: Theme.secondaryText
+                            opacity: playButton.pressed ? 0.6 : 1
+                            Symbol {
+                                anchors.centerIn: parent
+                                anchors.horizontalCenterOffset: root.labelImage === "play" ? 1 : 0
+                                visible: root.labelImage !== "waveform"
+                                symbolName: root.labelImage === "pause" ? "pause.fill" : "play.fill"
+                                color: Theme.surface
+                                sourceSize.width: 12
+                                sourceSize.height: 12
+                            }
+                            WaveformSymbol {
+                                objectName: "rowWaveform"
+                                anchors.centerIn: parent
+                                visible: root.labelImage === "waveform"
+                                animating: visible
+                                size: 14
+                                color: Theme.surface
+                            }
                         }
-                        WaveformSymbol {
-                            objectName: "rowWaveform"
-                            anchors.centerIn: parent
-                            visible: root.labelImage === "waveform"
-                            animating: visible
-                            size: 14
-                            color: Theme.surface
+                        Text {
+                            objectName: "rowTimeText"
+                            Layout.fillWidth: true
+                            text: root.timeText
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: Theme.subheadline
+                            color: Theme.secondaryText
                         }
                     }
-                    Text {
-                        objectName: "rowTimeText"
-                        Layout.fillWidth: true
-                        text: root.timeText
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font: Theme.subheadline
-                        color: Theme.secondaryText
+                    background: Item {
+                        FocusRing { control: playButton }
                     }
+                    onClicked: root.playRequested()
                 }
-                background: Item {
-                    FocusRing { control: playButton }
-                }
-                onClicked: root.playRequested()
             }
         }
     }

@@ -79,6 +79,8 @@ AbstractButton {
                 objectName: "filterSortEntry" + index
                 enabled: !section && !divider
                 height: divider ? 9 : implicitHeight
+                leftPadding: 12
+                rightPadding: 12
                 text: modelData.text
                 checkable: false
                 icon.source: modelData.symbol ? Theme.symbol(modelData.symbol) : ""

@@ -3,11 +3,24 @@ import QtQuick.Controls.Basic
 import QtTest
 import Hearthlark
 
-Rectangle {
+// The stage has the app window's palette, so that controls look as they do in the app.
+Pane {
     id: stage
     width: 420
     height: 760
-    color: Theme.background
+    padding: 0
+    background: Rectangle { color: Theme.background }
+    palette.window: Theme.background
+    palette.windowText: Theme.text
+    palette.base: Theme.surface
+    palette.text: Theme.text
+    palette.button: Theme.surface
+    palette.buttonText: Theme.text
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.textOnAccent
+    palette.mid: Theme.separator
+    palette.dark: Theme.secondaryText
+    palette.light: Theme.surface
 
     Component {
         id: libraryComponent
@@ -98,14 +111,17 @@ Rectangle {
         // then the downloads; the author rows only with the setting on.
         function test_homeRows() {
             harness.storeDownload("downloaded-book", "On This Computer")
+            harness.storeDownload("book-windfall", "Windfall")
+            harness.storeProgress("book-the-harbour-bell", 8, 20)
+            harness.storeProgress("book-windfall", 14, 20)
+            harness.storeProgress("book-salt-and-signal", 20, 20)
             const view = makeLibrary()
             const home = view.tabs.tab(0).stack.currentItem
             compare(home.objectName, "listenNowView")
             ready(home)
-            const ids = []
-            for (let i = 0; i < home.model.rows.count; ++i)
-                ids.push(home.model.rows.itemsAt(i) !== null ? home.rows.itemAtIndex(i) ? home.rows.itemAtIndex(i).rowId : "?" : "")
-            compare(ids.slice(0, 3), ["continue-listening", "recently-added", "discover"])
+            compare(home.model.rows.indexOf("audiobooks", "continue-listening"), 0)
+            compare(home.model.rows.indexOf("audiobooks", "recently-added"), 1)
+            compare(home.model.rows.indexOf("audiobooks", "discover"), 2)
             compare(home.model.rows.indexOf("audiobooks", "downloaded"), 4)
             compare(home.model.rows.indexOf("authors", "newest-authors"), -1)
             // Three covers fill the window: (420 - 60) / 3 each, with 10 before each.
@@ -124,7 +140,7 @@ Rectangle {
             const authorsRow = home.model.rows.indexOf("authors", "newest-authors")
             compare(authorsRow, home.model.rows.count - 1)
             home.rows.positionViewAtEnd()
-            const avatar = tryVerify(() => findChild(home, "authorsRowCell-author-mara-quill") !== null)
+            tryVerify(() => findChild(home, "authorsRowCell-author-mara-quill") !== null)
             const avatarCell = child(home, "authorsRowCell-author-mara-quill")
             compare(child(avatarCell, "authorAvatar").width, (stage.width - 90) / 4)
             compare(harness.requests("personalized"), loads)
