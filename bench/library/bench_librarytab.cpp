@@ -10,6 +10,7 @@
 #include "BenchPairs.h"
 #include "LibraryAnswer.h"
 
+#include "App/Components/LiveItemStates.h"
 #include "App/Components/ScreenController.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Platform/Localization.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -108,6 +110,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("bench-librarytab"));
     Platform::Localization::install(app);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // As the app does: the audio engine's locale, then the live state of listed items.
+    std::setlocale(LC_NUMERIC, "C");
+    App::LiveItemStates::install();
     const int pairs = argc > 1 ? std::atoi(argv[1]) : Bench::minimumPairs;
 
     TestSupport::FakeServer server;
