@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class AudiobookshelfClient;
@@ -54,6 +55,7 @@ protected:
     bool apply(QList<AudiobookPtr> &&audiobooks) override;
 
 private:
+    void liveStateChanged(const QStringList &ids);
     void show();
 
     AudiobookshelfClient &m_client;

@@ -10,6 +10,7 @@
 #include "Base/Client/ClientHarness.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -103,6 +104,13 @@ struct SeriesTab {
     static QString path() { return QStringLiteral("/api/libraries/%1/series").arg(libraryId); }
     static QByteArray answer(Reply::Kind kind) { return resultsAnswer(QStringLiteral("series.json"), kind); }
     static QStringList shown(const Controller &series) { return idsOf(*series.series()); }
+};
+
+// Announces what a test names, as the app's source does when progress records change.
+class AnnouncedStates : public ItemStateSource {
+public:
+    ItemLiveState stateOf(const Item &) override { return {}; }
+    void announce(const QStringList &ids) { Q_EMIT changed(ids); }
 };
 
 struct Fixture {
@@ -379,6 +387,55 @@ private Q_SLOTS:
         App::AllAudiobooksModel next(fixture.client, fixture.harness.defaults);
         QCOMPARE(next.choices()->filter(), App::AudiobooksFilterSort::Filter::finished);
         QVERIFY(next.choices()->ascending());
+    }
+
+    // A filtered library follows the progress of its audiobooks: a book whose record crosses the
+    // end leaves or joins the list where the order puts it, without a request; a move that
+    // crosses nothing, or an announcement of an item outside the library, changes no row.
+    void libraryFollowsProgressAcrossTheEnd()
+    {
+        Fixture fixture;
+        fixture.harness.server.route("GET", LibraryTab::path(), FakeResponse::json(LibraryTab::answer(Reply::full)));
+        AnnouncedStates states;
+        ItemStateSource::setCurrent(&states);
+        const auto uninstall = qScopeGuard([] { ItemStateSource::setCurrent(nullptr); });
+        const QString notes = QStringLiteral("af04ab8f-9a08-4458-8036-dbeb0e089298");
+        const QString second = QStringLiteral("89a87795-d5c9-4ad8-9158-323bd08d461e");
+        const QString first = QStringLiteral("5d72aca2-9b33-4951-95c6-de8b57781a5f");
+        const auto record = OfflineTest::makeProgress(QStringLiteral("tmp_first"), first, std::nullopt,
+                                                      OfflineProgress::ProgressType::localCached, 10, 20);
+        fixture.harness.defaults.setString(QStringLiteral("audiobooks.filter"), QStringLiteral("filter.unfinished"));
+        App::AllAudiobooksModel library(fixture.client, fixture.harness.defaults);
+        library.setLibraryId(libraryId);
+        library.reload();
+        QTRY_COMPARE(library.loadState(), LoadState::Ready);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{second, first, notes}));
+
+        QSignalSpy removed(library.audiobooks(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(library.audiobooks(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(library.audiobooks(), &QAbstractItemModel::modelReset);
+        const auto moveTo = [&](double time) {
+            record->setCurrentTime(time);
+            record->setProgress(time / 20);
+            states.announce({first, QStringLiteral("some-episode")});
+        };
+        moveTo(19.5);
+        states.announce({QStringLiteral("not-in-this-library")});
+        QCOMPARE(removed.count() + inserted.count() + reset.count(), 0);
+
+        moveTo(20);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{second, notes}));
+        moveTo(5);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{second, first, notes}));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(reset.count(), 0);
+
+        library.choices()->chooseFilter(App::AudiobooksFilterSort::Filter::finished);
+        QCOMPARE(idsOf(*library.audiobooks()), QStringList());
+        moveTo(20);
+        QCOMPARE(idsOf(*library.audiobooks()), QStringList{first});
+        QCOMPARE(fixture.harness.server.requestCount(), 1);
     }
 };
 
