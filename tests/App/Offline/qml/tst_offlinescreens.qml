@@ -42,9 +42,23 @@ Rectangle {
             return createTemporaryObject(offlineViewComponent, stage, { model: harness.makeOfflineMode() })
         }
 
+        // Scrolls the list that holds the item until the item is in view.
+        function scrollTo(item) {
+            for (let list = item.parent; list; list = list.parent) {
+                if (list.contentItem !== undefined && list.contentY !== undefined) {
+                    const y = item.mapToItem(list.contentItem, 0, 0).y
+                    const last = list.originY + Math.max(0, list.contentHeight - list.height)
+                    list.contentY = Math.max(list.originY, Math.min(y - 20, last))
+                    return
+                }
+            }
+        }
+
         // The account sheet lives in the window's overlay: reach it through its presenter.
         function openAccountSheet(view) {
-            mouseClick(child(view, "manageAccountButton"))
+            const button = child(view, "manageAccountButton")
+            scrollTo(button)
+            mouseClick(button)
             const presenter = child(view, "accountSheetPresenter")
             tryCompare(presenter, "opened", true)
             tryVerify(() => presenter.contentItem.item !== null)
