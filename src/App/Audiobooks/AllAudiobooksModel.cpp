@@ -25,8 +25,14 @@ AllAudiobooksModel::AllAudiobooksModel(AudiobookshelfClient &client, Platform::U
 
 void AllAudiobooksModel::setLibraryId(const QString &libraryId)
 {
-    if (setIfChanged(m_libraryId, libraryId))
-        Q_EMIT libraryIdChanged();
+    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
+    if (change == LibraryChange::none)
+        return;
+    Q_EMIT libraryIdChanged();
+    if (change == LibraryChange::other) {
+        apply({});
+        startOver();
+    }
 }
 
 AllAudiobooksModel::Fetch AllAudiobooksModel::fetch()

@@ -24,7 +24,7 @@ namespace App {
 class AllAudiobooksModel : public ScreenLoad<QList<AudiobookPtr>> {
     Q_OBJECT
     QML_ELEMENT
-    // The active library, read when a load starts.
+    // The active library, read when a load starts; another one starts the tab over.
     Q_PROPERTY(QString libraryId READ libraryId WRITE setLibraryId NOTIFY libraryIdChanged)
     Q_PROPERTY(AudiobooksFilterSort *choices READ choices CONSTANT)
     // What the tab shows, in order.

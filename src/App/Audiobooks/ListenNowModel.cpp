@@ -36,8 +36,15 @@ ListenNowModel::ListenNowModel(AudiobookshelfClient &client, Platform::UserDefau
 
 void ListenNowModel::setLibraryId(const QString &libraryId)
 {
-    if (setIfChanged(m_libraryId, libraryId))
-        Q_EMIT libraryIdChanged();
+    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
+    if (change == LibraryChange::none)
+        return;
+    Q_EMIT libraryIdChanged();
+    if (change == LibraryChange::other) {
+        m_shown = {};
+        showRows();
+        startOver();
+    }
 }
 
 ListenNowModel::Fetch ListenNowModel::fetch()

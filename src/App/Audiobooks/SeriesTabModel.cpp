@@ -14,8 +14,14 @@ SeriesTabModel::SeriesTabModel(AudiobookshelfClient &client, QObject *parent)
 
 void SeriesTabModel::setLibraryId(const QString &libraryId)
 {
-    if (setIfChanged(m_libraryId, libraryId))
-        Q_EMIT libraryIdChanged();
+    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
+    if (change == LibraryChange::none)
+        return;
+    Q_EMIT libraryIdChanged();
+    if (change == LibraryChange::other) {
+        m_series->setItems({});
+        startOver();
+    }
 }
 
 SeriesTabModel::Fetch SeriesTabModel::fetch()

@@ -42,6 +42,15 @@ void ScreenController::startOver()
     reload();
 }
 
+LibraryChange takeLibraryId(QString &member, const QString &libraryId)
+{
+    if (member == libraryId)
+        return LibraryChange::none;
+    const bool first = member.isEmpty();
+    member = libraryId;
+    return first ? LibraryChange::first : LibraryChange::other;
+}
+
 bool ScreenController::accepts(quint64 generation) const
 {
     if (generation < m_firstAccepted)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
@@ -112,6 +113,12 @@ private:
     // Loads started before this one were started over.
     quint64 m_firstAccepted = 0;
 };
+
+// What taking a library id meant for a library's tab: nothing (the same id), its first library, or
+// another one (the tab starts over, so that it never shows one library's items under another
+// library's name).
+enum class LibraryChange { none, first, other };
+[[nodiscard]] LibraryChange takeLibraryId(QString &member, const QString &libraryId);
 
 // A screen's controller over the answer type of its load. The subclass says how to fetch (fetch())
 // and how to take an answer in (apply()); the base runs the fetch, guards its end and sets the

@@ -7,15 +7,6 @@
 
 namespace App {
 
-LibraryChange takeLibraryId(QString &member, const QString &libraryId)
-{
-    if (member == libraryId)
-        return LibraryChange::none;
-    const bool first = member.isEmpty();
-    member = libraryId;
-    return first ? LibraryChange::first : LibraryChange::other;
-}
-
 // ---- Home ----------------------------------------------------------------------------------------
 
 PodcastHomeController::PodcastHomeController(QObject *parent)

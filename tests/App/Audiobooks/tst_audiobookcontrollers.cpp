@@ -259,6 +259,36 @@ class AudiobookControllersTest : public QObject {
             QCOMPARE(request.path, Tab::path());
     }
 
+    // Another library while the first one's load is under way: the tab drops what it showed at
+    // once, shows its loading view, and never takes the late answer of the first library.
+    template <typename Tab>
+    void runAnotherLibrary()
+    {
+        Fixture fixture;
+        fixture.serve<Tab>();
+        fixture.template queue<Tab>(Reply{Reply::full, 0});
+        fixture.template queue<Tab>(Reply{Reply::full, 400});
+        auto controller = fixture.template make<Tab>();
+        controller->setLibraryId(libraryId);
+        controller->reload();
+        QTRY_COMPARE(controller->loadState(), LoadState::Ready);
+        controller->reload();
+        QVERIFY(fixture.harness.server.waitForRequests(2));
+
+        const QString other = QStringLiteral("other-library");
+        QString otherPath = Tab::path();
+        otherPath.replace(libraryId, other);
+        fixture.harness.server.route("GET", otherPath, FakeResponse::json(Tab::answer(Reply::empty)));
+        controller->setLibraryId(other);
+        QCOMPARE(Tab::shown(*controller), QStringList());
+        QCOMPARE(controller->loadState(), LoadState::Loading);
+        QVERIFY(fixture.harness.server.waitForRequests(3));
+        QCOMPARE(fixture.harness.server.lastRequest().path, otherPath);
+        QTRY_VERIFY(!controller->loading());
+        QCOMPARE(controller->loadState(), LoadState::Empty);
+        QCOMPARE(Tab::shown(*controller), QStringList());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -271,6 +301,9 @@ private Q_SLOTS:
     void libraryLoads() { runLoadOutcomes<LibraryTab>(); }
     void seriesLoads_data() { loadOutcomes(); }
     void seriesLoads() { runLoadOutcomes<SeriesTab>(); }
+    void homeInAnotherLibrary() { runAnotherLibrary<HomeTab>(); }
+    void libraryInAnotherLibrary() { runAnotherLibrary<LibraryTab>(); }
+    void seriesInAnotherLibrary() { runAnotherLibrary<SeriesTab>(); }
 
     // Which rows the home tab shows of an answer, by the two settings and the downloads.
     void homeRowsShown_data()
@@ -325,7 +358,7 @@ private Q_SLOTS:
     }
 
     // The settings are read again when they change, without a request; rows that stay keep their
-    // lists. A load asks for the library held when it starts.
+    // lists. Another library is asked for at once.
     void homeFollowsSettingsAndLibrary()
     {
         Fixture fixture;
@@ -350,12 +383,10 @@ private Q_SLOTS:
         fixture.harness.server.route("GET", QStringLiteral("/api/libraries/%1/personalized").arg(other),
                                      FakeResponse::json(homeRows({"book:recently-added:Newest Here"})));
         home.setLibraryId(other);
-        QCOMPARE(fixture.harness.server.requestCount(), 1);
-        home.reload();
         QTRY_VERIFY(!home.loading());
+        QCOMPARE(fixture.harness.server.requestCount(), 2);
         QCOMPARE(fixture.harness.server.lastRequest().path, QStringLiteral("/api/libraries/%1/personalized").arg(other));
         QCOMPARE(titlesOf(*home.rows()), (QStringList{"Newest Here"}));
-        QCOMPARE(home.rows()->itemsAt(0), recent);
     }
 
     // The library tab shows the library in its choices, which start from the stored settings
