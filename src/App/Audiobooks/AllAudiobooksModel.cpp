@@ -25,14 +25,8 @@ AllAudiobooksModel::AllAudiobooksModel(AudiobookshelfClient &client, Platform::U
 
 void AllAudiobooksModel::setLibraryId(const QString &libraryId)
 {
-    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
-    if (change == LibraryChange::none)
-        return;
-    Q_EMIT libraryIdChanged();
-    if (change == LibraryChange::other) {
-        apply({});
-        startOver();
-    }
+    if (takeLibraryId(m_libraryId, libraryId, [this] { apply({}); }))
+        Q_EMIT libraryIdChanged();
 }
 
 AllAudiobooksModel::Fetch AllAudiobooksModel::fetch()

@@ -36,15 +36,8 @@ ListenNowModel::ListenNowModel(AudiobookshelfClient &client, Platform::UserDefau
 
 void ListenNowModel::setLibraryId(const QString &libraryId)
 {
-    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
-    if (change == LibraryChange::none)
-        return;
-    Q_EMIT libraryIdChanged();
-    if (change == LibraryChange::other) {
-        m_shown = {};
-        showRows();
-        startOver();
-    }
+    if (takeLibraryId(m_libraryId, libraryId, [this] { m_shown = {}; showRows(); }))
+        Q_EMIT libraryIdChanged();
 }
 
 ListenNowModel::Fetch ListenNowModel::fetch()

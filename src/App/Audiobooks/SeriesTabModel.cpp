@@ -14,14 +14,8 @@ SeriesTabModel::SeriesTabModel(AudiobookshelfClient &client, QObject *parent)
 
 void SeriesTabModel::setLibraryId(const QString &libraryId)
 {
-    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
-    if (change == LibraryChange::none)
-        return;
-    Q_EMIT libraryIdChanged();
-    if (change == LibraryChange::other) {
-        m_series->setItems({});
-        startOver();
-    }
+    if (takeLibraryId(m_libraryId, libraryId, [this] { m_series->setItems({}); }))
+        Q_EMIT libraryIdChanged();
 }
 
 SeriesTabModel::Fetch SeriesTabModel::fetch()

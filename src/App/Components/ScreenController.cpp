@@ -42,13 +42,17 @@ void ScreenController::startOver()
     reload();
 }
 
-LibraryChange takeLibraryId(QString &member, const QString &libraryId)
+bool ScreenController::takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear)
 {
     if (member == libraryId)
-        return LibraryChange::none;
-    const bool first = member.isEmpty();
+        return false;
+    const bool other = !member.isEmpty();
     member = libraryId;
-    return first ? LibraryChange::first : LibraryChange::other;
+    if (other) {
+        clear();
+        startOver();
+    }
+    return true;
 }
 
 bool ScreenController::accepts(quint64 generation) const

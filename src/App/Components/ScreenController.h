@@ -89,6 +89,11 @@ protected:
     // goes back to Loading, without an error) and starts a load; the answers of the loads started
     // before are dropped. The subclass clears its content first.
     void startOver();
+    // For a library's tab: takes `libraryId` into `member`. Another library than the one held
+    // empties the tab (`clear`) and starts it over, so that it never shows one library's items
+    // under another library's name; its first library waits for the tab's own load. Returns
+    // whether the id changed.
+    bool takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear);
 
     // One load, started by reload(): the subclass's part, which fetches and then applies.
     virtual QCoro::Task<void> runLoad(quint64 generation) = 0;
@@ -113,12 +118,6 @@ private:
     // Loads started before this one were started over.
     quint64 m_firstAccepted = 0;
 };
-
-// What taking a library id meant for a library's tab: nothing (the same id), its first library, or
-// another one (the tab starts over, so that it never shows one library's items under another
-// library's name).
-enum class LibraryChange { none, first, other };
-[[nodiscard]] LibraryChange takeLibraryId(QString &member, const QString &libraryId);
 
 // A screen's controller over the answer type of its load. The subclass says how to fetch (fetch())
 // and how to take an answer in (apply()); the base runs the fetch, guards its end and sets the
