@@ -35,7 +35,6 @@ hl_add_qml_files(
   Podcasts/PodcastsRowContainer.qml
 )
 hl_add_icons(
-  Podcasts/icons/arrow.up.arrow.down.circle.fill.svg
   Podcasts/icons/chevron.down.svg
   Podcasts/icons/clock.svg
   Podcasts/icons/e.square.fill.svg
