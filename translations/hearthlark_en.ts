@@ -415,9 +415,14 @@
         <source>The progress of %1 is reset here; the server gets the change at the next start.</source>
         <translation>The progress of %1 is reset here; the server gets the change at the next start.</translation>
     </message>
+    <!-- The library screens: audiobooks, then podcasts. -->
     <message id="title.listenNow">
         <source>Listen Now</source>
         <translation>Listen Now</translation>
+    </message>
+    <message id="title.series">
+        <source>Series</source>
+        <translation>Series</translation>
     </message>
     <message id="title.latest">
         <source>Latest Episodes</source>
@@ -426,6 +431,37 @@
     <message id="title.library">
         <source>Library</source>
         <translation>Library</translation>
+    </message>
+    <message id="home.empty">
+        <source>Nothing to show here yet. Books you add to the library, and books you download, appear here.</source>
+        <translation>Nothing to show here yet. Books you add to the library, and books you download, appear here.</translation>
+    </message>
+    <message id="library.empty">
+        <source>This library has no audiobooks yet.</source>
+        <translation>This library has no audiobooks yet.</translation>
+    </message>
+    <message id="series.empty">
+        <source>This library has no series yet.</source>
+        <translation>This library has no series yet.</translation>
+    </message>
+    <message id="series.count %lld" numerus="yes">
+        <source>%n books</source>
+        <translation>
+            <numerusform>%n book</numerusform>
+            <numerusform>%n books</numerusform>
+        </translation>
+    </message>
+    <message id="authors.title">
+        <source>Authors</source>
+        <translation>Authors</translation>
+    </message>
+    <message id="filter.menu">
+        <source>Display, filter and order</source>
+        <translation>Display, filter and order</translation>
+    </message>
+    <message id="page.pending">
+        <source>This page is not available yet.</source>
+        <translation>This page is not available yet.</translation>
     </message>
     <message id="title.episodes">
         <source>Episodes</source>

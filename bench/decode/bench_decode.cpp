@@ -7,16 +7,15 @@
 // Usage: bench_decode [pairs]
 //        bench_decode --peak <answer file> whole|split   (a memory measurement, run by the first form)
 
+#include "BareParse.h"
 #include "BenchPairs.h"
+#include "LibraryAnswer.h"
 
 #include "Base/Records/Decoding.h"
 #include "Base/Records/Listings.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,53 +33,9 @@ namespace {
 
 const ImageContext context{QUrl(QStringLiteral("https://abs.example.org/sub")), QStringLiteral("token-value")};
 
-// The recorded entries as text, with "@ID@" for the id and "@N@" after the title.
-QList<QByteArray> entryShapes(QByteArray &envelopeHead)
-{
-    QFile file(QStringLiteral(HEARTHLARK_FIXTURES_DIR "/items-page.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        Bench::fail("cannot read items-page.json");
-    QJsonObject page = QJsonDocument::fromJson(file.readAll()).object();
-    QList<QByteArray> shapes;
-    for (const QJsonValue &value : page.value(QStringLiteral("results")).toArray()) {
-        QJsonObject entry = value.toObject();
-        entry.insert(QStringLiteral("id"), QStringLiteral("@ID@"));
-        QJsonObject media = entry.value(QStringLiteral("media")).toObject();
-        QJsonObject metadata = media.value(QStringLiteral("metadata")).toObject();
-        metadata.insert(QStringLiteral("title"), metadata.value(QStringLiteral("title")).toString() + QStringLiteral(" @N@"));
-        media.insert(QStringLiteral("metadata"), metadata);
-        entry.insert(QStringLiteral("media"), media);
-        shapes.append(QJsonDocument(entry).toJson(QJsonDocument::Compact));
-    }
-    page.remove(QStringLiteral("results"));
-    envelopeHead = QJsonDocument(page).toJson(QJsonDocument::Compact);
-    envelopeHead.chop(1); // the closing brace
-    return shapes;
-}
-
-// A library answer of `count` audiobooks, with room for the parser after it (as the client
-// reads answers).
 QByteArray libraryAnswer(int count)
 {
-    QByteArray head;
-    const QList<QByteArray> shapes = entryShapes(head);
-    QByteArray answer;
-    answer.reserve(qsizetype(count) * 1200 + head.size() + 64);
-    answer += head + ",\"results\":[";
-    for (int i = 0; i < count; ++i) {
-        QByteArray entry = shapes.at(i % shapes.size());
-        const QByteArray id = QStringLiteral("%1-0000-4000-8000-%2")
-                                  .arg(i, 8, 16, QLatin1Char('0'))
-                                  .arg(qulonglong(i) * 7919, 12, 16, QLatin1Char('0'))
-                                  .toLatin1();
-        entry.replace("@ID@", id).replace("@N@", QByteArray::number(i));
-        if (i > 0)
-            answer += ',';
-        answer += entry;
-    }
-    answer += "]}";
-    answer.reserve(answer.size() + 64);
-    return answer;
+    return Bench::libraryAnswer(QStringLiteral(HEARTHLARK_FIXTURES_DIR), count);
 }
 
 // How an answer is read: whole, or one list element at a time.
@@ -94,9 +49,7 @@ void compare(int count, int pairs, bool split)
     if (decodeAudiobookList(answer, context, splitFrom(split)).size() != count)
         Bench::fail("the answer did not decode into every audiobook");
     simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
-        Bench::fail("simdjson rejected the answer");
+    (void)Bench::timeBareParse(parser, answer);
 
     const Bench::Pairs timings = Bench::interleave(
         pairs,
@@ -108,12 +61,7 @@ void compare(int count, int pairs, bool split)
                 Bench::fail("an audiobook went missing");
             return seconds;
         },
-        [&] {
-            const double start = Bench::now();
-            if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
-                Bench::fail("simdjson rejected the answer");
-            return Bench::now() - start;
-        },
+        [&] { return Bench::timeBareParse(parser, answer); },
         // What a run made is released untimed: the objects live on in the app.
         [&] { books.clear(); });
     char what[128];
@@ -128,9 +76,7 @@ int measurePeak(const QString &path, bool split)
 {
     // At rest: everything loaded and used once.
     (void)decodeAudiobookList(libraryAnswer(3), context, splitFrom(split));
-    const long long rest = Bench::residentBytes();
-    if (!Bench::resetPeakResident())
-        Bench::fail("/proc/self/clear_refs is not writable: no peak can be measured");
+    const long long rest = Bench::residentAtRest();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Bench::fail("cannot read the answer file");

@@ -85,6 +85,7 @@ DemoLibrary::DemoLibrary(TestSupport::FakeServer &server, Options options, QObje
          QStringLiteral("A Short Walk, by Ivo Brandt. Part one: out of the door. Part two: back home again."), 30, {}},
     };
     m_books.append(walk);
+    addCatalogue(now);
 
     addPodcasts(now);
 }
@@ -106,6 +107,8 @@ bool DemoLibrary::install(QString *error)
 {
     if (m_options.makeMedia && !makeMedia(error))
         return false;
+    if (!m_options.makeMedia && !m_options.mediaFolder.isEmpty())
+        makeArtwork(m_options.mediaFolder);
     // Chapters: the three nights, two of them split in halves; the walk in two parts.
     Book &lantern = m_books[0];
     double offset = 0;
@@ -139,15 +142,21 @@ bool DemoLibrary::makeMedia(QString *error)
             *error = QStringLiteral("no media folder");
         return false;
     }
+    QHash<QString, Track> made; // the same speech is made once
     for (Book &book : m_books) {
         for (Track &track : book.tracks) {
+            if (const auto done = made.constFind(track.text); done != made.constEnd()) {
+                track.file = done->file;
+                track.duration = done->duration;
+                continue;
+            }
             track.file = folder.filePath(book.id + QLatin1Char('-') + track.ino + QStringLiteral(".mp3"));
             if (!makeAudio(track, error))
                 return false;
+            made.insert(track.text, track);
         }
-        book.cover = folder.filePath(book.id + QStringLiteral(".png"));
-        makeCover(book.cover, book.title, book.author, book.id == m_books.first().id ? 28 : 200);
     }
+    makeArtwork(folder.path());
     return makePodcastMedia(error);
 }
 
@@ -259,18 +268,21 @@ QJsonObject DemoLibrary::bookItem(const Book &book, bool expanded) const
     QJsonObject metadata{{"title", book.title}, {"titleIgnorePrefix", book.title}, {"subtitle", QJsonValue()},
                          {"authorName", book.author}, {"narratorName", book.narrator},
                          {"seriesName", book.series ? book.series->first + QStringLiteral(" #") + book.series->second : QString()},
-                         {"genres", QJsonArray{book.genre}}, {"publishedYear", book.year},
+                         {"genres", QJsonArray{book.genre}},
+                         {"publishedYear", book.year.isEmpty() ? QJsonValue() : QJsonValue(book.year)},
                          {"description", book.description}, {"publisher", QJsonValue()}, {"isbn", QJsonValue()},
                          {"language", "en"}, {"explicit", false}, {"abridged", false}};
     if (expanded) {
         QJsonArray series;
         if (book.series)
-            series.append(QJsonObject{{"id", QStringLiteral("series-coastal-nights")}, {"name", book.series->first},
+            series.append(QJsonObject{{"id", seriesIdOf(book.series->first)}, {"name", book.series->first},
                                       {"sequence", book.series->second}});
         metadata.insert("series", series);
-        metadata.insert("authors", QJsonArray{QJsonObject{{"id", QStringLiteral("author-") + book.id}, {"name", book.author}}});
+        metadata.insert("authors", book.author.isEmpty() ? QJsonArray()
+                                                         : QJsonArray{QJsonObject{{"id", authorIdOf(book.author)}, {"name", book.author}}});
     }
-    QJsonObject media{{"metadata", metadata}, {"coverPath", QStringLiteral("/demo/") + book.id + QStringLiteral(".png")},
+    QJsonObject media{{"metadata", metadata},
+                      {"coverPath", book.hasCover ? QJsonValue(QStringLiteral("/demo/") + book.id + QStringLiteral(".png")) : QJsonValue()},
                       {"tags", QJsonArray()}, {"numTracks", book.tracks.size()}, {"numAudioFiles", book.tracks.size()},
                       {"numChapters", book.chapters.size()}, {"duration", duration}, {"size", 64000 / 8 * duration}};
     if (expanded) {
@@ -376,6 +388,8 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
         return FakeResponse::text("Not Found", 404);
     if (!request.carriesToken(QString::fromLatin1(token)))
         return FakeResponse::text("Unauthorized", 401);
+    if (auto audiobooks = answerAudiobooks(request, path))
+        return *audiobooks;
 
     const QString area = path.value(1);
     if (area == QLatin1String("authorize") && method == "POST")

@@ -13,9 +13,11 @@
 
 namespace Demo {
 
-// A small generated library served by the tests' fake server: an audiobook library with two books
-// (one of three tracks and five chapters, one of a single track with two chapters) and a podcast
-// library of three podcasts (DemoLibraryPodcasts.cpp). Answers the server operations the app uses, in the
+// A small generated library served by the tests' fake server: an audiobook library of fifteen
+// books by five authors, three of them in series (the first book of three tracks and five
+// chapters, the second of a single track with two chapters; DemoLibraryAudiobooks.cpp has the
+// rest, the home rows, the series and the authors) and a podcast library of three podcasts
+// (DemoLibraryPodcasts.cpp). Answers the server operations the app uses, in the
 // server's own JSON shapes, for one user. Audio is made at start (espeak-ng speech padded with
 // ffmpeg, or an ffmpeg tone when espeak-ng is missing); covers are drawn.
 class DemoLibrary : public QObject {
@@ -26,7 +28,8 @@ public:
         QString password = QStringLiteral("demo");
         // Where the audio and covers are made; required when makeMedia is set.
         QString mediaFolder;
-        // Off for tests that need no audio: tracks then name files that do not exist.
+        // Off for tests that need no audio: tracks then name files that do not exist. With a
+        // media folder, the covers are drawn all the same.
         bool makeMedia = true;
     };
 
@@ -69,6 +72,7 @@ private:
         QList<Track> tracks;
         QList<Chapter> chapters;
         QString cover;
+        bool hasCover = true;
         double addedAt = 0;
     };
     struct EpisodeData {
@@ -107,6 +111,10 @@ private:
                                                                                const TestSupport::RecordedRequest &request) const;
 
     bool makeMedia(QString *error);
+    // The audiobook library beyond the first two books, and the progress the user has made in it.
+    void addCatalogue(double now);
+    // The covers of the books and the images of the authors.
+    void makeArtwork(const QString &folder);
     bool makeAudio(Track &track, QString *error);
     bool makeCover(const QString &path, const QString &title, const QString &subtitle, int hue);
     void addRoutes();
@@ -120,6 +128,12 @@ private:
     [[nodiscard]] const Book *book(const QString &id) const;
     [[nodiscard]] const Track *trackByIno(const QString &itemId, const QString &ino) const;
     TestSupport::FakeResponse answer(const TestSupport::RecordedRequest &request);
+    // The audiobook library's own answers: its items (also those of one series), its home rows,
+    // its series and authors, and the authors' images; none for any other request.
+    std::optional<TestSupport::FakeResponse> answerAudiobooks(const TestSupport::RecordedRequest &request,
+                                                              const QStringList &path);
+    [[nodiscard]] static QString seriesIdOf(const QString &name);
+    [[nodiscard]] static QString authorIdOf(const QString &name);
     TestSupport::FakeResponse openSession(const QString &itemId, const std::optional<QString> &episodeId);
     void recordProgress(const QString &itemId, const std::optional<QString> &episodeId, double currentTime,
                         double duration, std::optional<bool> finished);
@@ -128,6 +142,7 @@ private:
     Options m_options;
     QList<Book> m_books;
     QList<PodcastData> m_podcasts;
+    QHash<QString, QString> m_authorImages; // author name -> image file
     QHash<QString, QJsonObject> m_progress;                        // "item" or "item/episode"
     QHash<QString, std::pair<QString, std::optional<QString>>> m_sessions; // session -> item, episode
     int m_nextSession = 1;

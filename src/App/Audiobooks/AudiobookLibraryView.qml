@@ -2,60 +2,75 @@ import QtQuick
 import Hearthlark
 
 // The root screen of an audiobook library: the home, series, library and search tabs, each with
-// its own page stack and mini player bar; the library menu is on the home tab. The tabs stand in
-// for their screens until those are built. Reads the environment from the library root.
+// its own page stack and mini player bar; the home tab carries the library menu. Switching to
+// another audiobook library keeps the tabs, and each starts over in the new library. The top bars'
+// titles are bold serif.
 Item {
     id: root
     objectName: "audiobookLibraryView"
     property string libraryId
     property string libraryName
     property var libraries: []
+    readonly property alias tabs: tabs
+
+    AudiobookPages { id: audiobookPages }
 
     LibraryTabView {
+        id: tabs
         anchors.fill: parent
         LibraryTab {
             objectName: "homeTab"
             title: qsTrId("tab.home")
             symbol: "bookmark.fill"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.home")
-                libraryName: root.libraryName
+            page: ListenNowView {
+                libraryId: root.libraryId
                 libraries: root.libraries
-                symbol: "book"
-                showsLibrarySelector: true
+                pages: audiobookPages
             }
         }
         LibraryTab {
             objectName: "seriesTab"
             title: qsTrId("tab.series")
             symbol: "books.vertical.fill"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.series")
-                libraryName: root.libraryName
-                libraries: root.libraries
-                symbol: "book"
+            page: SeriesTabView {
+                libraryId: root.libraryId
+                pages: audiobookPages
             }
         }
         LibraryTab {
             objectName: "libraryTab"
             title: qsTrId("tab.library")
             symbol: "book.fill"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.library")
-                libraryName: root.libraryName
-                libraries: root.libraries
-                symbol: "book"
+            page: AllAudiobooksView {
+                libraryId: root.libraryId
+                pages: audiobookPages
             }
         }
         LibraryTab {
             objectName: "searchTab"
             title: qsTrId("tab.search")
             symbol: "magnifyingglass"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.search")
-                libraryName: root.libraryName
-                libraries: root.libraries
-                symbol: "book"
+            // The search screen comes later; until then the app's empty view.
+            page: Item {
+                id: search
+                objectName: "searchPlaceholder"
+                PageHeader {
+                    id: searchHeader
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    page: search
+                    title: qsTrId("tab.search")
+                    titleFont: Theme.serifLargeTitle
+                    AccountSheetToolbarModifier {}
+                }
+                EmptyView {
+                    anchors.top: searchHeader.bottom
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    symbol: "magnifyingglass"
+                    reloadable: false
+                }
             }
         }
     }

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // Stands in for a successful answer with nothing in it: a symbol, what is missing, and a way to
-// load again.
+// load again (unless `reloadable` is false: nothing to load).
 Item {
     id: root
     property string symbol: "tray"
     property string text: qsTrId("empty.text")
+    property bool reloadable: true
     signal retry()
 
     Column {
@@ -31,6 +32,7 @@ Item {
         }
         Button {
             objectName: "reloadButton"
+            visible: root.reloadable
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("empty.reload")
             onClicked: root.retry()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 namespace App {
@@ -11,9 +10,10 @@ namespace App {
 // articles. Use with a stable sort, so that equal texts keep their order.
 [[nodiscard]] bool plainNameLess(const QString &a, const QString &b);
 
-// The same order as a key to compute once per text (for sorting long lists): the scalar values of
-// the NFC form; keys compare lexicographically with `<`.
-using PlainTextKey = QList<uint>;
+// The same order as a key to compute once per text (for sorting long lists): the NFC form, its
+// UTF-16 code units from U+D800 up rearranged so that they compare like the scalar values they
+// encode (most texts have none, and are their own key); keys compare with `<`.
+using PlainTextKey = QString;
 [[nodiscard]] PlainTextKey plainTextKey(const QString &text);
 
 } // namespace App

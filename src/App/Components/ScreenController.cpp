@@ -42,6 +42,19 @@ void ScreenController::startOver()
     reload();
 }
 
+bool ScreenController::takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear)
+{
+    if (member == libraryId)
+        return false;
+    const bool other = !member.isEmpty();
+    member = libraryId;
+    if (other) {
+        clear();
+        startOver();
+    }
+    return true;
+}
+
 bool ScreenController::accepts(quint64 generation) const
 {
     if (generation < m_firstAccepted)

@@ -87,6 +87,18 @@ hl_add_cpp_files(
   Components/BackNavigation.h Components/BackNavigation.cpp
   Components/ScreenController.h Components/ScreenController.cpp
 )
+# The titled rows of the home tabs, and the filter-and-sort menu with its symbols.
+hl_add_cpp_files(
+  Components/HomeRowsModel.h Components/HomeRowsModel.cpp
+)
+hl_add_qml_files(
+  Components/FilterSortMenu.qml
+)
+hl_add_icons(
+  Components/icons/arrow.up.arrow.down.circle.fill.svg
+  Components/icons/list.bullet.svg
+  Components/icons/square.grid.2x2.svg
+)
 hl_add_qml_files(
   Components/FocusRing.qml
   Components/EmptyView.qml

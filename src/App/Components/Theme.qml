@@ -45,6 +45,9 @@ QtObject {
 
     readonly property font headline: Qt.font({ pixelSize: 17, weight: Font.DemiBold })
     readonly property font serifHeadline: Qt.font({ family: "DejaVu Serif", pixelSize: 20, weight: Font.DemiBold })
+    // The bold serif titles of the audiobook library's top bars: inline and large.
+    readonly property font serifTitle: Qt.font({ family: "DejaVu Serif", pixelSize: 17, weight: Font.Bold })
+    readonly property font serifLargeTitle: Qt.font({ family: "DejaVu Serif", pixelSize: 28, weight: Font.Bold })
     readonly property font subheadline: Qt.font({ pixelSize: 15 })
     readonly property font body: Qt.font({ pixelSize: 15 })
     readonly property font caption: Qt.font({ pixelSize: 12 })

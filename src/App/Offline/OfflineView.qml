@@ -93,6 +93,13 @@ Item {
                 required property var item
                 required property string itemId
                 required property string kind
+                required property bool hasProgress
+                required property real progress
+                required property bool started
+                required property real remainingTime
+                required property int downloadStatus
+                required property bool isCurrent
+                required property bool isPlaying
                 // The rows of one section are drawn as one rounded group.
                 readonly property bool firstInSection: ListView.previousSection !== ListView.section
                 readonly property bool lastInSection: ListView.nextSection !== ListView.section
@@ -133,7 +140,13 @@ Item {
                     id: audiobookRow
                     AudiobookRow {
                         audiobook: row.item
-                        labelImage: "play"
+                        hasProgress: row.hasProgress
+                        progress: row.progress
+                        started: row.started
+                        remainingTime: row.remainingTime
+                        downloadStatus: row.downloadStatus
+                        isCurrent: row.isCurrent
+                        isPlaying: row.isPlaying
                         onPlayRequested: root.model.play(row.itemId)
                     }
                 }

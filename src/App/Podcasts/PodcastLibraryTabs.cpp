@@ -7,15 +7,6 @@
 
 namespace App {
 
-LibraryChange takeLibraryId(QString &member, const QString &libraryId)
-{
-    if (member == libraryId)
-        return LibraryChange::none;
-    const bool first = member.isEmpty();
-    member = libraryId;
-    return first ? LibraryChange::first : LibraryChange::other;
-}
-
 // ---- Home ----------------------------------------------------------------------------------------
 
 PodcastHomeController::PodcastHomeController(QObject *parent)
@@ -31,14 +22,8 @@ PodcastHomeController::PodcastHomeController(std::function<QCoro::Task<Rows>(QSt
 
 void PodcastHomeController::setLibraryId(const QString &libraryId)
 {
-    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
-    if (change == LibraryChange::none)
-        return;
-    Q_EMIT libraryIdChanged();
-    if (change == LibraryChange::other) {
-        showRows({});
-        startOver();
-    }
+    if (takeLibraryId(m_libraryId, libraryId, [this] { showRows({}); }))
+        Q_EMIT libraryIdChanged();
 }
 
 QString PodcastHomeController::episodeRowKind(const QString &rowId)
@@ -103,14 +88,8 @@ LibraryItemsController::LibraryItemsController(Load load, QObject *parent)
 
 void LibraryItemsController::setLibraryId(const QString &libraryId)
 {
-    const LibraryChange change = takeLibraryId(m_libraryId, libraryId);
-    if (change == LibraryChange::none)
-        return;
-    Q_EMIT libraryIdChanged();
-    if (change == LibraryChange::other) {
-        m_items->setItems({});
-        startOver();
-    }
+    if (takeLibraryId(m_libraryId, libraryId, [this] { m_items->setItems({}); }))
+        Q_EMIT libraryIdChanged();
 }
 
 LibraryItemsController::Fetch LibraryItemsController::fetch()

@@ -21,11 +21,6 @@
 
 namespace App {
 
-// What taking a library id meant for a tab: nothing (the same id), its first library, or another
-// one (the tab starts over).
-enum class LibraryChange { none, first, other };
-[[nodiscard]] LibraryChange takeLibraryId(QString &member, const QString &libraryId);
-
 // The home tab: the server's personalized rows of the library. Episode rows come first, then the
 // podcast rows, each in the server's order; the "continue-listening" row (that id exactly) is the
 // featured one. An answer without rows is the empty state.

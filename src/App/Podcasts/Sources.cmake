@@ -45,7 +45,6 @@ hl_add_qml_files(
   Podcasts/PodcastsRowContainer.qml
 )
 hl_add_icons(
-  Podcasts/icons/arrow.up.arrow.down.circle.fill.svg
   Podcasts/icons/chevron.down.svg
   Podcasts/icons/chevron.right.circle.svg
   Podcasts/icons/clock.svg

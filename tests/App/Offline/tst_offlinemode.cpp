@@ -97,6 +97,11 @@ private Q_SLOTS:
         QTest::newRow("NFC equal reversed") << QStringLiteral("Cafe\u0301") << QStringLiteral("Caf\u00e9") << false;
         // By scalar value U+FF21 comes before U+1F600, though its UTF-16 unit is larger.
         QTest::newRow("scalar values, not UTF-16 units") << QStringLiteral("\uff21") << QStringLiteral("\U0001F600") << true;
+        QTest::newRow("scalar values, reversed") << QStringLiteral("\U0001F600") << QStringLiteral("\uffff") << false;
+        QTest::newRow("below and above the surrogates") << QStringLiteral("\ud7ff") << QStringLiteral("\ue000") << true;
+        QTest::newRow("two beyond the BMP") << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F601") << true;
+        QTest::newRow("beyond the BMP after a common start")
+            << QStringLiteral("a\U00010000") << QStringLiteral("a\ufffd") << false;
         QTest::newRow("no locale rules") << QStringLiteral("\u00c4pfel") << QStringLiteral("Birnen") << false;
     }
 

@@ -41,7 +41,23 @@ private Q_SLOTS:
         const QString podcasts = libraries.at(1).id;
 
         const auto home = TestSupport::waitFor(client.getAudiobooksHome(books));
+        QStringList rowIds;
+        for (const AudiobookHomeRow &row : home.first)
+            rowIds.append(row.id);
+        QCOMPARE(rowIds, (QStringList{"continue-listening", "recently-added", "discover", "listen-again"}));
         QCOMPARE(home.first.value(0).audiobooks.size(), 2);
+        QCOMPARE(home.second.value(0).authors.size(), 5);
+        QCOMPARE(TestSupport::waitFor(client.getAllAudiobooks(books)).size(), 15);
+        const QList<SeriesPtr> series = TestSupport::waitFor(client.getAllSeries(books));
+        QCOMPARE(series.size(), 3);
+        QCOMPARE(series.first()->name(), QStringLiteral("Coastal Nights"));
+        QCOMPARE(series.first()->images().size(), 6);
+        QCOMPARE(TestSupport::waitFor(client.getAudiobooksInSeries(series.first()->id(), books)).size(), 6);
+        QCOMPARE(TestSupport::waitFor(client.getSeries(series.first()->id(), books)).value()->name(),
+                 QStringLiteral("Coastal Nights"));
+        const QList<AuthorPtr> authors = TestSupport::waitFor(client.getAuthors(books));
+        QCOMPARE(authors.size(), 5);
+        QVERIFY(authors.first()->image().has_value());
         // Two episodes in progress, six new ones, three podcasts, five finished episodes.
         const auto podcastHome = TestSupport::waitFor(client.getPodcastsHome(podcasts));
         QCOMPARE(podcastHome.first.size(), 3);
@@ -50,7 +66,6 @@ private Q_SLOTS:
         QCOMPARE(podcastHome.first.value(1).episodes.size(), 6);
         QCOMPARE(podcastHome.first.value(2).episodes.size(), 5);
         QCOMPARE(podcastHome.second.value(0).podcasts.size(), 3);
-        QCOMPARE(TestSupport::waitFor(client.getAllAudiobooks(books)).size(), 2);
         QCOMPARE(TestSupport::waitFor(client.getAllPodcasts(podcasts)).size(), 3);
         // Unfinished ones only, newest first, at most as many as asked for.
         const QList<EpisodePtr> recent = TestSupport::waitFor(client.getRecentEpisodes(20, podcasts));
@@ -86,7 +101,8 @@ private Q_SLOTS:
         TestSupport::waitFor(client.closeSession(session.playbackSessionId, 31, 72, 1));
         TestSupport::waitFor(client.updateProgress(library.podcastId(), episodes.first()->id(), 5, 15));
         const auto progress = TestSupport::waitFor(client.getAuthorizationProgress());
-        QCOMPARE(progress.size(), 7 + 2);
+        // Two books under way and two finished, seven episodes heard before, and what was played here.
+        QCOMPARE(progress.size(), 4 + 7 + 2);
 
         // The next session starts where the last one ended.
         QCOMPARE(TestSupport::waitFor(client.startPlaybackSession(bookId, std::nullopt)).startTime, 31.0);

@@ -109,6 +109,8 @@ Rectangle {
 
             // A full swipe on the only episode of beta: its section goes at once.
             const row = child(view, "episode-ep-b1")
+            scrollTo(row)
+            wait(20)
             mouseDrag(row, row.width - 5, row.height / 2, -(row.width - 10), 0)
             tryVerify(() => !shown(view, "podcast-pod-b"))
             // One of Alpha's two: the row goes, the section stays.

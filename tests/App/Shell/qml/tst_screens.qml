@@ -127,8 +127,10 @@ Rectangle {
 
             tryCompare(root.flow, "stepName", "library", 10000)
             tryVerify(() => findChild(root, "audiobookLibraryView") !== null, 10000)
-            const name = child(root, "libraryName")
-            compare(name.text, "Audiobooks")
+            // The home tab of the audiobook library, with the demo library's rows.
+            const home = child(root, "listenNowView")
+            verify(home.visible)
+            tryCompare(home.model, "loadState", ScreenController.Ready, 10000)
             compare(harness.lastActiveLibraryId(), "lib-audiobooks")
             shoot(root, "05-library")
 

@@ -1,0 +1,83 @@
+#include "App/Audiobooks/AllAudiobooksModel.h"
+
+#include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/ProgressIndex.h"
+
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace App {
+
+AllAudiobooksModel::AllAudiobooksModel(QObject *parent)
+    : AllAudiobooksModel(AudiobookshelfClient::shared(), Platform::UserDefaults::standard(), parent)
+{
+}
+
+AllAudiobooksModel::AllAudiobooksModel(AudiobookshelfClient &client, Platform::UserDefaults &defaults, QObject *parent)
+    : ScreenLoad(parent), m_client(client), m_choices(new AudiobooksFilterSort(defaults, this)),
+      m_shown(new ItemListModel(this))
+{
+    connect(m_choices, &AudiobooksFilterSort::changed, this, &AllAudiobooksModel::show);
+    if (ItemStateSource *source = ItemStateSource::current())
+        connect(source, &ItemStateSource::changed, this, &AllAudiobooksModel::liveStateChanged);
+}
+
+void AllAudiobooksModel::setLibraryId(const QString &libraryId)
+{
+    if (takeLibraryId(m_libraryId, libraryId, [this] { apply({}); }))
+        Q_EMIT libraryIdChanged();
+}
+
+AllAudiobooksModel::Fetch AllAudiobooksModel::fetch()
+{
+    return [client = &m_client, libraryId = m_libraryId] { return client->getAllAudiobooks(libraryId); };
+}
+
+bool AllAudiobooksModel::apply(QList<AudiobookPtr> &&audiobooks)
+{
+    QList<AudiobookPtr> previous = std::exchange(m_library, std::move(audiobooks));
+    show();
+    // A library of tens of thousands of audiobooks takes a while to free: the one replaced goes
+    // on a worker thread (where its like was made), so a reload never holds up the window.
+    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.clear(); });
+    return !m_library.isEmpty();
+}
+
+QList<AudiobookPtr> AllAudiobooksModel::shownAudiobooks(const QList<AudiobookPtr> &library,
+                                                        const AudiobooksFilterSort &choices)
+{
+    static const QHash<QString, OfflineProgressPtr> none;
+    const bool needsProgress = choices.filter() != AudiobooksFilterSort::Filter::all;
+    return AudiobooksFilterSort::filterSort(library, choices.filter(), choices.sort(), choices.ascending(),
+                                            needsProgress ? ProgressIndex::shared().byItemId() : none);
+}
+
+void AllAudiobooksModel::liveStateChanged(const QStringList &ids)
+{
+    // A progress that crosses the end moves an audiobook in or out of a progress filter. The
+    // reporter moves the progress of the book playing every few seconds: the whole library is
+    // filtered and sorted again only when one of the items named now stands on the other side.
+    const AudiobooksFilterSort::Filter filter = m_choices->filter();
+    if (filter == AudiobooksFilterSort::Filter::all || m_library.isEmpty())
+        return;
+    auto &progress = ProgressIndex::shared();
+    const auto crossed = [&](const QString &id) {
+        const bool shown = m_shown->indexOfId(id) >= 0;
+        if (shown == AudiobooksFilterSort::matches(progress.forItemId(id).get(), filter))
+            return false;
+        // Passing the filter and not shown: one of the library's or no audiobook at all.
+        return shown || std::any_of(m_library.cbegin(), m_library.cend(),
+                                    [&](const AudiobookPtr &audiobook) { return audiobook->id() == id; });
+    };
+    if (std::any_of(ids.cbegin(), ids.cend(), crossed))
+        show();
+}
+
+void AllAudiobooksModel::show()
+{
+    const QList<AudiobookPtr> shown = shownAudiobooks(m_library, *m_choices);
+    m_shown->setItems(QList<ItemPtr>(shown.cbegin(), shown.cend()));
+}
+
+} // namespace App

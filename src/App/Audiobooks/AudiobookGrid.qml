@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// The grid of audiobook covers of the library tab (and the author, series and home-row pages): two
+// columns as wide as the grid allows, 10 apart, 20 between rows, in the order of its model. A
+// cover opens the audiobook's page when clicked (or with Return on the current one; the arrow keys
+// move among them); a right click or a long press asks for its context menu. Cells are made only
+// for what is in view and reused, each showing its own item's live state.
+GridView {
+    id: grid
+    objectName: "audiobookGrid"
+
+    signal audiobookOpened(var audiobook)
+    signal contextMenuRequested(var audiobook, point position)
+
+    readonly property real columnWidth: Math.max(10, Math.floor(width / 2))
+
+    cellWidth: columnWidth
+    cellHeight: columnWidth - 5 + 20
+    clip: true
+    reuseItems: true
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    ScrollBar.vertical: ScrollBar {}
+
+    Keys.onReturnPressed: if (currentItem) audiobookOpened(currentItem.item)
+    Keys.onEnterPressed: if (currentItem) audiobookOpened(currentItem.item)
+
+    delegate: Item {
+        id: cell
+        required property int index
+        required property var item
+        required property string itemId
+        required property real progress
+        required property bool started
+        required property int downloadStatus
+
+        objectName: "audiobookGridCell-" + itemId
+        width: grid.cellWidth
+        height: grid.cellHeight
+
+        AudiobookCover {
+            id: cover
+            // 5 on the inner side: the left column's right edge, the right column's left edge.
+            x: cell.index % 2 === 0 ? 0 : 5
+            width: grid.cellWidth - 5
+            item: cell.item
+            progress: cell.progress
+            started: cell.started
+            downloadStatus: cell.downloadStatus
+            onContextMenuRequested: position => grid.contextMenuRequested(cell.item, mapToItem(grid, position))
+
+            TapHandler {
+                onTapped: {
+                    grid.currentIndex = cell.index
+                    grid.audiobookOpened(cell.item)
+                }
+            }
+            FocusRing {
+                shown: grid.activeFocus && cell.GridView.isCurrentItem
+                inset: -3
+            }
+        }
+    }
+}

@@ -1,0 +1,74 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// The list of audiobook rows of the library tab (and the author and series pages), in the order of
+// its model (an item list model, already filtered and sorted). Each row opens the audiobook's page
+// when clicked (or with Return), keeps its play button's clicks to itself, and offers the swipe
+// actions: mark finished or reset from the leading edge, download or remove the download from the
+// trailing one (also from its menu: right click, Menu or Shift+F10). Rows are made only for what is
+// in view and reused; each shows its own item's live state from the model's roles.
+ListView {
+    id: list
+    objectName: "audiobooksList"
+
+    signal audiobookOpened(var audiobook)
+
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.DragAndOvershootBounds
+    ScrollBar.vertical: ScrollBar {}
+
+    delegate: SwipeActionsRow {
+        id: row
+        required property int index
+        required item
+        required property string itemId
+        required property bool hasProgress
+        required property real progress
+        required property bool started
+        required finished
+        required property real remainingTime
+        required downloadStatus
+        required property bool isCurrent
+        required property bool isPlaying
+
+        objectName: "audiobookListRow-" + itemId
+        width: ListView.view.width
+        height: content.implicitHeight
+        focus: ListView.isCurrentItem
+        onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
+        // A reused row shows its new audiobook closed.
+        ListView.onReused: offset = 0
+
+        Keys.onReturnPressed: list.audiobookOpened(item)
+        Keys.onEnterPressed: list.audiobookOpened(item)
+
+        AudiobookRow {
+            id: content
+            width: row.width
+            audiobook: row.item
+            hasProgress: row.hasProgress
+            progress: row.progress
+            started: row.started
+            remainingTime: row.remainingTime
+            downloadStatus: row.downloadStatus
+            isCurrent: row.isCurrent
+            isPlaying: row.isPlaying
+            onPlayRequested: ItemActions.play(row.item)
+
+            TapHandler {
+                enabled: !row.open
+                onTapped: list.audiobookOpened(row.item)
+            }
+        }
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: Theme.padding + 85 + 13
+            height: 1
+            color: Theme.separator
+        }
+    }
+}

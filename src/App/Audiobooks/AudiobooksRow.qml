@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// The horizontal strip of audiobook covers under a home row's title. Its covers are sized from the
+// window's width so that `amount` of them fill it exactly: each (W - ((amount - 1) * 10 + 40)) /
+// amount wide, 10 apart, the first 20 from the leading edge; with more covers the next one shows
+// its first 10 points at the trailing edge. A swipe comes to rest on a cover's edge. A cover opens
+// the audiobook's page (click, or Return on the current one; Left and Right move among them).
+ListView {
+    id: strip
+    objectName: "audiobooksRow"
+    property int amount: 3
+
+    signal audiobookOpened(var audiobook)
+    signal contextMenuRequested(var audiobook, point position)
+
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    readonly property real coverWidth: Math.max(10, (windowWidth - ((Math.max(1, amount) - 1) * 10 + 40)) / Math.max(1, amount))
+
+    orientation: ListView.Horizontal
+    height: coverWidth
+    implicitHeight: coverWidth
+    leftMargin: 10
+    rightMargin: 20
+    spacing: 0
+    clip: true
+    reuseItems: true
+    snapMode: ListView.SnapToItem
+    boundsBehavior: Flickable.StopAtBounds
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightFollowsCurrentItem: false
+
+    Keys.onReturnPressed: if (currentItem) audiobookOpened(currentItem.item)
+    Keys.onEnterPressed: if (currentItem) audiobookOpened(currentItem.item)
+
+    delegate: Item {
+        id: cell
+        required property int index
+        required property var item
+        required property string itemId
+        required property real progress
+        required property bool started
+        required property int downloadStatus
+
+        objectName: "audiobooksRowCell-" + itemId
+        width: strip.coverWidth + 10
+        height: strip.coverWidth
+
+        AudiobookCover {
+            x: 10
+            width: strip.coverWidth
+            item: cell.item
+            progress: cell.progress
+            started: cell.started
+            downloadStatus: cell.downloadStatus
+            onContextMenuRequested: position => strip.contextMenuRequested(cell.item, mapToItem(strip, position))
+            TapHandler {
+                onTapped: {
+                    strip.currentIndex = cell.index
+                    strip.audiobookOpened(cell.item)
+                }
+            }
+            FocusRing {
+                shown: strip.activeFocus && cell.ListView.isCurrentItem
+                inset: -3
+            }
+        }
+    }
+}

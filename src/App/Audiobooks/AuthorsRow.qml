@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// The horizontal strip of author avatars of the home tab: each (W - 90) / 4 wide for a window W
+// wide, 10 apart, the first 20 from the leading edge, so that four fill the window and a fifth
+// begins at its trailing edge. A swipe comes to rest on an avatar's edge. An avatar opens the
+// author's page (click, or Return on the current one; Left and Right move among them).
+ListView {
+    id: strip
+    objectName: "authorsRow"
+
+    signal authorOpened(var author)
+
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    readonly property real avatarWidth: Math.max(10, (windowWidth - 90) * 0.25)
+
+    orientation: ListView.Horizontal
+    implicitHeight: avatarWidth + 6 + 18
+    height: implicitHeight
+    leftMargin: 10
+    rightMargin: 20
+    clip: true
+    reuseItems: true
+    snapMode: ListView.SnapToItem
+    boundsBehavior: Flickable.StopAtBounds
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    highlightFollowsCurrentItem: false
+
+    Keys.onReturnPressed: if (currentItem) authorOpened(currentItem.item)
+    Keys.onEnterPressed: if (currentItem) authorOpened(currentItem.item)
+
+    delegate: Item {
+        id: cell
+        required property int index
+        required property var item
+        required property string itemId
+
+        objectName: "authorsRowCell-" + itemId
+        width: strip.avatarWidth + 10
+        height: strip.height
+
+        AuthorAvatar {
+            x: 10
+            width: strip.avatarWidth
+            author: cell.item
+            TapHandler {
+                onTapped: {
+                    strip.currentIndex = cell.index
+                    strip.authorOpened(cell.item)
+                }
+            }
+            FocusRing {
+                shown: strip.activeFocus && cell.ListView.isCurrentItem
+                inset: -3
+            }
+        }
+    }
+}

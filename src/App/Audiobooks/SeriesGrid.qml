@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// The grid of series tiles of the series tab: two columns as wide as the grid allows, 10 apart,
+// 20 between rows, in the order of its model. A tile opens the series' page when clicked (or with
+// Return on the current one; the arrow keys move among them).
+GridView {
+    id: grid
+    objectName: "seriesGrid"
+
+    signal seriesOpened(var series)
+
+    readonly property real columnWidth: Math.max(10, Math.floor(width / 2))
+    // The name's line below each tile.
+    readonly property real nameHeight: 26
+
+    cellWidth: columnWidth
+    cellHeight: columnWidth - 5 + nameHeight + 20
+    clip: true
+    reuseItems: true
+    activeFocusOnTab: true
+    keyNavigationEnabled: true
+    ScrollBar.vertical: ScrollBar {}
+
+    Keys.onReturnPressed: if (currentItem) seriesOpened(currentItem.item)
+    Keys.onEnterPressed: if (currentItem) seriesOpened(currentItem.item)
+
+    delegate: Item {
+        id: cell
+        required property int index
+        required property var item
+        required property string itemId
+
+        objectName: "seriesGridCell-" + itemId
+        width: grid.cellWidth
+        height: grid.cellHeight
+
+        SeriesCover {
+            id: cover
+            x: cell.index % 2 === 0 ? 0 : 5
+            width: grid.cellWidth - 5
+            series: cell.item
+            TapHandler {
+                onTapped: {
+                    grid.currentIndex = cell.index
+                    grid.seriesOpened(cell.item)
+                }
+            }
+            FocusRing {
+                shown: grid.activeFocus && cell.GridView.isCurrentItem
+                inset: -3
+            }
+        }
+    }
+}
