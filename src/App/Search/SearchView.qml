@@ -18,7 +18,9 @@ Item {
     readonly property alias flickable: flickable
     readonly property var stack: StackView.view
 
-    readonly property AudiobookPages audiobookPages: AudiobookPages {}
+    // Where the audiobook, series and author hits lead (the audiobook library's own pages).
+    property AudiobookPages audiobookPages: AudiobookPages {}
+    property font titleFont: Theme.headline
     readonly property PodcastPages podcastPages: PodcastPages {}
 
     SearchController {
@@ -39,6 +41,8 @@ Item {
             Layout.fillWidth: true
             page: root
             title: qsTrId("title.search")
+            titleFont: root.titleFont
+            AccountSheetToolbarModifier {}
         }
         TextField {
             id: field
