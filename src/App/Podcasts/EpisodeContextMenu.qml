@@ -16,6 +16,7 @@ PreviewMenu {
     // An ItemHandle of the episode the menu is open for.
     property var episode
 
+    readonly property alias state: itemState
     readonly property PodcastPages pages: PodcastPages {}
 
     function openFor(episode, item, x, y) {
@@ -32,8 +33,9 @@ PreviewMenu {
                            : { "action": "finished", "text": qsTrId("progress.complete"), "symbol": "checkmark" },
         { "divider": true },
         itemState.downloadStatus === 0 ? { "action": "download", "text": qsTrId("download"), "symbol": "arrow.down" }
-                                       : { "action": "remove", "text": qsTrId("download.remove"), "symbol": "trash" },
-    ]
+        : itemState.downloadStatus > 0 ? { "action": "remove", "text": qsTrId("download.remove"), "symbol": "trash" }
+        : { "divider": true },
+    ].filter((entry, index, list) => !entry.divider || (index < list.length - 1 && !list[index + 1].divider))
     onChosen: index => {
         const episode = root.episode
         switch (entries[index].action) {

@@ -68,11 +68,13 @@ Popup {
             }
             Repeater {
                 id: repeater
-                model: root.entries
+                // One entry per place, kept while the entries change (the checkmarks of a choice,
+                // the state of the item): a row never outlives its place.
+                model: root.entries.length
                 delegate: ItemDelegate {
                     id: entry
-                    required property var modelData
                     required property int index
+                    readonly property var modelData: root.entries[index] ?? ({})
                     readonly property bool divider: modelData.divider === true
                     readonly property bool section: modelData.kind === "section"
                     objectName: divider ? "menuDivider" + index : "menuEntry" + index
