@@ -270,13 +270,16 @@ Rectangle {
             compare(capsule.layer.enabled, GraphicsInfo.api !== GraphicsInfo.Software)
             tryVerify(() => child(featured.itemAtIndex(0), "featuredCover").loaded, 10000)
             if (capsule.layer.enabled) {
-                // The middle of the capsule's symbol is no longer white.
                 wait(200)
                 const image = grabImage(stage)
                 const symbol = child(button, "episodePlaySymbol")
                 const point = symbol.mapToItem(stage, symbol.width / 2, symbol.height / 2)
                 const pixel = image.pixel(Math.round(point.x), Math.round(point.y))
-                verify(!Qt.colorEqual(pixel, "white"), "cut out: " + pixel)
+                // Not the white capsule, nor a label drawn in black: the card shows through.
+                const card = image.pixel(Math.round(button.mapToItem(stage, -6, 0).x), Math.round(point.y))
+                const close = Math.abs(pixel.r - card.r) < 0.04 && Math.abs(pixel.g - card.g) < 0.04
+                              && Math.abs(pixel.b - card.b) < 0.04
+                verify(close && !Qt.colorEqual(pixel, "white"), "cut out: " + pixel + " beside " + card)
             }
             shoot("26-featured-play-button")
         }
