@@ -53,6 +53,12 @@ public:
     {
         return Platform::UserDefaults::standard().string(key).value_or(QString());
     }
+    // A new local progress record of an episode, as the first start of its playback makes it
+    // (nothing listened yet, no duration known).
+    Q_INVOKABLE void createProgress(const QString &podcastId, const QString &episodeId)
+    {
+        OfflineManager::shared().getOrCreateProgressEntity(podcastId, episodeId);
+    }
     Q_INVOKABLE void storeText(const QString &key, const QString &text)
     {
         Platform::UserDefaults::standard().setString(key, text);

@@ -256,6 +256,22 @@ Rectangle {
             linkMenu.close()
         }
 
+        // A record made as playback first starts (nothing listened, no duration yet) counts as
+        // none: the play button goes on showing the episode's length, without a bar.
+        function test_newRecordShowsLength() {
+            const view = createTemporaryObject(libraryComponent, stage)
+            const latest = latestOf(view).stack.currentItem
+            const row = child(latest.list, "episode-night-desk-20")
+            const button = child(row, "playButton")
+            const length = child(button, "episodeTime").text
+            compare(length, Durations.formatMinutesOrClock(row.item.duration))
+            harness.createProgress("podcast-night-desk", "night-desk-20")
+            wait(100)
+            compare(child(button, "episodeTime").text, length)
+            verify(!child(button, "episodeProgressBar").visible)
+            verify(!child(button, "episodeCompleted").visible)
+        }
+
         // The featured cards' play button: a white capsule out of which the label is cut (where
         // the renderer can), drawn in black otherwise.
         function test_featuredPlayButton() {
