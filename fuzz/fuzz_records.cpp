@@ -1,12 +1,18 @@
 // Feeds arbitrary bytes to every answer decoder and converts whatever decodes, as the API client
-// would. Only DecodingError may leave a decoder or a conversion; anything else (another exception,
-// a crash, a sanitizer report) is a finding.
+// would, and to every listing decoder, whose result must be that of decoding the whole answer and
+// converting it: the same objects, or the same failure. Only DecodingError may leave a decoder or
+// a conversion; anything else (another exception, a crash, a sanitizer report, a listing that
+// disagrees) is a finding.
 
 #include "Base/Records/Conversion.h"
 #include "Base/Records/Decoding.h"
+#include "Base/Records/Listings.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 using namespace ServerRecords;
 
@@ -68,6 +74,85 @@ void convertItems(const QList<AudiobookshelfItem> &items)
         convertItem(item);
 }
 
+// What a decoder gave: the ids of its objects, or the text of its failure.
+template <typename Ptr>
+QStringList idsOf(const QList<Ptr> &objects)
+{
+    QStringList ids;
+    for (const Ptr &object : objects)
+        ids.append(object->id() + QLatin1Char('|') + object->name());
+    return ids;
+}
+
+template <typename Make>
+QStringList outcome(Make &&make)
+{
+    try {
+        return make();
+    } catch (const DecodingError &error) {
+        return {QStringLiteral("failed: ") + error.message()};
+    }
+}
+
+void expectSame(const QStringList &listing, const QStringList &whole, const char *what)
+{
+    if (listing == whole)
+        return;
+    std::fprintf(stderr, "%s: the listing decoder gave %s, decoding the whole answer %s\n", what,
+                 qPrintable(listing.join(QLatin1Char(','))), qPrintable(whole.join(QLatin1Char(','))));
+    std::abort();
+}
+
+// Each listing decoder against decodeRecord followed by the conversion of every entry.
+// `key` is where the entries stand in the answer.
+template <typename Response, typename Ptr, typename List, typename Entries, typename Convert>
+void compareListing(const QByteArray &bytes, const char *key, List &&listing, Entries &&entries, Convert &&convert)
+{
+    expectSame(outcome([&] { return idsOf(listing(bytes, context)); }), outcome([&] {
+                   return idsOf(convertAllAt<Ptr>(QString::fromLatin1(key), entries(decodeRecord<Response>(bytes)), convert));
+               }),
+               key);
+}
+
+void compareListings(const QByteArray &bytes)
+{
+    const auto results = [](const ResultResponse &answer) { return answer.results; };
+    compareListing<ResultResponse, AudiobookPtr>(bytes, "results", decodeAudiobookList, results,
+                                                 [](const auto &e) { return audiobookFromAudiobookshelfItem(e, context); });
+    compareListing<ResultResponse, PodcastPtr>(bytes, "results", decodePodcastList, results,
+                                               [](const auto &e) { return podcastFromAudiobookshelfItem(e, context); });
+    compareListing<ResultResponse, SeriesPtr>(bytes, "results", decodeSeriesList, results,
+                                              [](const auto &e) { return seriesFromAudiobookshelfItem(e, context); });
+    compareListing<AuthorsResponse, AuthorPtr>(bytes, "authors", decodeAuthorList,
+                                               [](const AuthorsResponse &answer) { return answer.authors; },
+                                               [](const auto &e) { return authorFromAudiobookshelfItem(e, context); });
+    compareListing<EpisodesResponse, EpisodePtr>(bytes, "episodes", decodeRecentEpisodeList,
+                                                 [](const EpisodesResponse &answer) { return answer.episodes; },
+                                                 [](const auto &e) { return episodeFromRecentEpisode(e, context); });
+    // The search: its four lists, converted in the order books, podcasts, authors, series.
+    const auto hitsOf = [](const SearchHits &hits) {
+        return QStringList{idsOf(hits.audiobooks).join(u','), idsOf(hits.podcasts).join(u','),
+                           idsOf(hits.authors).join(u','), idsOf(hits.series).join(u',')};
+    };
+    expectSame(outcome([&] { return hitsOf(decodeSearchHits(bytes, context)); }), outcome([&] {
+                   const SearchResponse answer = decodeRecord<SearchResponse>(bytes);
+                   SearchHits hits;
+                   const QList<SearchResponse::SearchLibraryItem> none;
+                   hits.audiobooks = convertAllAt<AudiobookPtr>(QStringLiteral("book"), answer.book.value_or(none), [](const auto &hit) {
+                       return convertAt(QStringLiteral("libraryItem"), [&] { return audiobookFromAudiobookshelfItem(hit.libraryItem, context); });
+                   });
+                   hits.podcasts = convertAllAt<PodcastPtr>(QStringLiteral("podcast"), answer.podcast.value_or(none), [](const auto &hit) {
+                       return convertAt(QStringLiteral("libraryItem"), [&] { return podcastFromAudiobookshelfItem(hit.libraryItem, context); });
+                   });
+                   hits.authors = convertAllAt<AuthorPtr>(QStringLiteral("authors"), answer.authors.value_or(QList<AudiobookshelfItem>()),
+                                                          [](const auto &e) { return authorFromAudiobookshelfItem(e, context); });
+                   hits.series = convertAllAt<SeriesPtr>(QStringLiteral("series"), answer.series.value_or(QList<SearchResponse::SearchSeries>()),
+                                                         [](const auto &hit) { return seriesFromSearchSeries(hit.series, hit.books, context); });
+                   return hitsOf(hits);
+               }),
+               "search");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -98,5 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const auto &row : rows)
             convertItems(row.entities);
     });
+    compareListings(bytes);
+    // The same bytes with room after them are parsed where they stand.
+    QByteArray roomy = bytes;
+    roomy.reserve(roomy.size() + 64);
+    compareListing<ResultResponse, AudiobookPtr>(roomy, "results", decodeAudiobookList,
+                                                 [](const ResultResponse &answer) { return answer.results; },
+                                                 [](const auto &e) { return audiobookFromAudiobookshelfItem(e, context); });
     return 0;
 }

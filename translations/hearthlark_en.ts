@@ -315,6 +315,51 @@
         <source>Episode number</source>
         <translation>Episode number</translation>
     </message>
+    <!-- The library tabs and what a screen shows in place of its content. -->
+    <message id="tab.home">
+        <source>Home</source>
+        <translation>Home</translation>
+    </message>
+    <message id="tab.series">
+        <source>Series</source>
+        <translation>Series</translation>
+    </message>
+    <message id="tab.library">
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+    <message id="tab.latest">
+        <source>Latest</source>
+        <translation>Latest</translation>
+    </message>
+    <message id="tab.search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="empty.text">
+        <source>Nothing here yet.</source>
+        <translation>Nothing here yet.</translation>
+    </message>
+    <message id="empty.reload">
+        <source>Reload</source>
+        <translation>Reload</translation>
+    </message>
+    <message id="error.notfound.title">
+        <source>Not found</source>
+        <translation>Not found</translation>
+    </message>
+    <message id="error.notfound.text">
+        <source>This is no longer on the server.</source>
+        <translation>This is no longer on the server.</translation>
+    </message>
+    <message id="libraries.empty">
+        <source>This server has no audiobook or podcast library yet.</source>
+        <translation>This server has no audiobook or podcast library yet.</translation>
+    </message>
+    <message id="downloads.empty">
+        <source>Nothing downloaded yet</source>
+        <translation>Nothing downloaded yet</translation>
+    </message>
     <!-- What the player bar says when the audio failed. -->
     <message id="player.error.stream">
         <source>The connection to the server broke off. Press play to go on from here.</source>
@@ -323,6 +368,52 @@
     <message id="player.error.start">
         <source>The audio could not be opened.</source>
         <translation>The audio could not be opened.</translation>
+    </message>
+    <!-- The shared components: play and progress buttons, swipe actions, descriptions, the
+         full-screen header chrome and the messages of the item actions. -->
+    <message id="listen">
+        <source>Listen</source>
+        <translation>Listen</translation>
+    </message>
+    <message id="progress.complete">
+        <source>Mark as finished</source>
+        <translation>Mark as finished</translation>
+    </message>
+    <message id="progress.reset">
+        <source>Reset progress</source>
+        <translation>Reset progress</translation>
+    </message>
+    <message id="download">
+        <source>Download</source>
+        <translation>Download</translation>
+    </message>
+    <message id="download.remove">
+        <source>Remove download</source>
+        <translation>Remove download</translation>
+    </message>
+    <message id="back">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="description">
+        <source>Description</source>
+        <translation>Description</translation>
+    </message>
+    <message id="description.unavailable">
+        <source>No description available</source>
+        <translation>No description available</translation>
+    </message>
+    <message id="toast.download.failed">
+        <source>%1 could not be downloaded.</source>
+        <translation>%1 could not be downloaded.</translation>
+    </message>
+    <message id="toast.finished.failed">
+        <source>%1 is marked as finished here; the server gets the mark at the next start.</source>
+        <translation>%1 is marked as finished here; the server gets the mark at the next start.</translation>
+    </message>
+    <message id="toast.unfinished.failed">
+        <source>The progress of %1 is reset here; the server gets the change at the next start.</source>
+        <translation>The progress of %1 is reset here; the server gets the change at the next start.</translation>
     </message>
 </context>
 </TS>

@@ -1,24 +1,27 @@
-// Decodes a library answer of 10,000 audiobooks (entries shaped like the recorded items page of a
-// real server) and converts it into model audiobooks, and compares that with simdjson's bare
-// parse of the same bytes. Prints the figures; judges nothing.
+// Decodes library answers of 10,000 and 50,000 audiobooks (entries shaped like the recorded items
+// page of a real server) straight into model audiobooks, as the client does, interleaved with
+// simdjson's bare DOM parse of the same bytes; then the peak memory of reading an answer of about
+// 100 MB, in a process of its own, above that process at rest.
 //
-// Usage: bench_decode [items] [repetitions]
+// Usage: bench_decode [pairs]
+//        bench_decode --peak <answer file>   (the memory measurement, run by the first form)
 
-#include "Base/Records/Conversion.h"
+#include "BenchPairs.h"
+
 #include "Base/Records/Decoding.h"
+#include "Base/Records/Listings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <simdjson.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 using namespace ServerRecords;
 
@@ -27,141 +30,141 @@ using namespace ServerRecords;
 
 namespace {
 
-// VmHWM or VmRSS of this process in bytes.
-qint64 statusBytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoll(line.substr(prefix.size())) * 1024;
-    }
-    return -1;
-}
+const ImageContext context{QUrl(QStringLiteral("https://abs.example.org/sub")), QStringLiteral("token-value")};
 
-// Lets VmHWM start again from the current resident size.
-bool resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear);
-}
-
-QByteArray libraryAnswer(int count)
+// The recorded entries as text, with "@ID@" for the id and "@N@" after the title.
+QList<QByteArray> entryShapes(QByteArray &envelopeHead)
 {
     QFile file(QStringLiteral(HEARTHLARK_FIXTURES_DIR "/items-page.json"));
     if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read items-page.json");
-    const QJsonObject page = QJsonDocument::fromJson(file.readAll()).object();
-    const QJsonArray shapes = page.value(QStringLiteral("results")).toArray();
-    QJsonArray results;
-    for (int i = 0; i < count; ++i) {
-        QJsonObject entry = shapes.at(i % shapes.size()).toObject();
-        const QString id = QStringLiteral("%1-0000-4000-8000-%2")
-                               .arg(i, 8, 16, QLatin1Char('0'))
-                               .arg(i * 7919, 12, 16, QLatin1Char('0'));
-        entry.insert(QStringLiteral("id"), id);
+        Bench::fail("cannot read items-page.json");
+    QJsonObject page = QJsonDocument::fromJson(file.readAll()).object();
+    QList<QByteArray> shapes;
+    for (const QJsonValue &value : page.value(QStringLiteral("results")).toArray()) {
+        QJsonObject entry = value.toObject();
+        entry.insert(QStringLiteral("id"), QStringLiteral("@ID@"));
         QJsonObject media = entry.value(QStringLiteral("media")).toObject();
         QJsonObject metadata = media.value(QStringLiteral("metadata")).toObject();
-        metadata.insert(QStringLiteral("title"),
-                        metadata.value(QStringLiteral("title")).toString() + QStringLiteral(" %1").arg(i));
+        metadata.insert(QStringLiteral("title"), metadata.value(QStringLiteral("title")).toString() + QStringLiteral(" @N@"));
         media.insert(QStringLiteral("metadata"), metadata);
         entry.insert(QStringLiteral("media"), media);
-        results.append(entry);
+        shapes.append(QJsonDocument(entry).toJson(QJsonDocument::Compact));
     }
-    QJsonObject answer = page;
-    answer.insert(QStringLiteral("results"), results);
-    answer.insert(QStringLiteral("total"), count);
-    answer.insert(QStringLiteral("limit"), count);
-    return QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    page.remove(QStringLiteral("results"));
+    envelopeHead = QJsonDocument(page).toJson(QJsonDocument::Compact);
+    envelopeHead.chop(1); // the closing brace
+    return shapes;
 }
 
-const ImageContext context{QUrl(QStringLiteral("https://abs.example.org/sub")), QStringLiteral("token-value")};
-
-QList<AudiobookPtr> decodeAndConvert(const QByteArray &answer)
+// A library answer of `count` audiobooks, with room for the parser after it (as the client
+// reads answers).
+QByteArray libraryAnswer(int count)
 {
-    return convertAll<AudiobookPtr>(decodeRecord<ResultResponse>(answer).results,
-                                    [](const AudiobookshelfItem &item) {
-                                        return audiobookFromAudiobookshelfItem(item, context);
-                                    });
+    QByteArray head;
+    const QList<QByteArray> shapes = entryShapes(head);
+    QByteArray answer;
+    answer.reserve(qsizetype(count) * 1200 + head.size() + 64);
+    answer += head + ",\"results\":[";
+    for (int i = 0; i < count; ++i) {
+        QByteArray entry = shapes.at(i % shapes.size());
+        const QByteArray id = QStringLiteral("%1-0000-4000-8000-%2")
+                                  .arg(i, 8, 16, QLatin1Char('0'))
+                                  .arg(qulonglong(i) * 7919, 12, 16, QLatin1Char('0'))
+                                  .toLatin1();
+        entry.replace("@ID@", id).replace("@N@", QByteArray::number(i));
+        if (i > 0)
+            answer += ',';
+        answer += entry;
+    }
+    answer += "]}";
+    answer.reserve(answer.size() + 64);
+    return answer;
 }
 
-// The best of `repetitions` runs. What a run returns is released after its clock stops: the
-// answer's records and items live on in the program, so freeing them is not part of decoding.
-template <typename Run>
-double bestSeconds(int repetitions, Run &&run)
+void compare(int count, int pairs)
 {
-    double best = 1e9;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        [[maybe_unused]] const auto result = run();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
+    const QByteArray answer = libraryAnswer(count);
+    QList<AudiobookPtr> books;
+    // A first run of each, untimed: the thread's parser and the anchor's grow to the answer.
+    if (decodeAudiobookList(answer, context).size() != count)
+        Bench::fail("the answer did not decode into every audiobook");
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
+        Bench::fail("simdjson rejected the answer");
+
+    const Bench::Pairs timings = Bench::interleave(
+        pairs,
+        [&] {
+            const double start = Bench::now();
+            books = decodeAudiobookList(answer, context);
+            const double seconds = Bench::now() - start;
+            if (books.size() != count)
+                Bench::fail("an audiobook went missing");
+            return seconds;
+        },
+        [&] {
+            const double start = Bench::now();
+            if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
+                Bench::fail("simdjson rejected the answer");
+            return Bench::now() - start;
+        },
+        // What a run made is released untimed: the objects live on in the app.
+        [&] { books.clear(); });
+    char what[96];
+    std::snprintf(what, sizeof what, "decode+convert %d items (%.1f MB) vs bare DOM parse", count,
+                  double(answer.size()) / 1e6);
+    Bench::report(what, timings);
+}
+
+// The memory figure, in this process: at rest, then reading the answer file as the client reads a
+// reply, decoding it into audiobooks and keeping them.
+int measurePeak(const QString &path)
+{
+    // At rest: everything loaded and used once.
+    (void)decodeAudiobookList(libraryAnswer(3), context);
+    const long long rest = Bench::residentBytes();
+    if (!Bench::resetPeakResident())
+        Bench::fail("/proc/self/clear_refs is not writable: no peak can be measured");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Bench::fail("cannot read the answer file");
+    const qint64 size = file.size();
+    QList<AudiobookPtr> books = decodeAudiobookList(readPadded(file), context);
+    const long long peak = Bench::peakResidentBytes();
+    const long long after = Bench::residentBytes();
+    std::printf("peak memory reading a %.1f MB answer (%lld audiobooks): %.1f MB above the process at rest, "
+                "%.2fx the answer; %.1f MB held afterwards (the audiobooks)\n",
+                double(size) / 1e6, qlonglong(books.size()), double(peak - rest) / 1e6,
+                double(peak - rest) / double(size), double(after - rest) / 1e6);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int repetitions = argc > 2 ? std::atoi(argv[2]) : 20;
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--peak")
+        return measurePeak(QString::fromLocal8Bit(argv[2]));
+    const int pairs = argc > 1 ? std::atoi(argv[1]) : Bench::minimumPairs;
 
-    // As it comes from the network: no spare capacity, so the decoder pads a copy.
-    QByteArray answer = libraryAnswer(count);
-    answer.squeeze();
-    const double megabytes = double(answer.size()) / 1e6;
+    std::printf("simdjson %s, kernel %s (chosen at run time)\n", STRINGIFY(SIMDJSON_VERSION),
+                simdjson::get_active_implementation()->name().c_str());
+    compare(10000, pairs);
+    compare(50000, pairs);
 
-    // Peak memory of one cold decode+convert, the model kept alive, above the resident size before.
-    const qint64 before = statusBytes("VmRSS");
-    const bool peakReset = resetPeak();
-    qint64 peakAbove = 0;
-    qsizetype made = 0;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("answer.json"));
     {
-        const QList<AudiobookPtr> books = decodeAndConvert(answer);
-        made = books.size();
-        peakAbove = statusBytes("VmHWM") - before;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(libraryAnswer(87000)) <= 0)
+            Bench::fail("cannot write the large answer");
     }
-    if (made != count)
-        qFatal("converted %lld of %d", qlonglong(made), count);
-
-    const double convertSeconds = bestSeconds(repetitions, [&] { return decodeAndConvert(answer); });
-    const double decodeSeconds = bestSeconds(repetitions, [&] { return decodeRecord<ResultResponse>(answer); });
-    const ResultResponse decoded = decodeRecord<ResultResponse>(answer);
-    const double convertOnlySeconds = bestSeconds(repetitions, [&] {
-        return convertAll<AudiobookPtr>(decoded.results, [](const AudiobookshelfItem &item) {
-            return audiobookFromAudiobookshelfItem(item, context);
-        });
-    });
-
-    simdjson::dom::parser parser;
-    const simdjson::padded_string padded(answer.constData(), size_t(answer.size()));
-    const double parseSeconds = bestSeconds(repetitions, [&] {
-        simdjson::dom::element root;
-        if (parser.parse(padded).get(root))
-            qFatal("simdjson rejected the answer");
-        return root;
-    });
-
-    std::printf("answer: %d audiobooks, %.2f MB\n", count, megabytes);
-    std::printf("simdjson %s: bare parse with %s (chosen at run time); the decoders' On Demand "
-                "code is compiled for %s\n",
-                STRINGIFY(SIMDJSON_VERSION), simdjson::get_active_implementation()->name().c_str(),
-                STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION));
-    std::printf("decode+convert: %8.2f ms  %8.1f MB/s  (best of %d)\n", convertSeconds * 1e3,
-                megabytes / convertSeconds, repetitions);
-    std::printf("  of which decode: %6.2f ms  %8.1f MB/s\n", decodeSeconds * 1e3, megabytes / decodeSeconds);
-    std::printf("  of which convert: %5.2f ms (converting decoded records)\n", convertOnlySeconds * 1e3);
-    std::printf("bare parse:     %8.2f ms  %8.1f MB/s  (best of %d)\n", parseSeconds * 1e3,
-                megabytes / parseSeconds, repetitions);
-    std::printf("ratio decode+convert / bare parse: %.2f (target: within 3)\n", convertSeconds / parseSeconds);
-    if (peakReset)
-        std::printf("peak memory of decode+convert: %.2f MB above the resident size before, %.2fx the answer (target: under 3)\n",
-                    double(peakAbove) / 1e6, double(peakAbove) / double(answer.size()));
-    else
-        std::printf("peak memory: /proc/self/clear_refs not writable, VmHWM %.2f MB\n",
-                    double(statusBytes("VmHWM")) / 1e6);
+    QProcess peak;
+    peak.setProcessChannelMode(QProcess::ForwardedChannels);
+    peak.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak"), path});
+    if (!peak.waitForFinished(300000) || peak.exitStatus() != QProcess::NormalExit || peak.exitCode() != 0)
+        Bench::fail("the memory measurement failed");
     return 0;
 }

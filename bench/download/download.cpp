@@ -1,7 +1,9 @@
-// Downloads a three-track audiobook of about 3 x 50 MB through the download manager, then fetches
-// the same three files with curl at once, from the same fake server in another process, in
-// rounds. Prints both throughputs (best round), their ratio and this process's peak memory.
-// Usage: bench_download [megabytes per track] [rounds]
+// Downloads a three-track audiobook of about 3 x 50 MB through the download manager, interleaved
+// with curl fetching the same three files at once, from the same fake server in another process.
+// Each side's stored files are compared byte for byte with the served ones after every run (a
+// run that stores anything else fails the benchmark). Prints the min and median time ratios of
+// the pairs, both throughputs and this process's peak memory.
+// Usage: bench_download [megabytes per track] [pairs]
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
@@ -9,7 +11,10 @@
 #include "Platform/UserDefaults.h"
 #include "Support/TestSupport.h"
 
+#include "BenchPairs.h"
+
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -65,19 +70,30 @@ QByteArray benchItem(const QStringList &files)
     return QJsonDocument(item).toJson(QJsonDocument::Compact);
 }
 
-qint64 peakMemoryKiB()
+QByteArray digestOf(const QString &path)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
 }
 
-double ourRound(const QString &documents, qint64 totalBytes)
+// The digests of the stored files, in name order, must be those of the served ones.
+void expectStored(const QStringList &stored, const QList<QByteArray> &served, const char *side)
+{
+    QList<QByteArray> digests;
+    for (const QString &path : stored)
+        digests.append(digestOf(path));
+    std::sort(digests.begin(), digests.end());
+    QList<QByteArray> expected = served;
+    std::sort(expected.begin(), expected.end());
+    if (digests != expected)
+        Bench::fail(std::string(side) + " stored other bytes than the server sent");
+}
+
+double ourRound(const QString &documents, const QList<QByteArray> &served)
 {
     DownloadManager::shared().removeAudiobook(bookId);
     QElapsedTimer clock;
@@ -94,16 +110,15 @@ double ourRound(const QString &documents, qint64 totalBytes)
     QObject::disconnect(connection);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     if (OfflineManager::shared().offlineStatus(bookId) != OfflineStatus::downloaded)
-        qFatal("the download failed");
-    qint64 stored = 0;
+        Bench::fail("the download failed");
+    QStringList stored;
     for (const QFileInfo &file : QDir(documents + QLatin1String("tracks")).entryInfoList(QDir::Files))
-        stored += file.size();
-    if (stored != totalBytes)
-        qFatal("stored %lld bytes of %lld", stored, totalBytes);
-    return double(totalBytes) / seconds;
+        stored.append(file.filePath());
+    expectStored(stored, served, "the download manager");
+    return seconds;
 }
 
-double curlRound(const QUrl &server, const QString &folder, qint64 totalBytes)
+double curlRound(const QUrl &server, const QString &folder, const QList<QByteArray> &served)
 {
     QStringList arguments{QStringLiteral("--silent"), QStringLiteral("--show-error"), QStringLiteral("--fail"),
                           QStringLiteral("--parallel"), QStringLiteral("--parallel-max"), QStringLiteral("3")};
@@ -114,10 +129,16 @@ double curlRound(const QUrl &server, const QString &folder, qint64 totalBytes)
     QElapsedTimer clock;
     clock.start();
     curl.start(QStringLiteral("curl"), arguments);
-    if (!curl.waitForFinished(600000) || curl.exitCode() != 0)
-        qFatal("curl failed: %s", curl.readAllStandardError().constData());
+    if (!curl.waitForFinished(600000) || curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0)
+        Bench::fail("curl failed or timed out: " + curl.readAllStandardError().toStdString());
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    return double(totalBytes) / seconds;
+    QStringList stored;
+    for (int i = 0; i < 3; ++i)
+        stored.append(folder + QStringLiteral("/curl%1").arg(i + 1));
+    expectStored(stored, served, "curl");
+    for (const QString &path : stored)
+        QFile::remove(path);
+    return seconds;
 }
 
 } // namespace
@@ -130,7 +151,7 @@ int main(int argc, char **argv)
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit());
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 50;
-    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
+    const int pairs = argc > 2 ? QByteArray(argv[2]).toInt() : Bench::minimumPairs;
 
     QStringList files;
     for (int i = 0; i < 3; ++i) {
@@ -138,8 +159,11 @@ int main(int argc, char **argv)
         writeTrack(files.last(), megabytes * 1000 * 1000 + i * 4099);
     }
     qint64 totalBytes = 0;
-    for (const QString &file : files)
+    QList<QByteArray> served;
+    for (const QString &file : files) {
         totalBytes += QFileInfo(file).size();
+        served.append(digestOf(file));
+    }
     const QString itemFile = home.filePath(QStringLiteral("item.json"));
     {
         QFile out(itemFile);
@@ -165,22 +189,16 @@ int main(int argc, char **argv)
     DownloadManager::configure(options);
     const QString documents = DownloadManager::shared().documentsURL().toLocalFile();
 
-    double ours = 0, theirs = 0;
-    for (int round = 0; round < rounds; ++round) {
-        const double a = ourRound(documents, totalBytes);
-        const double b = curlRound(serverUrl, home.path(), totalBytes);
-        std::printf("round %d: ours %.1f MB/s, curl %.1f MB/s\n", round + 1, a / 1e6, b / 1e6);
-        ours = std::max(ours, a);
-        theirs = std::max(theirs, b);
-    }
+    const Bench::Pairs rounds = Bench::interleave(pairs, [&] { return ourRound(documents, served); },
+                                                  [&] { return curlRound(serverUrl, home.path(), served); });
     DownloadManager::shared().removeAudiobook(bookId);
     server.kill();
     server.waitForFinished();
 
     std::printf("item: 3 tracks, %.1f MB in all\n", double(totalBytes) / 1e6);
-    std::printf("download manager: %.1f MB/s (best of %d)\n", ours / 1e6, rounds);
-    std::printf("curl --parallel:  %.1f MB/s (best of %d)\n", theirs / 1e6, rounds);
-    std::printf("ratio: %.2fx curl\n", ours / theirs);
-    std::printf("peak memory of this process: %.1f MB\n", double(peakMemoryKiB()) * 1024 / 1e6);
+    Bench::report("download manager vs curl --parallel, time", rounds);
+    std::printf("throughput (medians): download manager %.1f MB/s, curl %.1f MB/s\n",
+                double(totalBytes) / rounds.medianOurs() / 1e6, double(totalBytes) / rounds.medianAnchor() / 1e6);
+    std::printf("peak memory of this process: %.1f MB\n", double(Bench::peakResidentBytes()) / 1e6);
     return 0;
 }

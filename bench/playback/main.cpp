@@ -1,7 +1,8 @@
-// bench_playback: how long a streamed start takes to make the position advance, against bare
-// libmpv (null output) opening the same track URL in the same run, plus the session request on
-// its own; and how long a seek into another track takes to play on. Run by hand:
-//   build/bench/bench_playback [rounds]
+// bench_playback: how long a streamed start takes to make the position advance, interleaved with
+// its anchor: bare libmpv (null output) opening the same track URL plus the session request on
+// its own; and how long a seek into another track takes to play on. A start, seek or bare open
+// that fails or times out ends the benchmark with an error. Run by hand:
+//   build/bench/bench_playback [pairs]
 // It works in a temporary home (defaults, store) without the session bus, so that neither the
 // desktop's keyring nor its media controls are touched, and serves generated audio from the
 // tests' fake server on 127.0.0.1.
@@ -12,6 +13,8 @@
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
 #include "Support/TestSupport.h"
+
+#include "BenchPairs.h"
 
 #include <mpv/client.h>
 
@@ -95,12 +98,6 @@ double bareMpv(const QUrl &url)
     return result;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
 QByteArray sessionAnswer(const QString &itemId, int tracks)
 {
     QJsonObject session =
@@ -133,7 +130,7 @@ int main(int argc, char *argv[])
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : Bench::minimumPairs;
 
     std::printf("generating three tracks of %.0f s...\n", trackSeconds);
     std::vector<QString> files;
@@ -168,49 +165,62 @@ int main(int argc, char *argv[])
                                                   3 * trackSeconds, std::nullopt, Audiobook::ReducedSeries{}, false, false);
 
     // Warm up both paths once (libraries, first connection).
-    bareMpv(trackUrl);
+    if (bareMpv(trackUrl) < 0)
+        Bench::fail("bare libmpv did not play the track");
     startPlayback(item);
-    waitUntil([&] { return player.getCurrentTime() > 0.0 && !player.rebuildPending(); });
+    if (waitUntil([&] { return player.getCurrentTime() > 0.0 && !player.rebuildPending(); }) < 0)
+        Bench::fail("the first start did not play");
     player.stopPlayback();
 
-    std::vector<double> mpvTimes, sessionTimes, startTimes, seekTimes;
-    for (int round = 0; round < rounds; ++round) {
-        mpvTimes.push_back(bareMpv(trackUrl));
+    // Milliseconds of a wait, or the end of the benchmark when it timed out.
+    const auto waited = [](double milliseconds, const char *what) {
+        if (milliseconds < 0)
+            Bench::fail(std::string(what) + " timed out");
+        return milliseconds;
+    };
+    std::vector<double> seekTimes, mpvTimes, sessionTimes;
+    const Bench::Pairs starts = Bench::interleave(
+        pairs,
+        [&] {
+            QElapsedTimer start;
+            start.start();
+            startPlayback(item);
+            waited(waitUntil([&] { return player.item() && !player.rebuildPending() && player.getCurrentTime() > 0.0; }),
+                   "startPlayback");
+            const double seconds = double(start.nsecsElapsed()) / 1e9;
 
-        // The second of two requests in a row: over the kept-alive connection, as the start's own
-        // request goes.
-        TestSupport::waitFor(client.startPlaybackSession(itemId, std::nullopt));
-        QElapsedTimer session;
-        session.start();
-        TestSupport::waitFor(client.startPlaybackSession(itemId, std::nullopt));
-        sessionTimes.push_back(double(session.nsecsElapsed()) / 1e6);
-
-        QElapsedTimer start;
-        start.start();
-        startPlayback(item);
-        waitUntil([&] { return player.item() && !player.rebuildPending() && player.getCurrentTime() > 0.0; });
-        startTimes.push_back(double(start.nsecsElapsed()) / 1e6);
-
-        // Into the third track, then until it plays on past the target.
-        const double target = 2 * trackSeconds + 30;
-        QElapsedTimer seek;
-        seek.start();
-        player.seek(target, false);
-        waitUntil([&] { return !player.rebuildPending() && player.getCurrentTime() > target; });
-        seekTimes.push_back(double(seek.nsecsElapsed()) / 1e6);
-        player.stopPlayback();
-        waitUntil([] { return PlaybackReporter::closingsInFlight() == 0; });
-    }
-
-    const double mpvMs = median(mpvTimes), sessionMs = median(sessionTimes), startMs = median(startTimes),
-                 seekMs = median(seekTimes);
-    std::printf("rounds: %d (medians)\n", rounds);
-    std::printf("bare libmpv, ao=null, open to first advance:  %8.1f ms\n", mpvMs);
-    std::printf("session request alone:                       %8.1f ms\n", sessionMs);
-    std::printf("startPlayback to first advance:              %8.1f ms\n", startMs);
+            // Into the third track, then until it plays on past the target.
+            const double target = 2 * trackSeconds + 30;
+            player.seek(target, false);
+            seekTimes.push_back(waited(waitUntil([&] { return !player.rebuildPending() && player.getCurrentTime() > target; }),
+                                       "the seek") / 1e3);
+            player.stopPlayback();
+            waited(waitUntil([] { return PlaybackReporter::closingsInFlight() == 0; }), "closing the session");
+            return seconds;
+        },
+        [&] {
+            const double mpvMs = waited(bareMpv(trackUrl), "bare libmpv");
+            // The second of two requests in a row: over the kept-alive connection, as the start's
+            // own request goes.
+            TestSupport::waitFor(client.startPlaybackSession(itemId, std::nullopt));
+            QElapsedTimer session;
+            session.start();
+            TestSupport::waitFor(client.startPlaybackSession(itemId, std::nullopt));
+            mpvTimes.push_back(mpvMs);
+            sessionTimes.push_back(double(session.nsecsElapsed()) / 1e6);
+            return (mpvTimes.back() + sessionTimes.back()) / 1e3;
+        });
+    Bench::report("startPlayback to first advance vs bare libmpv open + session request", starts);
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double mpvMs = median(mpvTimes), sessionMs = median(sessionTimes), startMs = starts.medianOurs() * 1e3;
+    std::printf("  medians: bare libmpv %.1f ms, session request %.1f ms\n", mpvMs, sessionMs);
     std::printf("  target 1.3 x mpv + session = %.1f ms: %s (%.2f x mpv + session)\n", 1.3 * mpvMs + sessionMs,
                 startMs <= 1.3 * mpvMs + sessionMs ? "met" : "missed", (startMs - sessionMs) / mpvMs);
-    std::printf("seek into another track to playing on:       %8.1f ms\n", seekMs);
+    std::printf("seek into another track to playing on: median %.1f ms (%zu seeks)\n", median(seekTimes) * 1e3,
+                seekTimes.size());
     AudioPlayer::shared().prepareForQuit(std::chrono::milliseconds(500));
     return 0;
 }

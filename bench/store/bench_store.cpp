@@ -1,10 +1,13 @@
 // Reading downloaded items from the store: 1,000 audiobooks with 20 tracks and 30 chapters each.
-// Prints, from one run, the time to list them as model items and to fetch one item's tracks and
-// chapters for playback, beside the same rows read by a bare sqlite3 prepared statement.
-//   bench_store [repetitions]
+// Lists them as model items and fetches one item's tracks and chapters for playback, interleaved
+// with the same rows read by a bare sqlite3 prepared statement, and reports the min and median
+// ratios of the pairs.
+//   bench_store [pairs]
 // The store is made in a temporary data folder and removed afterwards.
 #include "Offline/OfflineManager.h"
 #include "Offline/PersistenceManager.h"
+
+#include "BenchPairs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -50,29 +53,13 @@ void fill(OfflineManager &manager)
     (void)manager;
 }
 
-struct Timing {
-    double median; // microseconds
-    double best;
-};
-
-// Median and best of the repetitions. `release` runs after each timed run, untimed: freeing what a
-// run returned is not part of reading it.
-Timing measure(int repetitions, const std::function<void()> &run, const std::function<void()> &release = {})
+// Seconds of one run of `run`.
+double timed(const std::function<void()> &run)
 {
-    run(); // warm the caches and prepared statements
-    if (release)
-        release();
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(double(timer.nsecsElapsed()) / 1000.0);
-        if (release)
-            release();
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // Text in the store's own encoding, without a conversion by SQLite.
@@ -167,7 +154,7 @@ int main(int argc, char *argv[])
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bench-store"));
-    const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
+    const int pairs = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
 
     auto &manager = OfflineManager::shared();
     QElapsedTimer fillTimer;
@@ -177,63 +164,71 @@ int main(int argc, char *argv[])
                 audiobookCount, tracksPerItem, chaptersPerItem, double(fillTimer.nsecsElapsed()) / 1e6);
 
     const QString oneId = QStringLiteral("5d72aca2-9b33-4951-95c6-%1").arg(500, 12, 10, QLatin1Char('0'));
+    BareReader bare(PersistenceManager::defaultStorePath());
+    const QByteArray oneIdUtf8 = oneId.toUtf8();
     qint64 sink = 0;
     QList<AudiobookPtr> books;
     QList<PlayableItem::AudioTrack> tracks;
     QList<PlayableItem::Chapter> chapters;
-    const Timing list = measure(
-        repetitions, [&] { books = manager.getAudiobooks(); },
+    // Warm the caches and prepared statements of both sides.
+    books = manager.getAudiobooks();
+    sink += bare.listAudiobooks() + bare.itemTracksAndChapters(oneIdUtf8);
+
+    // What a run returned is released untimed: freeing it is not part of reading it.
+    const Bench::Pairs list = Bench::interleave(
+        pairs, [&] { return timed([&] { books = manager.getAudiobooks(); }); },
+        [&] { return timed([&] { sink += bare.listAudiobooks(); }); },
         [&] {
             sink += books.size();
             books.clear();
         });
-    const Timing item = measure(
-        repetitions,
+    if (sink == 0)
+        Bench::fail("the store listed no audiobooks");
+    const Bench::Pairs item = Bench::interleave(
+        pairs,
         [&] {
-            tracks = manager.getAudioTracks(oneId);
-            chapters = manager.getChapters(oneId);
+            return timed([&] {
+                tracks = manager.getAudioTracks(oneId);
+                chapters = manager.getChapters(oneId);
+            });
         },
+        [&] { return timed([&] { sink += bare.itemTracksAndChapters(oneIdUtf8); }); },
         [&] {
+            if (!tracks.isEmpty() && tracks.size() != tracksPerItem)
+                Bench::fail("the item's tracks went missing");
             sink += tracks.size() + chapters.size();
             tracks.clear();
             chapters.clear();
         });
+    Bench::report("list 1,000 audiobooks as items vs bare sqlite3", list, 1e6);
+    Bench::report("one item's tracks+chapters vs bare sqlite3", item, 1e6);
 
     // Where the time goes: the same rows through Qt SQL, every value taken, no model items made.
-    const Timing qtRows = measure(repetitions, [&] {
-        OfflineManager::context().readRows<OfflineAudiobook>({}, [&](const QSqlQuery &row, int base) {
-            for (int c = 0; c < 14; ++c) {
-                const QVariant value = row.value(base + c);
-                sink += value.isNull();
-            }
-        });
-    });
-
-    BareReader bare(PersistenceManager::defaultStorePath());
-    const QByteArray oneIdUtf8 = oneId.toUtf8();
-    const Timing bareList = measure(repetitions, [&] { sink += bare.listAudiobooks(); });
-    QList<QString> keptTexts;
-    const Timing bareKept = measure(
-        repetitions,
+    const Bench::Pairs qtRows = Bench::interleave(
+        pairs,
         [&] {
-            keptTexts.reserve(audiobookCount * 9);
-            sink += bare.listAudiobooks(&keptTexts);
+            return timed([&] {
+                OfflineManager::context().readRows<OfflineAudiobook>({}, [&](const QSqlQuery &row, int base) {
+                    for (int c = 0; c < 14; ++c)
+                        sink += row.value(base + c).isNull();
+                });
+            });
         },
-        [&] { keptTexts = QList<QString>(); });
-    const Timing bareItem = measure(repetitions, [&] { sink += bare.itemTracksAndChapters(oneIdUtf8); });
-
-    auto row = [](const char *what, Timing store, Timing bare) {
-        std::printf("%-28s %8.0f us %8.0f us %6.2fx   %8.0f us %8.0f us %6.2fx\n", what, store.median, bare.median,
-                    store.median / bare.median, store.best, bare.best, store.best / bare.best);
-    };
-    std::printf("%d runs                       median: store     bare    ratio      best: store     bare    ratio\n",
-                repetitions);
-    row("list audiobooks as items", list, bareList);
-    row("one item's tracks+chapters", item, bareItem);
+        [&] { return timed([&] { sink += bare.listAudiobooks(); }); });
+    QList<QString> keptTexts;
+    const Bench::Pairs bareKept = Bench::interleave(
+        pairs,
+        [&] {
+            return timed([&] {
+                keptTexts.reserve(audiobookCount * 9);
+                sink += bare.listAudiobooks(&keptTexts);
+            });
+        },
+        [&] { return timed([&] { sink += bare.listAudiobooks(); }); }, [&] { keptTexts = QList<QString>(); });
     std::printf("for comparison, the audiobook rows read without making items:\n");
-    row("  through Qt SQL", qtRows, bareList);
-    row("  bare, texts kept", bareKept, bareList);
-    const bool met = list.median <= 2 * bareList.median && item.median <= 2 * bareItem.median;
-    std::printf("target (medians within 2x of the bare read): %s\n", met ? "met" : "NOT met");
+    Bench::report("  through Qt SQL vs bare", qtRows, 1e6);
+    Bench::report("  bare with texts kept vs bare", bareKept, 1e6);
+    const bool met = list.medianRatio() <= 2 && item.medianRatio() <= 2;
+    std::printf("target (median ratios within 2x of the bare read): %s\n", met ? "met" : "NOT met");
     return sink == 0 ? 1 : 0;
 }

@@ -6,6 +6,8 @@ import QtQuick.Controls.Basic
 Item {
     id: root
     property bool retryable: false
+    property string title: qsTrId("error.unavailable.title")
+    property string text: qsTrId("error.unavailable.text")
     signal retry()
 
     Column {
@@ -23,7 +25,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: qsTrId("error.unavailable.title")
+            text: root.title
             font: Theme.headline
             color: Theme.text
         }
@@ -31,7 +33,7 @@ Item {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
-            text: qsTrId("error.unavailable.text")
+            text: root.text
             font: Theme.subheadline
             color: Theme.secondaryText
         }

@@ -33,5 +33,6 @@ Button {
     background: Rectangle {
         radius: Theme.cornerRadius
         color: Theme.accent
+        FocusRing { control: control; inset: -3 }
     }
 }

@@ -34,5 +34,6 @@ ItemDelegate {
     }
     background: Rectangle {
         color: control.down ? Theme.separator : "transparent"
+        FocusRing { control: control; inset: 1 }
     }
 }

@@ -1,9 +1,11 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
+import Hearthlark
 
 // A sheet over the window: shown while `presented` is true, with a new instance of `content` each
-// time it opens. Escape or a click beside it dismisses it (dismissed()).
+// time it opens. Escape, the other ways back (BackNavigation) or a click beside it dismiss it
+// (dismissed()).
 Popup {
     id: sheet
     property bool presented: false
@@ -22,7 +24,12 @@ Popup {
 
     onPresentedChanged: presented ? open() : close()
     Component.onCompleted: if (presented) open()
-    onClosed: if (presented) dismissed()
+    onOpened: BackNavigation.layerOpened(sheet)
+    onClosed: {
+        BackNavigation.layerClosed(sheet)
+        if (presented)
+            dismissed()
+    }
 
     background: Rectangle {
         color: Theme.background

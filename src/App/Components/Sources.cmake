@@ -33,3 +33,55 @@ hl_add_icons(
   Components/icons/xmark.svg
   Components/icons/xmark.circle.svg
 )
+
+# The item status overlay, play button, download indicator, swipe actions, progress button, the
+# description with its HTML text, the chrome of full-screen headers, and the item actions behind
+# them with their message toast.
+hl_add_cpp_files(
+  Components/Durations.h
+  Components/HeaderChrome.h Components/HeaderChrome.cpp
+  Components/ItemActions.h Components/ItemActions.cpp
+  Components/RichText.h Components/RichText.cpp
+)
+hl_add_qml_files(
+  Components/StatusOverlay.qml
+  Components/ItemStatusImage.qml
+  Components/DownloadIndicator.qml
+  Components/WaveformSymbol.qml
+  Components/PlayButton.qml
+  Components/SwipeActionsRow.qml
+  Components/FullscreenToolbarModifier.qml
+  Components/FullscreenToolbarButton.qml
+  Components/ToolbarProgressButton.qml
+  Components/CustomBackButton.qml
+  Components/GeometryRectangle.qml
+  Components/HTMLTextView.qml
+  Components/Description.qml
+  Components/Toast.qml
+)
+hl_add_icons(
+  Components/icons/arrow.down.svg
+  Components/icons/arrow.down.circle.fill.svg
+  Components/icons/checkmark.svg
+  Components/icons/chevron.left.svg
+  Components/icons/trash.svg
+)
+
+# Screens: the controllers' base, what a screen shows in place of its content, page stacks and tabs,
+# the way back, the room kept for the mini player bar and the window's width.
+hl_add_cpp_files(
+  Components/BackNavigation.h Components/BackNavigation.cpp
+  Components/ScreenController.h Components/ScreenController.cpp
+)
+hl_add_qml_files(
+  Components/FocusRing.qml
+  Components/EmptyView.qml
+  Components/ScreenStatus.qml
+  Components/PageHeader.qml
+  Components/PageStack.qml
+  Components/LibraryTab.qml
+  Components/LibraryTabView.qml
+)
+hl_add_icons(
+  Components/icons/tray.svg
+)

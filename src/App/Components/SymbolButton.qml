@@ -39,5 +39,7 @@ AbstractButton {
             font.bold: true
         }
     }
-    background: Item {}
+    background: Item {
+        FocusRing { control: root }
+    }
 }

@@ -5,6 +5,10 @@ import Hearthlark
 // The app's look: one palette for the light and one for the dark desktop, and the sizes the
 // screens share. The Basic style draws every control from these colours, so the screens look the
 // same offscreen and under a real display.
+//
+// The window bounds every layout: a width that a phone layout takes from the screen's bounds is
+// read from the window, as the attached `Window.width` of the item that needs it, never from
+// `Screen`.
 QtObject {
     readonly property bool dark: Appearance.dark
 
@@ -18,9 +22,17 @@ QtObject {
     readonly property color separator: dark ? "#36332f" : "#e2ddd6"
     // The secondary hierarchical style, for fills over a base colour.
     readonly property color secondaryFill: dark ? "#99a8a29a" : "#996b6660"
+    // Status colours: downloaded items (purple) and the download action (green).
+    readonly property color purple: dark ? "#bf5af2" : "#af52de"
+    readonly property color green: dark ? "#30d158" : "#34c759"
+    // A thick, nearly opaque material for marks laid over artwork.
+    readonly property color material: dark ? "#e6282624" : "#f0fbfaf8"
 
     readonly property int cornerRadius: 7
     readonly property int padding: 16
+    // The least window size: every control of the full-screen player fits.
+    readonly property int minimumWindowWidth: 360
+    readonly property int minimumWindowHeight: 520
 
     readonly property font headline: Qt.font({ pixelSize: 17, weight: Font.DemiBold })
     readonly property font serifHeadline: Qt.font({ family: "DejaVu Serif", pixelSize: 20, weight: Font.DemiBold })

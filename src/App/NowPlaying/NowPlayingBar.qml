@@ -29,6 +29,15 @@ Item {
     Rectangle {
         id: shape
         objectName: "nowPlayingBarShape"
+        // From the keyboard: Return or Space opens the full-screen player, the menu key the menu.
+        activeFocusOnTab: root.model.hasItem
+        Keys.onReturnPressed: root.model.toggleNowPlayingSheet()
+        Keys.onEnterPressed: root.model.toggleNowPlayingSheet()
+        Keys.onSpacePressed: root.model.toggleNowPlayingSheet()
+        Keys.onMenuPressed: contextMenu.popup(shape, 0, 0)
+        Accessible.role: Accessible.Button
+        Accessible.name: root.model.item.name
+        FocusRing { control: shape; radius: 17 }
         anchors.fill: parent
         anchors.leftMargin: 15
         anchors.rightMargin: 15
@@ -151,10 +160,13 @@ Item {
         height: parent ? parent.height : 0
         padding: 0
         modal: true
+        focus: true
         closePolicy: Popup.CloseOnEscape
         readonly property bool wanted: root.model.nowPlayingSheetPresented && root.model.hasItem
         onWantedChanged: wanted ? open() : close()
+        onOpened: BackNavigation.layerOpened(sheetPopup)
         onClosed: {
+            BackNavigation.layerClosed(sheetPopup)
             if (root.model.nowPlayingSheetPresented)
                 root.model.nowPlayingSheetPresented = false
         }

@@ -35,79 +35,101 @@ Item {
         }
     }
 
-    ColumnLayout {
+    // A window too short for everything scrolls the player, so that no control drops out of it.
+    Flickable {
+        id: scroller
+        objectName: "sheetScroller"
         anchors.fill: parent
-        anchors.leftMargin: 30
-        anchors.rightMargin: 30
-        spacing: 8
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight)
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
 
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 30
-            Rectangle {
-                id: grabber
-                objectName: "sheetGrabber"
-                anchors.top: parent.top
-                anchors.topMargin: 10
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 50
-                height: 7
-                radius: 3.5
-                color: Theme.secondaryText
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -10
-                    onClicked: root.dismissRequested()
+        ColumnLayout {
+            id: column
+            x: 30
+            width: scroller.width - 60
+            height: scroller.contentHeight
+            spacing: 8
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 30
+                Rectangle {
+                    id: grabber
+                    objectName: "sheetGrabber"
+                    anchors.top: parent.top
+                    anchors.topMargin: 10
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 50
+                    height: 7
+                    radius: 3.5
+                    color: Theme.secondaryText
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -10
+                        onClicked: root.dismissRequested()
+                    }
                 }
             }
-        }
 
-        ItemImage {
-            id: cover
-            objectName: "sheetCover"
-            Layout.alignment: Qt.AlignHCenter
-            readonly property real side: Math.min(root.width - 60, root.height * 0.42)
-            Layout.preferredWidth: side
-            Layout.preferredHeight: side
-            width: side
-            image: root.item ? root.item.image : undefined
-            scale: root.playing ? 1.0 : 0.8
-            Behavior on scale { SpringAnimation { spring: 6; damping: 0.5; epsilon: 0.005 } }
-        }
+            ItemImage {
+                id: cover
+                objectName: "sheetCover"
+                Layout.alignment: Qt.AlignHCenter
+                // As large as the window leaves beside the other rows, never larger than 42 % of
+                // its height, never smaller than 120.
+                readonly property real others: 30 + titleBlock.implicitHeight + controls.implicitHeight
+                                               + bottomButtons.Layout.preferredHeight + bottomButtons.Layout.topMargin
+                                               + bottomButtons.Layout.bottomMargin + 5 * column.spacing
+                readonly property real side: Math.floor(Math.max(120, Math.min(root.width - 60, root.height * 0.42,
+                                                                               root.height - others)))
+                Layout.preferredWidth: side
+                Layout.preferredHeight: side
+                width: side
+                image: root.item ? root.item.image : undefined
+                scale: root.playing ? 1.0 : 0.8
+                Behavior on scale { SpringAnimation { spring: 6; damping: 0.5; epsilon: 0.005 } }
+            }
 
-        Item { Layout.fillWidth: true; Layout.fillHeight: true }
+            Item { Layout.fillWidth: true; Layout.fillHeight: true }
 
-        NowPlayingTitle {
-            Layout.fillWidth: true
-            item: root.item
-            captionLine: root.captionLine
-        }
+            NowPlayingTitle {
+                id: titleBlock
+                Layout.fillWidth: true
+                item: root.item
+                captionLine: root.captionLine
+            }
 
-        NowPlayingControls {
-            Layout.fillWidth: true
-            playing: root.playing
-        }
+            NowPlayingControls {
+                id: controls
+                Layout.fillWidth: true
+                playing: root.playing
+            }
 
-        // The bottom row: speed, sleep timer, chapters. The desktop has no audio-route picker.
-        RowLayout {
-            objectName: "sheetBottomButtons"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 45
-            Layout.leftMargin: 15
-            Layout.rightMargin: 15
-            Layout.topMargin: 20
-            Layout.bottomMargin: 45
-            PlaybackSpeedSelector {}
-            Item { Layout.fillWidth: true }
-            SleepTimerButton {}
-            Item { Layout.fillWidth: true }
-            SymbolButton {
-                objectName: "chaptersButton"
-                symbolName: "list.dash"
-                symbolSize: 22
-                color: Theme.secondaryText
-                onClicked: root.showChaptersSheet = !root.showChaptersSheet
+            // The bottom row: speed, sleep timer, chapters. The desktop has no audio-route picker.
+            RowLayout {
+                id: bottomButtons
+                objectName: "sheetBottomButtons"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 45
+                Layout.leftMargin: 15
+                Layout.rightMargin: 15
+                Layout.topMargin: 20
+                Layout.bottomMargin: 45
+                PlaybackSpeedSelector {}
+                Item { Layout.fillWidth: true }
+                SleepTimerButton {}
+                Item { Layout.fillWidth: true }
+                SymbolButton {
+                    objectName: "chaptersButton"
+                    symbolName: "list.dash"
+                    symbolSize: 22
+                    color: Theme.secondaryText
+                    onClicked: root.showChaptersSheet = !root.showChaptersSheet
+                }
             }
         }
     }
@@ -122,10 +144,13 @@ Item {
         y: parent ? parent.height - height : 0
         padding: 0
         modal: true
+        focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         readonly property bool wanted: root.showChaptersSheet
         onWantedChanged: wanted ? open() : close()
+        onOpened: BackNavigation.layerOpened(chapterPopup)
         onClosed: {
+            BackNavigation.layerClosed(chapterPopup)
             if (root.showChaptersSheet)
                 root.showChaptersSheet = false
         }

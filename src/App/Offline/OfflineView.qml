@@ -17,18 +17,10 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        ToolBar {
+        PageHeader {
+            objectName: "offlineHeader"
             Layout.fillWidth: true
-            background: Rectangle { color: Theme.background }
-            Text {
-                anchors.fill: parent
-                anchors.leftMargin: Theme.padding
-                verticalAlignment: Text.AlignVCenter
-                text: qsTrId("title.offline")
-                textFormat: Text.PlainText
-                font: Theme.headline
-                color: Theme.text
-            }
+            title: qsTrId("title.offline")
         }
 
         Flickable {
@@ -38,6 +30,8 @@ Item {
             Layout.fillHeight: true
             contentWidth: width
             contentHeight: sections.implicitHeight + 2 * Theme.padding
+            // Room for the mini player bar under the last row.
+            bottomMargin: safeArea.bottomPadding
             clip: true
             // Pull to refresh: the load starts as the list is let go.
             onDragEnded: if (contentY < -70) root.model.load()
@@ -50,10 +44,26 @@ Item {
                 spacing: 22
 
                 ListSection {
+                    id: audiobooksSection
                     objectName: "audiobooksSection"
                     Layout.fillWidth: true
-                    visible: root.model.audiobooks.length > 0
+                    readonly property bool nothingDownloaded: root.model.audiobooks.length === 0
+                                                              && root.model.podcastSections.length === 0
+                    // With nothing downloaded at all, it says so.
+                    visible: root.model.audiobooks.length > 0 || nothingDownloaded
                     header: qsTrId("downloads.audiobooks")
+                    Text {
+                        objectName: "downloadsEmpty"
+                        visible: audiobooksSection.nothingDownloaded
+                        Layout.fillWidth: true
+                        Layout.margins: Theme.padding
+                        text: qsTrId("downloads.empty")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: Theme.caption.pixelSize
+                        font.capitalization: Font.SmallCaps
+                        color: Theme.secondaryText
+                    }
                     Repeater {
                         model: root.model.audiobooks
                         DeleteSwipeRow {
@@ -120,6 +130,8 @@ Item {
             }
         }
     }
+
+    NowPlayingBarSafeAreaModel { id: safeArea }
 
     // The mini player bar while the player holds an item; it opens the full-screen player.
     NowPlayingBar {

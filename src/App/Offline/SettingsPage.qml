@@ -11,6 +11,10 @@ Item {
     property AppSettings settings: AppSettings {}
     signal back()
 
+    function secondsText(seconds) {
+        return seconds + " " + qsTrId("seconds.short")
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -82,11 +86,32 @@ Item {
                                 color: Theme.text
                             }
                             ComboBox {
+                                id: choice
                                 objectName: modelData.key
                                 model: root.settings.skipIntervalChoices
-                                displayText: currentValue + " " + qsTrId("seconds.short")
+                                displayText: root.secondsText(currentValue)
                                 currentIndex: model.indexOf(root.settings[modelData.key])
                                 onActivated: index => root.settings[modelData.key] = model[index]
+                                // Every choice with its unit; the stored one in bold and marked.
+                                delegate: ItemDelegate {
+                                    id: choiceRow
+                                    required property int index
+                                    required property var modelData
+                                    width: ListView.view ? ListView.view.width : implicitWidth
+                                    text: root.secondsText(modelData)
+                                    font.pixelSize: Theme.body.pixelSize
+                                    font.weight: choice.currentIndex === index ? Font.DemiBold : Font.Normal
+                                    highlighted: choice.highlightedIndex === index
+                                    contentItem: Text {
+                                        text: choiceRow.text
+                                        font: choiceRow.font
+                                        color: choiceRow.highlighted ? Theme.textOnAccent : Theme.text
+                                        verticalAlignment: Text.AlignVCenter
+                                    }
+                                    background: Rectangle {
+                                        color: choiceRow.highlighted ? Theme.accent : Theme.surface
+                                    }
+                                }
                             }
                         }
                     }

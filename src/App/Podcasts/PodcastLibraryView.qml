@@ -1,7 +1,9 @@
 import QtQuick
 import Hearthlark
 
-// The root screen of a podcast library. Reads the environment from the library root.
+// The root screen of a podcast library: the home, latest episodes, library and search tabs, each
+// with its own page stack and mini player bar; the library menu is on the home tab. The tabs stand
+// in for their screens until those are built. Reads the environment from the library root.
 Item {
     id: root
     objectName: "podcastLibraryView"
@@ -9,11 +11,52 @@ Item {
     property string libraryName
     property var libraries: []
 
-    LibraryPlaceholder {
+    LibraryTabView {
         anchors.fill: parent
-        libraryId: root.libraryId
-        libraryName: root.libraryName
-        libraries: root.libraries
-        symbol: "waveform"
+        LibraryTab {
+            objectName: "homeTab"
+            title: qsTrId("tab.home")
+            symbol: "waveform"
+            page: LibraryPlaceholder {
+                title: qsTrId("tab.home")
+                libraryName: root.libraryName
+                libraries: root.libraries
+                symbol: "waveform"
+                showsLibrarySelector: true
+            }
+        }
+        LibraryTab {
+            objectName: "latestTab"
+            title: qsTrId("tab.latest")
+            symbol: "clock"
+            page: LibraryPlaceholder {
+                title: qsTrId("tab.latest")
+                libraryName: root.libraryName
+                libraries: root.libraries
+                symbol: "waveform"
+            }
+        }
+        LibraryTab {
+            objectName: "libraryTab"
+            title: qsTrId("tab.library")
+            symbol: "tray.full"
+            page: LibraryPlaceholder {
+                title: qsTrId("tab.library")
+                libraryName: root.libraryName
+                libraries: root.libraries
+                symbol: "waveform"
+            }
+        }
+        LibraryTab {
+            objectName: "searchTab"
+            title: qsTrId("tab.search")
+            symbol: "magnifyingglass"
+            page: LibraryPlaceholder {
+                title: qsTrId("tab.search")
+                libraryName: root.libraryName
+                libraries: root.libraries
+                symbol: "waveform"
+            }
+        }
     }
 }

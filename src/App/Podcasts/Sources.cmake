@@ -7,3 +7,7 @@ hl_add_qml_files(
   Podcasts/PodcastLibraryView.qml
   Podcasts/EpisodeRow.qml
 )
+hl_add_icons(
+  Podcasts/icons/clock.svg
+  Podcasts/icons/tray.full.svg
+)

@@ -3,35 +3,26 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Hearthlark
 
-// What an audiobook or a podcast library screen shows until its own screens are built: a top bar
-// with the library menu and the library's name.
+// What a tab of an audiobook or a podcast library shows until its own screens are built: a top
+// bar with the tab's title (and on the home tab the library menu) over the library's name.
 Item {
     id: root
-    property string libraryId
+    property string title
     property string libraryName
     property var libraries: []
     property string symbol
+    property bool showsLibrarySelector: false
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        ToolBar {
+        PageHeader {
             Layout.fillWidth: true
-            background: Rectangle { color: Theme.background }
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: Theme.padding
-                Text {
-                    Layout.fillWidth: true
-                    text: root.libraryName
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: Theme.headline
-                    color: Theme.text
-                }
-                LibrarySelectorModifier {
-                    libraries: root.libraries
-                }
+            page: root
+            title: root.title
+            LibrarySelectorModifier {
+                visible: root.showsLibrarySelector
+                libraries: root.libraries
             }
         }
         Item {

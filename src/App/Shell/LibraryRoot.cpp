@@ -2,7 +2,6 @@
 
 #include "Base/Client/AudiobookshelfClient.h"
 
-#include <QMetaEnum>
 #include <QVariantMap>
 
 namespace App {
@@ -12,23 +11,11 @@ LibraryRoot::LibraryRoot(QObject *parent)
 {
 }
 
-LibraryRoot::LibraryRoot(LoadLibraries load, QObject *parent) : QObject(parent), m_load(std::move(load))
+LibraryRoot::LibraryRoot(Fetch load, QObject *parent) : ScreenLoad(parent), m_load(std::move(load))
 {
     Platform::NotificationCenter::defaultCenter().addObserver(
         Library::libraryChangedNotification(), std::nullopt, this,
         [this](const Platform::Notification &notification) { onLibraryChanged(notification); });
-}
-
-LibraryRoot::State LibraryRoot::state() const
-{
-    if (m_loading || !m_libraries)
-        return State::loading;
-    return m_activeLibrary ? State::ready : State::failed;
-}
-
-QString LibraryRoot::stateName() const
-{
-    return QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(static_cast<int>(state())));
 }
 
 QString LibraryRoot::libraryId() const
@@ -86,28 +73,8 @@ std::optional<Library> LibraryRoot::chooseActiveLibrary(const QList<Library> &li
     return libraries.first();
 }
 
-void LibraryRoot::load()
+bool LibraryRoot::apply(QList<Library> &&loaded)
 {
-    if (m_loading)
-        return;
-    m_loading = true;
-    Q_EMIT stateChanged();
-    runLoad(++m_generation);
-}
-
-QCoro::Task<void> LibraryRoot::runLoad(quint64 generation)
-{
-    QPointer<LibraryRoot> self(this);
-    QList<Library> loaded;
-    try {
-        loaded = co_await m_load();
-    } catch (...) {
-        loaded.clear();
-    }
-    if (!self || generation != m_generation)
-        co_return;
-
-    m_loading = false;
     m_libraries = offeredLibraries(loaded);
     m_activeLibrary.reset();
     if (m_available)
@@ -119,7 +86,7 @@ QCoro::Task<void> LibraryRoot::runLoad(quint64 generation)
     }
     Q_EMIT librariesChanged();
     Q_EMIT activeLibraryChanged();
-    Q_EMIT stateChanged();
+    return m_activeLibrary.has_value();
 }
 
 void LibraryRoot::setActiveLibrary(const Library &library)
@@ -133,7 +100,7 @@ void LibraryRoot::setActiveLibrary(const Library &library)
 
 void LibraryRoot::onLibraryChanged(const Platform::Notification &notification)
 {
-    if (state() != State::ready)
+    if (loadState() != LoadState::Ready)
         return;
     const auto entry = notification.userInfo.constFind(QStringLiteral("libraryId"));
     if (entry == notification.userInfo.constEnd() || entry->typeId() != QMetaType::QString)

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "App/Components/ScreenController.h"
 #include "Base/Model/Library.h"
 #include "Platform/NotificationCenter.h"
 
-#include <QCoro/QCoroTask>
-#include <QObject>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
 #include <optional>
 
 namespace App {
@@ -21,13 +19,11 @@ namespace App {
 //
 // Only libraries of a known media type are offered: one the app cannot show is never chosen,
 // listed in the menu or remembered, so no start ends on a screen without a way out. A failed load
-// shows the error placeholder with a retry.
-class LibraryRoot : public QObject {
+// shows the error placeholder with a retry; a server without a library the app can show, the empty
+// state with a retry.
+class LibraryRoot : public ScreenLoad<QList<Library>> {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(State state READ state NOTIFY stateChanged)
-    // "loading", "ready" or "failed".
-    Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
     // The environment value: the active library's id, empty while there is none.
     Q_PROPERTY(QString libraryId READ libraryId NOTIFY activeLibraryChanged)
     Q_PROPERTY(QString libraryName READ libraryName NOTIFY activeLibraryChanged)
@@ -39,17 +35,10 @@ class LibraryRoot : public QObject {
     Q_PROPERTY(AvailableLibraries *availableLibraries READ availableLibraries NOTIFY librariesChanged)
 
 public:
-    enum class State { loading, ready, failed };
-    Q_ENUM(State)
-
-    using LoadLibraries = std::function<QCoro::Task<QList<Library>>()>;
-
     // Loads from the shared API client.
     explicit LibraryRoot(QObject *parent = nullptr);
-    explicit LibraryRoot(LoadLibraries load, QObject *parent = nullptr);
+    explicit LibraryRoot(Fetch load, QObject *parent = nullptr);
 
-    [[nodiscard]] State state() const;
-    [[nodiscard]] QString stateName() const;
     [[nodiscard]] const std::optional<QList<Library>> &libraries() const { return m_libraries; }
     [[nodiscard]] const std::optional<Library> &activeLibrary() const { return m_activeLibrary; }
     [[nodiscard]] QString libraryId() const;
@@ -58,30 +47,27 @@ public:
     [[nodiscard]] QVariantList libraryEntries() const;
     [[nodiscard]] AvailableLibraries *availableLibraries() const { return m_available; }
 
-    // The load task of the loading placeholder; from the failed state it is the retry.
-    Q_INVOKABLE void load();
-
     // The libraries of `all` that can be shown, in order.
     [[nodiscard]] static QList<Library> offeredLibraries(const QList<Library> &all);
     // The last active library when it is in the list, else the first; none for an empty list.
     [[nodiscard]] static std::optional<Library> chooseActiveLibrary(const QList<Library> &libraries);
 
 Q_SIGNALS:
-    void stateChanged();
     void activeLibraryChanged();
     void librariesChanged();
 
+protected:
+    [[nodiscard]] Fetch fetch() override { return m_load; }
+    bool apply(QList<Library> &&loaded) override;
+
 private:
-    QCoro::Task<void> runLoad(quint64 generation);
     void setActiveLibrary(const Library &library);
     void onLibraryChanged(const Platform::Notification &notification);
 
-    LoadLibraries m_load;
+    Fetch m_load;
     std::optional<QList<Library>> m_libraries;
     std::optional<Library> m_activeLibrary;
     QPointer<AvailableLibraries> m_available;
-    quint64 m_generation = 0;
-    bool m_loading = false;
 };
 
 } // namespace App

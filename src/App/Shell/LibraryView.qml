@@ -1,41 +1,30 @@
 import QtQuick
 import Hearthlark
 
-// The library step: the loading placeholder while the libraries load, then the audiobook or the
-// podcast library screen of the active library, or the error placeholder with a retry.
+// The library step: the loading view while the libraries load, then the audiobook or the podcast
+// library screen of the active library; the error view (and the empty state for a server without
+// a library the app can show), each with a retry.
 Item {
     id: root
     objectName: "libraryView"
     property LibraryRoot model: LibraryRoot {}
 
-    Component.onCompleted: model.load()
-
     Loader {
         id: content
         objectName: "libraryContent"
         anchors.fill: parent
-        // Room for the mini player bar.
-        anchors.bottomMargin: nowPlayingBar.height
-        sourceComponent: {
-            switch (root.model.stateName) {
-            case "loading": return loading
-            case "failed": return failed
-            default: return root.model.mediaType === "podcasts" ? podcasts : audiobooks
-            }
-        }
+        active: status.showsContent
+        sourceComponent: root.model.mediaType === "podcasts" ? podcasts : audiobooks
     }
 
-    Component {
-        id: loading
-        LoadingView {}
+    ScreenStatus {
+        id: status
+        anchors.fill: parent
+        controller: root.model
+        emptyText: qsTrId("libraries.empty")
+        emptySymbol: "book"
     }
-    Component {
-        id: failed
-        ErrorView {
-            retryable: true
-            onRetry: root.model.load()
-        }
-    }
+
     // The library screens read the environment: the active library's id and the libraries.
     Component {
         id: audiobooks
@@ -52,13 +41,5 @@ Item {
             libraryName: root.model.libraryName
             libraries: root.model.libraryEntries
         }
-    }
-
-    // The mini player bar while the player holds an item; it opens the full-screen player.
-    NowPlayingBar {
-        id: nowPlayingBar
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
     }
 }

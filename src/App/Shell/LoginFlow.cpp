@@ -107,8 +107,17 @@ void LoginFlow::next()
     }
 }
 
+void LoginFlow::back()
+{
+    if (m_loginFlowState != LoginFlowState::credentials)
+        return;
+    setLoginError(std::nullopt);
+    setLoginFlowState(LoginFlowState::server);
+}
+
 void LoginFlow::tryServer()
 {
+    setServer(m_server.trimmed());
     setLoginFlowState(LoginFlowState::serverLoading);
     try {
         // Takes only http and https addresses with a host, as typed; stores it on success.

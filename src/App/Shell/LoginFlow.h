@@ -57,8 +57,12 @@ public:
 
     // The welcome screen's button.
     Q_INVOKABLE void toggleLoginSheet();
-    // The form's button and the return key of its fields.
+    // The form's button and the return key of its fields. White space around the server address
+    // (a pasted one) is dropped first.
     Q_INVOKABLE void next();
+    // From the credentials step back to the server step, to try another address; the user name
+    // and password stay.
+    Q_INVOKABLE void back();
 
 Q_SIGNALS:
     void signedIn();

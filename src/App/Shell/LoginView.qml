@@ -10,6 +10,11 @@ Item {
     signal signedIn()
     property LoginFlow model: LoginFlow {}
 
+    function focusForm() {
+        if (sheet.opened && form.visible && form.item)
+            form.item.focusFirstField()
+    }
+
     Connections {
         target: root.model
         function onSignedIn() { root.signedIn() }
@@ -66,7 +71,14 @@ Item {
         padding: 0
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         visible: root.model.loginSheetPresented
-        onClosed: root.model.loginSheetPresented = false
+        onOpened: {
+            BackNavigation.layerOpened(sheet)
+            root.focusForm()
+        }
+        onClosed: {
+            BackNavigation.layerClosed(sheet)
+            root.model.loginSheetPresented = false
+        }
         background: Rectangle {
             color: Theme.background
             radius: 12
@@ -81,9 +93,12 @@ Item {
                 visible: root.model.loading
             }
             Loader {
+                id: form
                 anchors.fill: parent
                 sourceComponent: formContent
                 visible: !root.model.loading
+                // Each step starts in its first field, also after a failed try.
+                onVisibleChanged: if (visible) Qt.callLater(root.focusForm)
             }
         }
     }
@@ -118,9 +133,40 @@ Item {
             spacing: 8
             readonly property bool credentials: root.model.loginFlowStateName === "credentials"
 
+            onCredentialsChanged: Qt.callLater(root.focusForm)
+
+            function focusFirstField() {
+                (credentials ? usernameField : serverField).forceActiveFocus()
+            }
+
+            // Back to the server step, for another address.
+            ToolButton {
+                id: backButton
+                objectName: "loginBackButton"
+                visible: form.credentials
+                Layout.topMargin: 8
+                Layout.leftMargin: 4
+                text: qsTrId("navigation.back")
+                contentItem: Row {
+                    spacing: 2
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        symbolName: "chevron.left"
+                        color: Theme.accent
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: backButton.text
+                        font: Theme.body
+                        color: Theme.accent
+                    }
+                }
+                background: FocusRing { control: backButton; inset: 0 }
+                onClicked: root.model.back()
+            }
             Text {
                 Layout.fillWidth: true
-                Layout.topMargin: 24
+                Layout.topMargin: form.credentials ? 0 : 24
                 Layout.leftMargin: Theme.padding
                 text: qsTrId("login.title")
                 font.pixelSize: Theme.caption.pixelSize
@@ -140,6 +186,7 @@ Item {
                     anchors.margins: 8
                     spacing: 6
                     FormField {
+                        id: serverField
                         objectName: "serverField"
                         visible: !form.credentials
                         Layout.fillWidth: true
@@ -150,6 +197,7 @@ Item {
                         onAccepted: root.model.next()
                     }
                     FormField {
+                        id: usernameField
                         objectName: "usernameField"
                         visible: form.credentials
                         Layout.fillWidth: true
@@ -182,7 +230,7 @@ Item {
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter
                         }
-                        background: Item {}
+                        background: FocusRing { control: nextButton; inset: 0 }
                         onClicked: root.model.next()
                     }
                 }

@@ -6,6 +6,8 @@ ApplicationWindow {
     id: window
     width: 420
     height: 760
+    minimumWidth: Theme.minimumWindowWidth
+    minimumHeight: Theme.minimumWindowHeight
     visible: true
     title: "Hearthlark"
     color: Theme.background
@@ -33,5 +35,11 @@ ApplicationWindow {
         id: rootView
         objectName: "rootView"
         anchors.fill: parent
+    }
+
+    // What the item actions announce, over every screen and above the mini player.
+    Toast {
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96
     }
 }

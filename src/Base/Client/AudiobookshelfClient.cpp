@@ -343,5 +343,5 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));
         throw code == 404 ? AudiobookshelfClientError::notFound : AudiobookshelfClientError::invalidResponse;
     }
-    co_return RawAnswer{readsBody ? reply->readAll() : QByteArray(), printableUrl};
+    co_return RawAnswer{readsBody ? ServerRecords::readPadded(*reply) : QByteArray(), printableUrl};
 }

@@ -4,6 +4,7 @@
 #include "Base/Model/Library.h"
 #include "Base/Records/Conversion.h"
 #include "Base/Records/Decoding.h"
+#include "Base/Records/Listings.h"
 #include "Base/Records/ServerRecords.h"
 
 #include <QByteArray>
@@ -13,12 +14,18 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class QNetworkAccessManager;
@@ -223,12 +230,8 @@ public:
     };
     QCoro::Task<ItemDetail> getItem(QString itemId, std::optional<QString> episodeId);
 
-    struct SearchResult {
-        QList<AudiobookPtr> audiobooks;
-        QList<PodcastPtr> podcasts;
-        QList<AuthorPtr> authors;
-        QList<SeriesPtr> series;
-    };
+    // audiobooks, podcasts, authors, series
+    using SearchResult = ServerRecords::SearchHits;
     QCoro::Task<SearchResult> search(QString query, QString libraryId);
 
     // ---- Podcasts and episodes
@@ -282,6 +285,14 @@ private:
     template <typename Response>
     QCoro::Task<std::pair<Response, QString>> requestWithUrl(ClientRequest<Response> request);
 
+    // For the answers that grow with the library (lists, search, home rows): sends the request
+    // and runs `decode(body)` on a thread of the global pool, which decodes the answer into
+    // finished model objects; resumes on this thread with them. A DecodingError it throws is
+    // reported as an undecodable answer.
+    template <typename Response, typename Decode>
+    auto requestOnWorker(ClientRequest<Response> request, Decode decode)
+        -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>;
+
     Services m_services;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<QUrl> m_serverUrl;
@@ -306,6 +317,42 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
         } catch (const ServerRecords::DecodingError &error) {
             failDecoding(answer.printableUrl, error);
         }
+    }
+}
+
+// Starts `decode(bytes)` on a thread of the global pool; the future holds what it returned, or
+// what it threw. (A plain function: GCC 12 mishandles a lambda's init-captures inside a
+// coroutine, freeing what was moved into it twice.)
+template <typename Decode>
+auto decodeOnWorkerThread(Decode decode, QByteArray bytes) -> QFuture<std::invoke_result_t<Decode &, QByteArray>>
+{
+    using Result = std::invoke_result_t<Decode &, QByteArray>;
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, decode = std::move(decode), bytes = std::move(bytes)]() mutable {
+        try {
+            promise->addResult(decode(std::move(bytes)));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    return future;
+}
+
+template <typename Response, typename Decode>
+auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Decode decode)
+    -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>
+{
+    RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
+                                     std::move(request.query), true);
+    auto decoded = decodeOnWorkerThread(std::move(decode), std::move(answer.body));
+    try {
+        // The awaiting resumes on this thread.
+        co_return co_await decoded;
+    } catch (const ServerRecords::DecodingError &error) {
+        failDecoding(answer.printableUrl, error);
     }
 }
 

@@ -76,53 +76,22 @@ QCoro::Task<AudiobookshelfClient::SearchResult> AudiobookshelfClient::search(QSt
     ClientRequest<SearchResponse> get{libraryPath(libraryId, u"search"_s)};
     get.query = QList<std::pair<QString, QString>>{{u"q"_s, query}};
     const auto context = imageContext();
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
-        SearchResult result;
-        if (answer.book) {
-            result.audiobooks = convertAllAt<AudiobookPtr>(
-                u"book"_s, *answer.book, [&context](const SearchResponse::SearchLibraryItem &hit) {
-                    return convertAt(u"libraryItem"_s, [&] {
-                        return ServerRecords::audiobookFromAudiobookshelfItem(hit.libraryItem, context);
-                    });
-                });
-        }
-        if (answer.podcast) {
-            result.podcasts = convertAllAt<PodcastPtr>(
-                u"podcast"_s, *answer.podcast, [&context](const SearchResponse::SearchLibraryItem &hit) {
-                    return convertAt(u"libraryItem"_s, [&] {
-                        return ServerRecords::podcastFromAudiobookshelfItem(hit.libraryItem, context);
-                    });
-                });
-        }
-        if (answer.authors) {
-            result.authors = convertAllAt<AuthorPtr>(u"authors"_s, *answer.authors,
-                                                     [&context](const AudiobookshelfItem &author) {
-                                                         return ServerRecords::authorFromAudiobookshelfItem(author, context);
-                                                     });
-        }
-        if (answer.series) {
-            result.series = convertAllAt<SeriesPtr>(u"series"_s, *answer.series,
-                                                    [&context](const SearchResponse::SearchSeries &hit) {
-                                                        return ServerRecords::seriesFromSearchSeries(hit.series, hit.books, context);
-                                                    });
-        }
-        return result;
-    });
+    auto decode = [context](QByteArray body) {
+        return ServerRecords::decodeSearchHits(std::move(body), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 // ---- Audiobook libraries
 
 QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAllAudiobooks(QString libraryId)
 {
-    const auto context = imageContext();
     ClientRequest<ResultResponse> get{libraryPath(libraryId, u"items"_s)};
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
-        return convertAllAt<AudiobookPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &item) {
-            return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
-        });
-    });
+    const auto context = imageContext();
+    auto decode = [context](QByteArray body) {
+        return ServerRecords::decodeAudiobookList(std::move(body), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 // ---- Podcasts and episodes
@@ -145,40 +114,39 @@ QList<EpisodePtr> episodesOf(const ServerRecords::AudiobookshelfItem &podcast, c
 
 QCoro::Task<QList<PodcastPtr>> AudiobookshelfClient::getAllPodcasts(QString libraryId)
 {
-    const auto context = imageContext();
     ClientRequest<ResultResponse> get{libraryPath(libraryId, u"items"_s)};
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
-        return convertAllAt<PodcastPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &item) {
-            return ServerRecords::podcastFromAudiobookshelfItem(item, context);
-        });
-    });
+    const auto context = imageContext();
+    auto decode = [context](QByteArray body) {
+        return ServerRecords::decodePodcastList(std::move(body), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 QCoro::Task<std::pair<PodcastPtr, QList<EpisodePtr>>> AudiobookshelfClient::getPodcast(QString podcastId)
 {
-    const auto context = imageContext();
-    std::optional<std::pair<AudiobookshelfItem, QString>> answer;
+    ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"items"_s, podcastId}};
     try {
-        ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"items"_s, podcastId}};
-        answer = co_await requestWithUrl(std::move(get));
+        const auto context = imageContext();
+        auto decode = [context](QByteArray body) {
+            const auto podcast = ServerRecords::decodeRecord<AudiobookshelfItem>(std::move(body));
+            PodcastPtr converted = ServerRecords::podcastFromAudiobookshelfItem(podcast, context);
+            return std::pair<PodcastPtr, QList<EpisodePtr>>{std::move(converted), episodesOf(podcast, context)};
+        };
+        co_return co_await requestOnWorker(std::move(get), std::move(decode));
     } catch (AudiobookshelfClientError) {
         // Every failure of the request is reported alike.
         throw AudiobookshelfClientError::invalidResponse;
     }
-    const auto &[podcast, url] = *answer;
-    co_return convertAnswer(url, [&podcast, &context] {
-        PodcastPtr converted = ServerRecords::podcastFromAudiobookshelfItem(podcast, context);
-        return std::pair<PodcastPtr, QList<EpisodePtr>>{std::move(converted), episodesOf(podcast, context)};
-    });
 }
 
 QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getEpisodes(QString podcastId)
 {
-    const auto context = imageContext();
     ClientRequest<AudiobookshelfItem> get{{u"api"_s, u"items"_s, podcastId}};
-    const auto [podcast, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&podcast, &context] { return episodesOf(podcast, context); });
+    const auto context = imageContext();
+    auto decode = [context](QByteArray body) {
+        return episodesOf(ServerRecords::decodeRecord<AudiobookshelfItem>(std::move(body)), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getRecentEpisodes(int limit, QString libraryId)
@@ -187,26 +155,22 @@ QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getRecentEpisodes(int limit
     get.query = QList<std::pair<QString, QString>>{{u"page"_s, u"0"_s},
                                                    {u"limit"_s, QString::number(limit)}};
     const auto context = imageContext();
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
-        return convertAllAt<EpisodePtr>(u"episodes"_s, answer.episodes, [&context](const AudiobookshelfPodcastEpisode &episode) {
-            return ServerRecords::episodeFromRecentEpisode(episode, context);
-        });
-    });
+    auto decode = [context](QByteArray body) {
+        return ServerRecords::decodeRecentEpisodeList(std::move(body), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 // ---- Authors and series
 
 QCoro::Task<QList<AuthorPtr>> AudiobookshelfClient::getAuthors(QString libraryId)
 {
-    const auto context = imageContext();
     ClientRequest<AuthorsResponse> get{libraryPath(libraryId, u"authors"_s)};
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
-        return convertAllAt<AuthorPtr>(u"authors"_s, answer.authors, [&context](const AudiobookshelfItem &author) {
-            return ServerRecords::authorFromAudiobookshelfItem(author, context);
-        });
-    });
+    const auto context = imageContext();
+    auto decode = [context](QByteArray body) {
+        return ServerRecords::decodeAuthorList(std::move(body), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 namespace {
@@ -241,8 +205,8 @@ QCoro::Task<AudiobookshelfClient::AuthorData> AudiobookshelfClient::getAuthorDat
     get.query = QList<std::pair<QString, QString>>{{u"library"_s, libraryId},
                                                    {u"include"_s, u"items,series"_s}};
     const auto context = imageContext();
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
+    auto decode = [context](QByteArray body) {
+        const auto answer = ServerRecords::decodeRecord<AudiobookshelfItem>(std::move(body));
         AuthorData data;
         data.author = ServerRecords::authorFromAudiobookshelfItem(answer, context);
         if (answer.libraryItems) {
@@ -256,7 +220,8 @@ QCoro::Task<AudiobookshelfClient::AuthorData> AudiobookshelfClient::getAuthorDat
             });
         }
         return data;
-    });
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 QCoro::Task<std::optional<QString>> AudiobookshelfClient::getSeriesId(QString name, QString libraryId)
@@ -294,12 +259,10 @@ QCoro::Task<QList<SeriesPtr>> AudiobookshelfClient::getAllSeries(QString library
         {u"filter"_s, u"all"_s}, {u"page"_s, u"0"_s},
         {u"limit"_s, u"10000"_s}};
     const auto context = imageContext();
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
-        return convertAllAt<SeriesPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &series) {
-            return ServerRecords::seriesFromAudiobookshelfItem(series, context);
-        });
-    });
+    auto decode = [context](QByteArray body) {
+        return ServerRecords::decodeSeriesList(std::move(body), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 QString AudiobookshelfClient::seriesFilter(const QString &seriesId)
@@ -314,10 +277,8 @@ QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAudiobooksInSeries(QSt
                                                    {u"limit"_s, u"100"_s},
                                                    {u"page"_s, u"0"_s}};
     const auto context = imageContext();
-    const auto [answer, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&answer, &context] {
-        return convertAllAt<AudiobookPtr>(u"results"_s, answer.results, [&context](const AudiobookshelfItem &item) {
-            return ServerRecords::audiobookFromAudiobookshelfItem(item, context);
-        });
-    });
+    auto decode = [context](QByteArray body) {
+        return ServerRecords::decodeAudiobookList(std::move(body), context);
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }

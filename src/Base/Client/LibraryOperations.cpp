@@ -43,8 +43,8 @@ AudiobookshelfClient::getAudiobooksHome(QString libraryId)
 {
     ClientRequest<HomeRowsResponse> get{personalizedPath(libraryId)};
     const auto context = imageContext();
-    const auto [rows, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&rows, &context] {
+    auto decode = [context](QByteArray body) {
+        const auto rows = ServerRecords::decodeRecord<HomeRowsResponse>(std::move(body));
         std::pair<QList<AudiobookHomeRow>, QList<AuthorHomeRow>> result;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const auto &row = rows.at(i);
@@ -61,7 +61,8 @@ AudiobookshelfClient::getAudiobooksHome(QString libraryId)
             }
         }
         return result;
-    });
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }
 
 QCoro::Task<std::pair<QList<EpisodeHomeRow>, QList<PodcastHomeRow>>>
@@ -69,8 +70,8 @@ AudiobookshelfClient::getPodcastsHome(QString libraryId)
 {
     ClientRequest<HomeRowsResponse> get{personalizedPath(libraryId)};
     const auto context = imageContext();
-    const auto [rows, url] = co_await requestWithUrl(std::move(get));
-    co_return convertAnswer(url, [&rows, &context] {
+    auto decode = [context](QByteArray body) {
+        const auto rows = ServerRecords::decodeRecord<HomeRowsResponse>(std::move(body));
         std::pair<QList<EpisodeHomeRow>, QList<PodcastHomeRow>> result;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const auto &row = rows.at(i);
@@ -92,5 +93,6 @@ AudiobookshelfClient::getPodcastsHome(QString libraryId)
             }
         }
         return result;
-    });
+    };
+    co_return co_await requestOnWorker(std::move(get), std::move(decode));
 }

@@ -1,7 +1,14 @@
 #include "Base/Model/HtmlText.h"
 
 #include <QHash>
+#include <QList>
+#include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -9,6 +16,16 @@ bool isHtmlWhitespace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v'
         || c == 0x00A0;
+}
+
+void appendCodePoint(QString &out, char32_t c)
+{
+    if (c >= 0x10000) {
+        const char16_t pair[2] = {QChar::highSurrogate(c), QChar::lowSurrogate(c)};
+        out.append(QStringView(pair, 2));
+    } else {
+        out.append(QChar(char16_t(c)));
+    }
 }
 
 bool isAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
@@ -87,51 +104,94 @@ const QHash<QString, char32_t> &namedEntities()
     return entities;
 }
 
-// Builds the normalised text: whitespace runs become one blank, none at either end.
-class TextSink {
-public:
-    void append(char32_t c)
-    {
-        if (c < 0x10000 && isHtmlWhitespace(char16_t(c))) {
-            separate();
-            return;
-        }
-        if (m_pendingBlank && !m_text.isEmpty())
-            m_text.append(u' ');
-        m_pendingBlank = false;
-        if (c >= 0x10000) {
-            const char16_t pair[2] = {QChar::highSurrogate(c), QChar::lowSurrogate(c)};
-            m_text.append(QStringView(pair, 2));
-        } else {
-            m_text.append(QChar(char16_t(c)));
-        }
-    }
-    void separate() { m_pendingBlank = true; }
-    QString take() { return std::move(m_text); }
+// One tag as the reader found it: its lower-case name and its attributes (names in lower case,
+// values with their character references decoded), in the order written.
+struct HtmlTag {
+    QString name;
+    bool closing = false;
+    bool selfClosing = false; // written as <name ... />
+    QList<std::pair<QString, QString>> attributes;
 
-private:
-    QString m_text;
-    bool m_pendingBlank = false;
+    [[nodiscard]] QString attribute(QStringView attributeName) const
+    {
+        for (const auto &[key, value] : attributes) {
+            if (key == attributeName)
+                return value;
+        }
+        return {};
+    }
 };
 
-class Converter {
+// The one HTML reader of the app: walks the input once and hands its sink the text (character
+// references decoded, one code point at a time) and the tags. Comments, doctype, processing
+// instructions and CDATA are dropped, and so is everything inside <script> and <style> (the sink
+// still sees their start tag and end tag). Malformed markup never fails: whatever cannot be a tag
+// is read to its end and dropped.
+template <typename Sink>
+class HtmlReader {
 public:
-    explicit Converter(QStringView html) : m_in(html) {}
+    HtmlReader(QStringView html, Sink &sink) : m_in(html), m_sink(sink) {}
 
-    QString run()
+    void run()
     {
         while (m_pos < m_in.size()) {
             const char16_t c = m_in[m_pos].unicode();
-            if (c == u'<')
+            if (c == u'<') {
                 readMarkup();
-            else if (c == u'&')
-                readReference();
-            else {
-                m_out.append(c);
+            } else if (c == u'&') {
+                char32_t value = 0;
+                m_pos = readReference(m_in, m_pos, value);
+                m_sink.text(value);
+            } else {
+                m_sink.text(c);
                 ++m_pos;
             }
         }
-        return m_out.take();
+    }
+
+    // Decodes the character reference at `at` (on '&') into `value`; returns the position after
+    // it. An '&' that starts no known reference gives '&' itself.
+    static qsizetype readReference(QStringView in, qsizetype at, char32_t &value)
+    {
+        const qsizetype start = at + 1;
+        if (start < in.size() && in[start] == u'#') {
+            qsizetype i = start + 1;
+            const bool hex = i < in.size() && (in[i] == u'x' || in[i] == u'X');
+            if (hex)
+                ++i;
+            const qsizetype digitsStart = i;
+            char32_t number = 0;
+            bool overflow = false;
+            while (i < in.size() && (hex ? isHexDigit(in[i].unicode()) : isAsciiDigit(in[i].unicode()))) {
+                const int digit = digitValue(in[i].unicode());
+                if (!overflow) {
+                    number = number * (hex ? 16 : 10) + char32_t(digit);
+                    if (number > 0x10FFFF)
+                        overflow = true;
+                }
+                ++i;
+            }
+            if (i == digitsStart) { // "&#" without digits stays text
+                value = u'&';
+                return at + 1;
+            }
+            if (i < in.size() && in[i] == u';')
+                ++i;
+            value = sanitisedCodePoint(overflow ? 0xFFFD : number);
+            return i;
+        }
+        qsizetype i = start;
+        while (i < in.size() && i - start < 32 && (isAsciiLetter(in[i].unicode()) || isAsciiDigit(in[i].unicode())))
+            ++i;
+        if (i < in.size() && in[i] == u';' && i > start) {
+            const auto entity = namedEntities().constFind(in.mid(start, i - start).toString());
+            if (entity != namedEntities().constEnd()) {
+                value = *entity;
+                return i + 1;
+            }
+        }
+        value = u'&';
+        return at + 1;
     }
 
 private:
@@ -168,7 +228,7 @@ private:
                 m_pos = end < 0 ? m_in.size() : end + 1;
                 return;
             }
-            m_out.append(u'<'); // not a tag: plain text
+            m_sink.text(u'<'); // not a tag: plain text
             ++m_pos;
             return;
         }
@@ -179,39 +239,85 @@ private:
                 break;
             ++nameEnd;
         }
-        const QString name = m_in.mid(nameStart, nameEnd - nameStart).toString().toLower();
-        m_pos = skipToTagEnd(nameEnd);
-
-        if (blockElements().contains(name))
-            m_out.separate();
-        if (!closing && (name == u"script" || name == u"style"))
-            skipRawText(name);
+        HtmlTag tag;
+        tag.name = m_in.mid(nameStart, nameEnd - nameStart).toString().toLower();
+        tag.closing = closing;
+        m_pos = readAttributes(nameEnd, tag.attributes);
+        tag.selfClosing = m_pos >= 2 && m_pos <= m_in.size() && m_in[m_pos - 1] == u'>' && m_in[m_pos - 2] == u'/';
+        m_sink.tag(tag);
+        if (!closing && (tag.name == u"script" || tag.name == u"style"))
+            skipRawText(tag.name);
     }
 
-    // Past the '>' that closes a tag whose attributes start at `from`; quoted values may hold '>'.
-    qsizetype skipToTagEnd(qsizetype from) const
+    // Reads the attributes that start at `from` up to the '>' that closes the tag and returns the
+    // position after it (the input's end for a tag left open). A quote opens a value only right
+    // after '=', so quoted values may hold '>'.
+    qsizetype readAttributes(qsizetype from, QList<std::pair<QString, QString>> &attributes) const
     {
-        char16_t quote = 0;
-        for (qsizetype i = from; i < m_in.size(); ++i) {
+        qsizetype i = from;
+        const auto atEnd = [&] { return i >= m_in.size(); };
+        while (!atEnd()) {
             const char16_t ch = m_in[i].unicode();
-            if (quote) {
-                if (ch == quote)
-                    quote = 0;
-            } else if (ch == u'"' || ch == u'\'') {
-                // A quote only opens a value right after '=' (possibly with blanks between).
-                qsizetype back = i - 1;
-                while (back >= from && isHtmlWhitespace(m_in[back].unicode()))
-                    --back;
-                if (back >= from && m_in[back] == u'=')
-                    quote = ch;
-            } else if (ch == u'>') {
+            if (ch == u'>')
                 return i + 1;
+            if (isHtmlWhitespace(ch) || ch == u'/') {
+                ++i;
+                continue;
             }
+            const qsizetype nameStart = i;
+            while (!atEnd() && !isHtmlWhitespace(m_in[i].unicode()) && m_in[i] != u'/' && m_in[i] != u'>'
+                   && (m_in[i] != u'=' || i == nameStart))
+                ++i;
+            QString name = m_in.mid(nameStart, i - nameStart).toString().toLower();
+            qsizetype look = i;
+            while (look < m_in.size() && isHtmlWhitespace(m_in[look].unicode()))
+                ++look;
+            if (look >= m_in.size() || m_in[look] != u'=') {
+                attributes.append({std::move(name), QString()});
+                continue;
+            }
+            i = look + 1;
+            while (!atEnd() && isHtmlWhitespace(m_in[i].unicode()))
+                ++i;
+            qsizetype valueStart = i;
+            qsizetype valueEnd = i;
+            if (!atEnd() && (m_in[i] == u'"' || m_in[i] == u'\'')) {
+                const char16_t quote = m_in[i].unicode();
+                valueStart = i + 1;
+                const qsizetype close = m_in.indexOf(QChar(quote), valueStart);
+                if (close < 0)
+                    return m_in.size();
+                valueEnd = close;
+                i = close + 1;
+            } else {
+                while (!atEnd() && !isHtmlWhitespace(m_in[i].unicode()) && m_in[i] != u'>')
+                    ++i;
+                valueEnd = i;
+            }
+            attributes.append({std::move(name), decodeReferences(m_in.mid(valueStart, valueEnd - valueStart))});
         }
         return m_in.size();
     }
 
-    // Drops everything up to and including the end tag of a script or style element.
+    static QString decodeReferences(QStringView value)
+    {
+        QString out;
+        out.reserve(value.size());
+        qsizetype i = 0;
+        while (i < value.size()) {
+            if (value[i] != u'&') {
+                out.append(value[i]);
+                ++i;
+                continue;
+            }
+            char32_t decoded = 0;
+            i = readReference(value, i, decoded);
+            appendCodePoint(out, decoded);
+        }
+        return out;
+    }
+
+    // Drops everything up to the end tag of a script or style element, which the sink sees.
     void skipRawText(const QString &name)
     {
         const QString endTag = QStringLiteral("</") + name;
@@ -223,62 +329,15 @@ private:
                 return;
             }
             const qsizetype after = found + endTag.size();
-            if (after >= m_in.size() || isHtmlWhitespace(m_in[after].unicode())
-                || m_in[after] == u'>' || m_in[after] == u'/') {
-                m_pos = skipToTagEnd(after);
-                m_out.separate();
+            if (after >= m_in.size() || isHtmlWhitespace(m_in[after].unicode()) || m_in[after] == u'>'
+                || m_in[after] == u'/') {
+                QList<std::pair<QString, QString>> ignored;
+                m_pos = readAttributes(after, ignored);
+                m_sink.tag(HtmlTag{name, true, false, {}});
                 return;
             }
             at = after;
         }
-    }
-
-    // m_pos is on '&'.
-    void readReference()
-    {
-        const qsizetype start = m_pos + 1;
-        if (start < m_in.size() && m_in[start] == u'#') {
-            qsizetype i = start + 1;
-            const bool hex = i < m_in.size() && (m_in[i] == u'x' || m_in[i] == u'X');
-            if (hex)
-                ++i;
-            const qsizetype digitsStart = i;
-            char32_t value = 0;
-            bool overflow = false;
-            while (i < m_in.size() && (hex ? isHexDigit(m_in[i].unicode()) : isAsciiDigit(m_in[i].unicode()))) {
-                const int digit = digitValue(m_in[i].unicode());
-                if (!overflow) {
-                    value = value * (hex ? 16 : 10) + char32_t(digit);
-                    if (value > 0x10FFFF)
-                        overflow = true;
-                }
-                ++i;
-            }
-            if (i == digitsStart) { // "&#" without digits stays text
-                m_out.append(u'&');
-                ++m_pos;
-                return;
-            }
-            if (i < m_in.size() && m_in[i] == u';')
-                ++i;
-            m_out.append(sanitisedCodePoint(overflow ? 0xFFFD : value));
-            m_pos = i;
-            return;
-        }
-        qsizetype i = start;
-        while (i < m_in.size() && i - start < 32
-               && (isAsciiLetter(m_in[i].unicode()) || isAsciiDigit(m_in[i].unicode())))
-            ++i;
-        if (i < m_in.size() && m_in[i] == u';' && i > start) {
-            const auto entity = namedEntities().constFind(m_in.mid(start, i - start).toString());
-            if (entity != namedEntities().constEnd()) {
-                m_out.append(*entity);
-                m_pos = i + 1;
-                return;
-            }
-        }
-        m_out.append(u'&');
-        ++m_pos;
     }
 
     static char32_t sanitisedCodePoint(char32_t value)
@@ -289,13 +348,217 @@ private:
     }
 
     QStringView m_in;
+    Sink &m_sink;
     qsizetype m_pos = 0;
-    TextSink m_out;
+};
+
+// Builds the normalised plain text: whitespace runs become one blank, none at either end; block
+// elements separate the text around them.
+class PlainTextSink {
+public:
+    void text(char32_t c)
+    {
+        if (c < 0x10000 && isHtmlWhitespace(char16_t(c))) {
+            m_pendingBlank = true;
+            return;
+        }
+        if (m_pendingBlank && !m_text.isEmpty())
+            m_text.append(u' ');
+        m_pendingBlank = false;
+        appendCodePoint(m_text, c);
+    }
+    void tag(const HtmlTag &tag)
+    {
+        if (blockElements().contains(tag.name) || tag.name == u"script" || tag.name == u"style")
+            m_pendingBlank = true;
+    }
+    QString take() { return std::move(m_text); }
+
+private:
+    QString m_text;
+    bool m_pendingBlank = false;
+};
+
+// Builds markup that Qt's rich text shows: the structure and links of the description and
+// nothing that could load or run anything. See htmlToRichText().
+class RichTextSink {
+public:
+    RichTextSink(QString linkColor, int markedLink, QString markedBackground, QStringList *links)
+        : m_linkColor(std::move(linkColor)), m_markedLink(markedLink), m_markedBackground(std::move(markedBackground)),
+          m_links(links)
+    {
+    }
+
+    void text(char32_t c)
+    {
+        if (m_skipDepth > 0)
+            return;
+        switch (c) {
+        case U'&': m_out.append(QLatin1String("&amp;")); break;
+        case U'<': m_out.append(QLatin1String("&lt;")); break;
+        case U'>': m_out.append(QLatin1String("&gt;")); break;
+        case U'"': m_out.append(QLatin1String("&quot;")); break;
+        default: appendCodePoint(m_out, c);
+        }
+    }
+
+    void tag(const HtmlTag &tag)
+    {
+        if (hiddenElements().contains(tag.name)) {
+            if (tag.selfClosing)
+                return;
+            m_skipDepth = std::max(0, m_skipDepth + (tag.closing ? -1 : 1));
+            return;
+        }
+        if (m_skipDepth > 0)
+            return;
+        if (tag.name == u"br") {
+            if (!tag.closing)
+                m_out.append(QLatin1String("<br>"));
+            return;
+        }
+        const QString name = keptName(tag.name);
+        if (name.isEmpty())
+            return;
+        if (tag.closing) {
+            close(name);
+            return;
+        }
+        QString start = QLatin1Char('<') + name;
+        if (name == u"a") {
+            close(name); // links do not nest
+            const QString href = tag.attribute(u"href").trimmed();
+            if (!isWebLink(QUrl(href, QUrl::StrictMode))) {
+                // A link anywhere else (a script, a file, a relative path) is shown as its text.
+                m_open.append(QString());
+                return;
+            }
+            start += QLatin1String(" href=\"") + escapedAttribute(href) + QLatin1Char('"');
+            QString style;
+            if (!m_linkColor.isEmpty())
+                style += QLatin1String("color:") + m_linkColor;
+            if (m_linkCount == m_markedLink && !m_markedBackground.isEmpty())
+                style += (style.isEmpty() ? QString() : QStringLiteral(";")) + QLatin1String("background-color:") + m_markedBackground;
+            if (!style.isEmpty())
+                start += QLatin1String(" style=\"") + style + QLatin1Char('"');
+            ++m_linkCount;
+            if (m_links)
+                m_links->append(href);
+        }
+        m_out.append(start + QLatin1Char('>'));
+        m_open.append(name);
+    }
+
+    QString take()
+    {
+        while (!m_open.isEmpty())
+            closeLast();
+        return std::move(m_out);
+    }
+
+private:
+    // The elements kept, by the name written out; headings and other blocks become paragraphs,
+    // and every font change is dropped (the view draws one font).
+    static QString keptName(const QString &name)
+    {
+        static const QSet<QString> kept = {
+            QStringLiteral("p"),  QStringLiteral("ul"), QStringLiteral("ol"),         QStringLiteral("li"),
+            QStringLiteral("a"),  QStringLiteral("u"),  QStringLiteral("s"),          QStringLiteral("blockquote"),
+            QStringLiteral("dl"), QStringLiteral("dt"), QStringLiteral("dd"),
+        };
+        static const QHash<QString, QString> renamed = {
+            {QStringLiteral("ins"), QStringLiteral("u")},      {QStringLiteral("del"), QStringLiteral("s")},
+            {QStringLiteral("strike"), QStringLiteral("s")},   {QStringLiteral("h1"), QStringLiteral("p")},
+            {QStringLiteral("h2"), QStringLiteral("p")},       {QStringLiteral("h3"), QStringLiteral("p")},
+            {QStringLiteral("h4"), QStringLiteral("p")},       {QStringLiteral("h5"), QStringLiteral("p")},
+            {QStringLiteral("h6"), QStringLiteral("p")},       {QStringLiteral("div"), QStringLiteral("p")},
+            {QStringLiteral("section"), QStringLiteral("p")},  {QStringLiteral("article"), QStringLiteral("p")},
+            {QStringLiteral("header"), QStringLiteral("p")},   {QStringLiteral("footer"), QStringLiteral("p")},
+            {QStringLiteral("figure"), QStringLiteral("p")},   {QStringLiteral("figcaption"), QStringLiteral("p")},
+            {QStringLiteral("pre"), QStringLiteral("p")},      {QStringLiteral("address"), QStringLiteral("p")},
+        };
+        if (kept.contains(name))
+            return name;
+        return renamed.value(name);
+    }
+
+    // Elements whose content is no text of the description.
+    static const QSet<QString> &hiddenElements()
+    {
+        static const QSet<QString> names = {
+            QStringLiteral("script"), QStringLiteral("style"),    QStringLiteral("head"),
+            QStringLiteral("title"),  QStringLiteral("template"), QStringLiteral("noscript"),
+            QStringLiteral("iframe"), QStringLiteral("object"),   QStringLiteral("svg"),
+            QStringLiteral("math"),   QStringLiteral("select"),   QStringLiteral("textarea"),
+        };
+        return names;
+    }
+
+    static QString escapedAttribute(const QString &value)
+    {
+        QString out = value.toHtmlEscaped();
+        out.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+        return out;
+    }
+
+    // Closes the innermost open element of that name and those opened inside it; a closing tag
+    // with nothing to close is dropped.
+    void close(const QString &name)
+    {
+        const qsizetype at = name == u"a" ? lastLink() : m_open.lastIndexOf(name);
+        if (at < 0)
+            return;
+        while (m_open.size() > at)
+            closeLast();
+    }
+
+    qsizetype lastLink() const
+    {
+        for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+            if (m_open[i].isEmpty() || m_open[i] == u"a")
+                return i;
+        }
+        return -1;
+    }
+
+    void closeLast()
+    {
+        const QString name = m_open.takeLast();
+        if (!name.isEmpty())
+            m_out.append(QLatin1String("</") + name + QLatin1Char('>'));
+    }
+
+    QString m_linkColor;
+    int m_markedLink = -1;
+    QString m_markedBackground;
+    QStringList *m_links = nullptr;
+    int m_linkCount = 0;
+    QString m_out;
+    // The elements written out and still open; an empty name stands for a link shown as text.
+    QStringList m_open;
+    int m_skipDepth = 0;
 };
 
 } // namespace
 
+bool isWebLink(const QUrl &url)
+{
+    return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+}
+
 QString htmlToPlainText(QStringView html)
 {
-    return Converter(html).run();
+    PlainTextSink sink;
+    HtmlReader<PlainTextSink>(html, sink).run();
+    return sink.take();
+}
+
+QString htmlToRichText(QStringView html, const RichTextOptions &options, QStringList *links)
+{
+    // Only colours of our own reach a style attribute.
+    static const QRegularExpression hexColor(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+    const auto checked = [](const QString &color) { return hexColor.match(color).hasMatch() ? color : QString(); };
+    RichTextSink sink(checked(options.linkColor), options.markedLink, checked(options.markedLinkBackground), links);
+    HtmlReader<RichTextSink>(html, sink).run();
+    return sink.take();
 }

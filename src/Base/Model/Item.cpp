@@ -3,6 +3,7 @@
 #include "Base/Model/HtmlText.h"
 
 #include <QJsonArray>
+#include <QMutex>
 
 #include <clocale>
 #include <cmath>
@@ -204,15 +205,38 @@ Audiobook::ReducedSeries Audiobook::ReducedSeries::fromJson(const QJsonValue &va
 }
 
 Item::Item(QString id, QString libraryId, QString name, std::optional<QString> author,
-           std::optional<QString> description, std::optional<Image> image, QStringList genres,
+           std::optional<QString> description, ImageSource image, QStringList genres,
            QDateTime addedAt, std::optional<QString> released)
     : m_id(std::move(id)), m_libraryId(std::move(libraryId)), m_name(std::move(name)),
       m_author(std::move(author)), m_description(std::move(description)), m_image(std::move(image)),
-      m_genres(std::move(genres)), m_addedAt(std::move(addedAt)), m_released(std::move(released))
+      m_imageReady(!m_image.address), m_genres(std::move(genres)), m_addedAt(std::move(addedAt)),
+      m_released(std::move(released))
+{
+}
+
+Item::Item(const Item &other)
+    : m_id(other.m_id), m_libraryId(other.m_libraryId), m_name(other.m_name), m_author(other.m_author),
+      m_description(other.m_description), m_image(other.image()), m_imageReady(true),
+      m_genres(other.m_genres), m_addedAt(other.m_addedAt), m_released(other.m_released)
 {
 }
 
 Item::~Item() = default;
+
+Item::ImageAddress::~ImageAddress() = default;
+
+void Item::buildImage() const
+{
+    // Rare (once per item shown) and short: one lock for all items.
+    static QBasicMutex mutex;
+    const QMutexLocker lock(&mutex);
+    if (m_imageReady.load(std::memory_order_relaxed))
+        return;
+    m_image.image = m_image.address->build(m_image.kind, m_image.id);
+    m_image.address.reset();
+    m_image.id = QString();
+    m_imageReady.store(true, std::memory_order_release);
+}
 
 QString Item::sortName() const
 {
@@ -225,7 +249,7 @@ QString Item::sortName() const
 }
 
 PlayableItem::PlayableItem(QString id, QString libraryId, QString name, std::optional<QString> author,
-                           std::optional<QString> description, std::optional<Image> image,
+                           std::optional<QString> description, ImageSource image,
                            QStringList genres, QDateTime addedAt, std::optional<QString> released,
                            qint64 size, double duration)
     : Item(std::move(id), std::move(libraryId), std::move(name), std::move(author),
@@ -236,7 +260,7 @@ PlayableItem::PlayableItem(QString id, QString libraryId, QString name, std::opt
 }
 
 Audiobook::Audiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
-                     std::optional<QString> description, std::optional<Image> image, QStringList genres,
+                     std::optional<QString> description, ImageSource image, QStringList genres,
                      QDateTime addedAt, std::optional<QString> released, qint64 size, double duration,
                      std::optional<QString> narrator, ReducedSeries series, bool explicit_, bool abridged)
     : PlayableItem(std::move(id), std::move(libraryId), std::move(name), std::move(author),
@@ -248,7 +272,7 @@ Audiobook::Audiobook(QString id, QString libraryId, QString name, std::optional<
 }
 
 Episode::Episode(QString id, QString libraryId, QString name, std::optional<QString> author,
-                 std::optional<QString> description, std::optional<Image> image, QStringList genres,
+                 std::optional<QString> description, ImageSource image, QStringList genres,
                  QDateTime addedAt, std::optional<QString> released, qint64 size, double duration,
                  QString podcastId, QString podcastName, int index)
     : PlayableItem(std::move(id), std::move(libraryId), std::move(name), std::move(author),
@@ -287,7 +311,7 @@ std::optional<QString> Episode::descriptionText() const
 }
 
 Podcast::Podcast(QString id, QString libraryId, QString name, std::optional<QString> author,
-                 std::optional<QString> description, std::optional<Image> image, QStringList genres,
+                 std::optional<QString> description, ImageSource image, QStringList genres,
                  QDateTime addedAt, std::optional<QString> released, bool explicit_, int episodeCount,
                  std::optional<PodcastType> type)
     : Item(std::move(id), std::move(libraryId), std::move(name), std::move(author),
@@ -311,7 +335,7 @@ std::optional<QDateTime> Podcast::releaseDate() const
 }
 
 Series::Series(QString id, QString libraryId, QString name, std::optional<QString> author,
-               std::optional<QString> description, std::optional<Image> image, QStringList genres,
+               std::optional<QString> description, ImageSource image, QStringList genres,
                QDateTime addedAt, std::optional<QString> released, QList<Image> images)
     : Item(std::move(id), std::move(libraryId), std::move(name), std::move(author),
            std::move(description), std::move(image), std::move(genres), std::move(addedAt),

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -21,7 +22,9 @@
 // Record forms: Audiobook::ReducedSeries, Item::Image and Item::Image::ImageType encode to and
 // decode from JSON objects (toJson / fromJson). Decoding failures throw RecordDecodingError.
 // The url of an `audiobookshelf` image carries the access token: never write its encoded form to a
-// file or a log.
+// file or a log. Items made from a server answer build that url when `image()` is first called
+// (most items of a long listing never show their cover); until then they hold a share of the
+// answer's ImageAddress and the id to put into it.
 
 class Item;
 class PlayableItem;
@@ -87,15 +90,41 @@ public:
         [[nodiscard]] static QString typeName(ImageType type);
     };
 
+    // Builds the address of a server image (a cover, an author's image) for the id it is given;
+    // none when it cannot. One is shared by the items of one answer.
+    class ImageAddress {
+    public:
+        enum class Kind : quint8 { itemCover, authorImage };
+
+        virtual ~ImageAddress();
+        [[nodiscard]] virtual std::optional<Image> build(Kind kind, const QString &id) const = 0;
+    };
+
+    // Where an item's image comes from: an image (or none) as it is, or an address to build
+    // when the image is first asked for.
+    struct ImageSource {
+        ImageSource() = default;
+        ImageSource(std::nullopt_t) {}
+        ImageSource(Image image) : image(std::move(image)) {}
+        ImageSource(std::optional<Image> image) : image(std::move(image)) {}
+        ImageSource(std::shared_ptr<const ImageAddress> address, ImageAddress::Kind kind, QString id)
+            : address(std::move(address)), kind(kind), id(std::move(id)) {}
+
+        std::optional<Image> image;
+        std::shared_ptr<const ImageAddress> address; // when set, the image is built from it
+        ImageAddress::Kind kind = ImageAddress::Kind::itemCover;
+        QString id;
+    };
+
     // The concrete class, for code (and QML) that must tell items apart without casting.
     enum class Kind { audiobook, episode, podcast, author, series };
 
     Item(QString id, QString libraryId, QString name, std::optional<QString> author,
-         std::optional<QString> description, std::optional<Image> image, QStringList genres,
+         std::optional<QString> description, ImageSource image, QStringList genres,
          QDateTime addedAt, std::optional<QString> released);
     virtual ~Item();
 
-    Item(const Item &) = default;
+    Item(const Item &other);
     Item &operator=(const Item &) = delete;
 
     [[nodiscard]] virtual Kind kind() const = 0;
@@ -105,7 +134,13 @@ public:
     const QString &name() const { return m_name; }
     const std::optional<QString> &author() const { return m_author; }
     const std::optional<QString> &description() const { return m_description; }
-    const std::optional<Image> &image() const { return m_image; }
+    // Safe from any thread; a deferred image is built once, on the first call.
+    const std::optional<Image> &image() const
+    {
+        if (!m_imageReady.load(std::memory_order_acquire))
+            buildImage();
+        return m_image.image;
+    }
     const QStringList &genres() const { return m_genres; }
     const QDateTime &addedAt() const { return m_addedAt; }
     const std::optional<QString> &released() const { return m_released; }
@@ -117,12 +152,15 @@ public:
     friend bool operator==(const Item &a, const Item &b) { return a.m_id == b.m_id; }
 
 private:
+    void buildImage() const;
+
     QString m_id;
     QString m_libraryId;
     QString m_name;
     std::optional<QString> m_author;
     std::optional<QString> m_description;
-    std::optional<Image> m_image;
+    mutable ImageSource m_image;
+    mutable std::atomic<bool> m_imageReady;
     QStringList m_genres;
     QDateTime m_addedAt;
     std::optional<QString> m_released;
@@ -158,7 +196,7 @@ public:
     };
 
     PlayableItem(QString id, QString libraryId, QString name, std::optional<QString> author,
-                 std::optional<QString> description, std::optional<Image> image, QStringList genres,
+                 std::optional<QString> description, ImageSource image, QStringList genres,
                  QDateTime addedAt, std::optional<QString> released, qint64 size, double duration);
 
     qint64 size() const { return m_size; }
@@ -185,7 +223,7 @@ public:
     };
 
     Audiobook(QString id, QString libraryId, QString name, std::optional<QString> author,
-              std::optional<QString> description, std::optional<Image> image, QStringList genres,
+              std::optional<QString> description, ImageSource image, QStringList genres,
               QDateTime addedAt, std::optional<QString> released, qint64 size, double duration,
               std::optional<QString> narrator, ReducedSeries series, bool explicit_, bool abridged);
 
@@ -209,7 +247,7 @@ private:
 class Episode final : public PlayableItem {
 public:
     Episode(QString id, QString libraryId, QString name, std::optional<QString> author,
-            std::optional<QString> description, std::optional<Image> image, QStringList genres,
+            std::optional<QString> description, ImageSource image, QStringList genres,
             QDateTime addedAt, std::optional<QString> released, qint64 size, double duration,
             QString podcastId, QString podcastName, int index);
 
@@ -243,7 +281,7 @@ public:
     enum class PodcastType { episodic, serial };
 
     Podcast(QString id, QString libraryId, QString name, std::optional<QString> author,
-            std::optional<QString> description, std::optional<Image> image, QStringList genres,
+            std::optional<QString> description, ImageSource image, QStringList genres,
             QDateTime addedAt, std::optional<QString> released, bool explicit_, int episodeCount,
             std::optional<PodcastType> type);
 
@@ -280,7 +318,7 @@ public:
 class Series final : public Item {
 public:
     Series(QString id, QString libraryId, QString name, std::optional<QString> author,
-           std::optional<QString> description, std::optional<Image> image, QStringList genres,
+           std::optional<QString> description, ImageSource image, QStringList genres,
            QDateTime addedAt, std::optional<QString> released, QList<Image> images);
 
     Kind kind() const override { return Kind::series; }

@@ -72,33 +72,64 @@ std::optional<QString> releaseText(const std::optional<double> &milliseconds)
     return text;
 }
 
-// The server address, then /api/<collection>/<id>/<leaf>, then ?width=1000&token=<token>.
-std::optional<Item::Image> imageAddress(const ImageContext &context, QLatin1String collection,
-                                        const QString &id, QLatin1String leaf)
+// The server address, then /api/items/<id>/cover or /api/authors/<id>/image, then
+// ?width=1000&token=<token>.
+class ServerImageAddress final : public Item::ImageAddress {
+public:
+    ServerImageAddress(QUrl serverUrl, std::optional<QString> token)
+        : m_serverUrl(std::move(serverUrl)), m_token(std::move(token)) {}
+
+    std::optional<Item::Image> build(Kind kind, const QString &id) const override
+    {
+        const bool cover = kind == Kind::itemCover;
+        QUrl url = m_serverUrl;
+        QString path = url.path(QUrl::FullyEncoded);
+        while (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        path += (cover ? QLatin1String("/api/items/") : QLatin1String("/api/authors/"))
+            + QString::fromLatin1(QUrl::toPercentEncoding(id))
+            + (cover ? QLatin1String("/cover") : QLatin1String("/image"));
+        url.setPath(path, QUrl::TolerantMode);
+        QString query = QStringLiteral("width=1000&token");
+        if (m_token)
+            query += QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(*m_token));
+        url.setQuery(query, QUrl::TolerantMode);
+        url.setFragment(QString());
+        return Item::Image{url, Item::Image::ImageType::audiobookshelf};
+    }
+
+private:
+    QUrl m_serverUrl;
+    std::optional<QString> m_token;
+};
+
+using AddressKind = Item::ImageAddress::Kind;
+
+// Which image of the server an item record has: its cover (a book or podcast with a cover path),
+// else an author's image (a name and an image path); none otherwise.
+std::optional<AddressKind> imageKind(const AudiobookshelfItem &item)
 {
-    if (!context.serverUrl || !context.serverUrl->isValid())
-        return std::nullopt;
-    QUrl url = *context.serverUrl;
-    QString path = url.path(QUrl::FullyEncoded);
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    path += QLatin1String("/api/") + collection + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1Char('/') + leaf;
-    url.setPath(path, QUrl::TolerantMode);
-    QString query = QStringLiteral("width=1000&token");
-    if (context.token)
-        query += QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(*context.token));
-    url.setQuery(query, QUrl::TolerantMode);
-    url.setFragment(QString());
-    return Item::Image{url, Item::Image::ImageType::audiobookshelf};
+    const bool bookOrPodcast = item.mediaType
+        && (*item.mediaType == QLatin1String("book") || *item.mediaType == QLatin1String("podcast"));
+    if (bookOrPodcast && item.media && item.media->coverPath)
+        return AddressKind::itemCover;
+    if (item.name && item.imagePath)
+        return AddressKind::authorImage;
+    return std::nullopt;
 }
 
-std::optional<Item::Image> podcastCover(const AudiobookshelfPodcastEpisode::AudiobookshelfItemPodcast &podcast,
-                                        const ImageContext &context)
+Item::ImageSource imageOf(const AudiobookshelfItem &item, const ImageContext &context)
+{
+    const std::optional<AddressKind> kind = imageKind(item);
+    return kind ? context.deferred(*kind, item.id) : Item::ImageSource();
+}
+
+Item::ImageSource podcastCover(const AudiobookshelfPodcastEpisode::AudiobookshelfItemPodcast &podcast,
+                               const ImageContext &context)
 {
     if (!podcast.coverPath)
-        return std::nullopt;
-    return imageAddress(context, QLatin1String("items"), podcast.libraryItemId, QLatin1String("cover"));
+        return {};
+    return context.deferred(AddressKind::itemCover, podcast.libraryItemId);
 }
 
 bool flag(const std::optional<bool> &value) { return value.value_or(false); }
@@ -133,15 +164,28 @@ std::optional<QString> extensionOfPath(const QString &contentUrl)
 
 } // namespace
 
+ImageContext::ImageContext(std::optional<QUrl> serverUrl, std::optional<QString> token)
+{
+    if (serverUrl && serverUrl->isValid())
+        m_address = std::make_shared<const ServerImageAddress>(std::move(*serverUrl), std::move(token));
+}
+
+Item::ImageSource ImageContext::deferred(Item::ImageAddress::Kind kind, const QString &id) const
+{
+    if (!m_address)
+        return {};
+    return Item::ImageSource(m_address, kind, id);
+}
+
+std::optional<Item::Image> ImageContext::build(Item::ImageAddress::Kind kind, const QString &id) const
+{
+    return m_address ? m_address->build(kind, id) : std::nullopt;
+}
+
 std::optional<Item::Image> coverImage(const AudiobookshelfItem &item, const ImageContext &context)
 {
-    const bool bookOrPodcast = item.mediaType
-        && (*item.mediaType == QLatin1String("book") || *item.mediaType == QLatin1String("podcast"));
-    if (bookOrPodcast && item.media && item.media->coverPath)
-        return imageAddress(context, QLatin1String("items"), item.id, QLatin1String("cover"));
-    if (item.name && item.imagePath)
-        return imageAddress(context, QLatin1String("authors"), item.id, QLatin1String("image"));
-    return std::nullopt;
+    const std::optional<AddressKind> kind = imageKind(item);
+    return kind ? context.build(*kind, item.id) : std::nullopt;
 }
 
 AudiobookPtr audiobookFromAudiobookshelfItem(const AudiobookshelfItem &item, const ImageContext &context)
@@ -158,7 +202,7 @@ AudiobookPtr audiobookFromAudiobookshelfItem(const AudiobookshelfItem &item, con
     }
     series.audiobookSeriesName = trimmed(metadata.seriesName);
     return std::make_shared<Audiobook>(item.id, libraryId, title, trimmed(metadata.authorName),
-                                       trimmed(metadata.description), coverImage(item, context),
+                                       trimmed(metadata.description), imageOf(item, context),
                                        metadata.genres, addedDate(item.addedAt),
                                        metadata.publishedYear, size, media.duration.value_or(0),
                                        trimmed(metadata.narratorName), std::move(series),
@@ -170,7 +214,7 @@ AuthorPtr authorFromAudiobookshelfItem(const AudiobookshelfItem &item, const Ima
     const QString &libraryId = need(item.libraryId, "libraryId");
     const QString &name = need(item.name, "name");
     return std::make_shared<Author>(item.id, libraryId, name, name, item.description,
-                                    coverImage(item, context), QStringList(),
+                                    imageOf(item, context), QStringList(),
                                     addedDate(item.addedAt), std::nullopt);
 }
 
@@ -192,7 +236,7 @@ PodcastPtr podcastFromAudiobookshelfItem(const AudiobookshelfItem &item, const I
     else if (metadata.type == QLatin1String("serial"))
         type = Podcast::PodcastType::serial;
     return std::make_shared<Podcast>(item.id, libraryId, title, metadata.author, metadata.description,
-                                     coverImage(item, context), metadata.genres,
+                                     imageOf(item, context), metadata.genres,
                                      addedDate(item.addedAt), metadata.releaseDate,
                                      flag(metadata.explicit_), episodeCount, type);
 }
@@ -225,7 +269,7 @@ EpisodePtr episodeFromPodcastEpisode(const AudiobookshelfPodcastEpisode &episode
     const QString &podcastName = need(media.metadata.title, "media.metadata.title");
     const double duration = episode.audioFile ? episode.audioFile->duration.value_or(0) : 0;
     return std::make_shared<Episode>(id, libraryId, title, media.metadata.author, episode.description,
-                                     coverImage(podcast, context), QStringList(),
+                                     imageOf(podcast, context), QStringList(),
                                      addedDate(podcast.addedAt), releaseText(episode.publishedAt),
                                      episode.size.value_or(0), duration, podcast.id, podcastName,
                                      needInt(episode.index.value_or(0), "index"));

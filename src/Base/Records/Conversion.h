@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 // Conversion of decoded server records into model items. Each conversion gives its object or throws
@@ -17,11 +18,20 @@
 
 namespace ServerRecords {
 
-// What image addresses are built from: the signed-in server and its access token. Both are copied
-// into each address when the conversion runs. Without a server address no image is made.
-struct ImageContext {
-    std::optional<QUrl> serverUrl;
-    std::optional<QString> token;
+// What image addresses are built from: the signed-in server and its access token, as they were
+// when the context was made. The items converted with one context share it, and each builds its
+// address from it when its image is first asked for. Without a server address no image is made.
+class ImageContext {
+public:
+    ImageContext() = default;
+    ImageContext(std::optional<QUrl> serverUrl, std::optional<QString> token);
+
+    // The image of `kind` for `id`, to be built when it is asked for; none without a server.
+    [[nodiscard]] Item::ImageSource deferred(Item::ImageAddress::Kind kind, const QString &id) const;
+    [[nodiscard]] std::optional<Item::Image> build(Item::ImageAddress::Kind kind, const QString &id) const;
+
+private:
+    std::shared_ptr<const Item::ImageAddress> m_address; // none without a usable server address
 };
 
 // The cover of a book or podcast ("api/items/<id>/cover"), else the image of an author

@@ -1,5 +1,9 @@
 #include "Base/Records/Decoding.h"
-#include "Base/Records/StrictReader.h"
+#include "Base/Records/RecordReaders.h"
+
+#include <QIODevice>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -43,6 +47,26 @@ DecodingError DecodingError::prefixed(const QString &prefix) const
     return DecodingError(m_kind, prefix + QLatin1Char('.') + m_path);
 }
 
+QByteArray readPadded(QIODevice &device)
+{
+    constexpr qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
+    QByteArray bytes;
+    qint64 available = device.bytesAvailable();
+    while (available > 0) {
+        const qsizetype start = bytes.size();
+        bytes.reserve(start + qsizetype(available) + padding);
+        bytes.resize(start + qsizetype(available));
+        const qint64 read = device.read(bytes.data() + start, available);
+        bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+        if (read <= 0)
+            break;
+        available = device.bytesAvailable();
+    }
+    if (bytes.capacity() - bytes.size() < padding)
+        bytes.reserve(bytes.size() + padding);
+    return bytes;
+}
+
 } // namespace ServerRecords
 
 // ---------------------------------------------------------------------------------------------
@@ -50,6 +74,11 @@ DecodingError DecodingError::prefixed(const QString &prefix) const
 // every type.
 
 namespace ServerRecords::Strict {
+
+// One case of a record's switch over its keys per field: the key's code selects the field, whose
+// name is then compared in full (a key the record does not read may share a code).
+#define FIELD(name, ...) case keyCode(name): return optional(r, key, f, name, __VA_ARGS__)
+#define REQUIRED_FIELD(name, ...) case keyCode(name): return required(r, key, f, name, __VA_ARGS__)
 
 namespace {
 
@@ -59,13 +88,17 @@ using Episode = AudiobookshelfPodcastEpisode;
 
 } // namespace
 
-void read(Reader &r, od::value &v, Item &out);
+void read(Reader &r, Value v, Item &out);
 
-void read(Reader &r, od::value &v, AudiobookshelfItemSeries &out)
+void read(Reader &r, Value v, AudiobookshelfItemSeries &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return optional(r, key, f, "id", out.id) || optional(r, key, f, "name", out.name)
-            || optional(r, key, f, "sequence", out.sequence);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("id", out.id);
+        FIELD("name", out.name);
+        FIELD("sequence", out.sequence);
+        }
+        return false;
     });
 }
 
@@ -73,39 +106,21 @@ namespace {
 
 // The metadata's series reference is read tolerantly: whatever does not decode as one series
 // object (or, as the server sends in item details and search hits, as the first element of an
-// array of them) reads as none. Malformed JSON still fails the whole answer.
-std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, od::value &v)
+// array of them) reads as none.
+std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, Value v)
 {
     const size_t depth = r.pathDepth();
     try {
         std::optional<AudiobookshelfItemSeries> series;
-        switch (r.type(v)) {
-        case od::json_type::object:
+        if (v.is_object()) {
             read(r, v, series.emplace());
-            break;
-        case od::json_type::array: {
-            od::array array;
-            r.check(v.get_array().get(array));
-            bool first = true;
-            for (auto result : array) {
-                od::value element;
-                r.check(std::move(result).get(element));
-                if (first && r.type(element) == od::json_type::object)
-                    read(r, element, series.emplace());
-                else
-                    r.skipValue(element);
-                first = false;
-            }
-            break;
-        }
-        default:
-            r.skipValue(v);
-            break;
+        } else if (v.is_array()) {
+            const dom::array array = v.get_array().value_unsafe();
+            if (array.size() > 0 && (*array.begin()).is_object())
+                read(r, *array.begin(), series.emplace());
         }
         return series;
-    } catch (const DecodingError &error) {
-        if (error.kind() == DecodingError::Kind::notJson || error.kind() == DecodingError::Kind::tooDeep)
-            throw;
+    } catch (const DecodingError &) {
         r.truncatePath(depth);
         return std::nullopt;
     }
@@ -113,51 +128,63 @@ std::optional<AudiobookshelfItemSeries> tolerantSeries(Reader &r, od::value &v)
 
 } // namespace
 
-void read(Reader &r, od::value &v, AudiobookshelfItemMetadata &out)
+void read(Reader &r, Value v, AudiobookshelfItemMetadata &out)
 {
     bool genres = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        if (key == "series") {
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        case keyCode("series"):
+            if (!key.is("series"))
+                return false;
             out.series = tolerantSeries(r, f);
             return true;
+        FIELD("title", out.title);
+        FIELD("titleIgnorePrefix", out.titleIgnorePrefix);
+        FIELD("subtitle", out.subtitle);
+        FIELD("description", out.description);
+        FIELD("authorName", out.authorName);
+        FIELD("author", out.author);
+        FIELD("narratorName", out.narratorName);
+        FIELD("publisher", out.publisher);
+        FIELD("seriesName", out.seriesName);
+        REQUIRED_FIELD("genres", out.genres, genres);
+        FIELD("publishedYear", out.publishedYear);
+        FIELD("releaseDate", out.releaseDate);
+        FIELD("isbn", out.isbn);
+        FIELD("language", out.language);
+        FIELD("explicit", out.explicit_);
+        FIELD("abridged", out.abridged);
+        FIELD("type", out.type);
         }
-        return optional(r, key, f, "title", out.title)
-            || optional(r, key, f, "titleIgnorePrefix", out.titleIgnorePrefix)
-            || optional(r, key, f, "subtitle", out.subtitle)
-            || optional(r, key, f, "description", out.description)
-            || optional(r, key, f, "authorName", out.authorName)
-            || optional(r, key, f, "author", out.author)
-            || optional(r, key, f, "narratorName", out.narratorName)
-            || optional(r, key, f, "publisher", out.publisher)
-            || optional(r, key, f, "seriesName", out.seriesName)
-            || required(r, key, f, "genres", out.genres, genres)
-            || optional(r, key, f, "publishedYear", out.publishedYear)
-            || optional(r, key, f, "releaseDate", out.releaseDate)
-            || optional(r, key, f, "isbn", out.isbn)
-            || optional(r, key, f, "language", out.language)
-            || optional(r, key, f, "explicit", out.explicit_)
-            || optional(r, key, f, "abridged", out.abridged)
-            || optional(r, key, f, "type", out.type);
+        return false;
     });
     present(r, "genres", genres);
 }
 
-void read(Reader &r, od::value &v, Track::AudioTrackMetadata &out)
+void read(Reader &r, Value v, Track::AudioTrackMetadata &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) { return optional(r, key, f, "ext", out.ext); });
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("ext", out.ext);
+        }
+        return false;
+    });
 }
 
-void read(Reader &r, od::value &v, Track &out)
+void read(Reader &r, Value v, Track &out)
 {
     bool startOffset = false, duration = false, contentUrl = false, mimeType = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return optional(r, key, f, "index", out.index)
-            || required(r, key, f, "startOffset", out.startOffset, startOffset)
-            || required(r, key, f, "duration", out.duration, duration)
-            || required(r, key, f, "contentUrl", out.contentUrl, contentUrl)
-            || required(r, key, f, "mimeType", out.mimeType, mimeType)
-            || optional(r, key, f, "codec", out.codec)
-            || optional(r, key, f, "metadata", out.metadata);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("index", out.index);
+        REQUIRED_FIELD("startOffset", out.startOffset, startOffset);
+        REQUIRED_FIELD("duration", out.duration, duration);
+        REQUIRED_FIELD("contentUrl", out.contentUrl, contentUrl);
+        REQUIRED_FIELD("mimeType", out.mimeType, mimeType);
+        FIELD("codec", out.codec);
+        FIELD("metadata", out.metadata);
+        }
+        return false;
     });
     present(r, "startOffset", startOffset);
     present(r, "duration", duration);
@@ -165,13 +192,17 @@ void read(Reader &r, od::value &v, Track &out)
     present(r, "mimeType", mimeType);
 }
 
-void read(Reader &r, od::value &v, AudiobookshelfChapter &out)
+void read(Reader &r, Value v, AudiobookshelfChapter &out)
 {
     bool id = false, start = false, end = false, title = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "start", out.start, start)
-            || required(r, key, f, "end", out.end, end)
-            || required(r, key, f, "title", out.title, title);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("start", out.start, start);
+        REQUIRED_FIELD("end", out.end, end);
+        REQUIRED_FIELD("title", out.title, title);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "start", start);
@@ -179,116 +210,149 @@ void read(Reader &r, od::value &v, AudiobookshelfChapter &out)
     present(r, "title", title);
 }
 
-void read(Reader &r, od::value &v, Episode::AudiobookshelfItemPodcast &out)
+void read(Reader &r, Value v, Episode::AudiobookshelfItemPodcast &out)
 {
     bool id = false, libraryItemId = false, metadata = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "id", out.id, id)
-            || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
-            || optional(r, key, f, "author", out.author)
-            || optional(r, key, f, "coverPath", out.coverPath)
-            || required(r, key, f, "metadata", out.metadata, metadata);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("libraryItemId", out.libraryItemId, libraryItemId);
+        FIELD("author", out.author);
+        FIELD("coverPath", out.coverPath);
+        REQUIRED_FIELD("metadata", out.metadata, metadata);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "libraryItemId", libraryItemId);
     present(r, "metadata", metadata);
 }
 
-void read(Reader &r, od::value &v, Episode::PodcastMetadata &out)
+void read(Reader &r, Value v, Episode::PodcastMetadata &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) { return optional(r, key, f, "size", out.size); });
-}
-
-void read(Reader &r, od::value &v, Episode::PodcastAudioFile &out)
-{
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return optional(r, key, f, "duration", out.duration) || optional(r, key, f, "codec", out.codec)
-            || optional(r, key, f, "channelLayout", out.channelLayout)
-            || optional(r, key, f, "metadata", out.metadata);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("size", out.size);
+        }
+        return false;
     });
 }
 
-void read(Reader &r, od::value &v, Episode &out)
+void read(Reader &r, Value v, Episode::PodcastAudioFile &out)
 {
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return optional(r, key, f, "id", out.id) || optional(r, key, f, "podcastId", out.podcastId)
-            || optional(r, key, f, "libraryItemId", out.libraryItemId)
-            || optional(r, key, f, "index", out.index) || optional(r, key, f, "season", out.season)
-            || optional(r, key, f, "episode", out.episode) || optional(r, key, f, "title", out.title)
-            || optional(r, key, f, "description", out.description)
-            || optional(r, key, f, "pubDate", out.pubDate)
-            || optional(r, key, f, "publishedAt", out.publishedAt)
-            || optional(r, key, f, "addedAt", out.addedAt)
-            || optional(r, key, f, "updatedAt", out.updatedAt)
-            || optional(r, key, f, "size", out.size) || optional(r, key, f, "duration", out.duration)
-            || optional(r, key, f, "audioFile", out.audioFile)
-            || optional(r, key, f, "audioTrack", out.audioTrack)
-            || optional(r, key, f, "podcast", out.podcast)
-            || optional(r, key, f, "chapters", out.chapters);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("duration", out.duration);
+        FIELD("codec", out.codec);
+        FIELD("channelLayout", out.channelLayout);
+        FIELD("metadata", out.metadata);
+        }
+        return false;
     });
 }
 
-void read(Reader &r, od::value &v, AudiobookshelfItemMedia &out)
+void read(Reader &r, Value v, Episode &out)
+{
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("id", out.id);
+        FIELD("podcastId", out.podcastId);
+        FIELD("libraryItemId", out.libraryItemId);
+        FIELD("index", out.index);
+        FIELD("season", out.season);
+        FIELD("episode", out.episode);
+        FIELD("title", out.title);
+        FIELD("description", out.description);
+        FIELD("pubDate", out.pubDate);
+        FIELD("publishedAt", out.publishedAt);
+        FIELD("addedAt", out.addedAt);
+        FIELD("updatedAt", out.updatedAt);
+        FIELD("size", out.size);
+        FIELD("duration", out.duration);
+        FIELD("audioFile", out.audioFile);
+        FIELD("audioTrack", out.audioTrack);
+        FIELD("podcast", out.podcast);
+        FIELD("chapters", out.chapters);
+        }
+        return false;
+    });
+}
+
+void read(Reader &r, Value v, AudiobookshelfItemMedia &out)
 {
     bool metadata = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "metadata", out.metadata, metadata)
-            || optional(r, key, f, "coverPath", out.coverPath)
-            || optional(r, key, f, "duration", out.duration)
-            || optional(r, key, f, "tags", out.tags)
-            || optional(r, key, f, "numTracks", out.numTracks)
-            || optional(r, key, f, "numAudioFiles", out.numAudioFiles)
-            || optional(r, key, f, "numChapters", out.numChapters)
-            || optional(r, key, f, "numMissingParts", out.numMissingParts)
-            || optional(r, key, f, "numInvalidAudioFiles", out.numInvalidAudioFiles)
-            || optional(r, key, f, "numEpisodes", out.numEpisodes)
-            || optional(r, key, f, "tracks", out.tracks)
-            || optional(r, key, f, "episodes", out.episodes)
-            || optional(r, key, f, "chapters", out.chapters);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("metadata", out.metadata, metadata);
+        FIELD("coverPath", out.coverPath);
+        FIELD("duration", out.duration);
+        FIELD("tags", out.tags);
+        FIELD("numTracks", out.numTracks);
+        FIELD("numAudioFiles", out.numAudioFiles);
+        FIELD("numChapters", out.numChapters);
+        FIELD("numMissingParts", out.numMissingParts);
+        FIELD("numInvalidAudioFiles", out.numInvalidAudioFiles);
+        FIELD("numEpisodes", out.numEpisodes);
+        FIELD("tracks", out.tracks);
+        FIELD("episodes", out.episodes);
+        FIELD("chapters", out.chapters);
+        }
+        return false;
     });
     present(r, "metadata", metadata);
 }
 
-void read(Reader &r, od::value &v, Item &out)
+void read(Reader &r, Value v, Item &out)
 {
     bool id = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "id", out.id, id) || optional(r, key, f, "libraryId", out.libraryId)
-            || optional(r, key, f, "path", out.path)
-            || optional(r, key, f, "mediaType", out.mediaType)
-            || optional(r, key, f, "type", out.type) || optional(r, key, f, "addedAt", out.addedAt)
-            || optional(r, key, f, "updatedAt", out.updatedAt)
-            || optional(r, key, f, "size", out.size) || optional(r, key, f, "media", out.media)
-            || optional(r, key, f, "books", out.books) || optional(r, key, f, "series", out.series)
-            || optional(r, key, f, "libraryItems", out.libraryItems)
-            || optional(r, key, f, "items", out.items)
-            || optional(r, key, f, "numEpisodes", out.numEpisodes)
-            || optional(r, key, f, "recentEpisode", out.recentEpisode)
-            || optional(r, key, f, "isLocal", out.isLocal) || optional(r, key, f, "name", out.name)
-            || optional(r, key, f, "description", out.description)
-            || optional(r, key, f, "numBooks", out.numBooks)
-            || optional(r, key, f, "imagePath", out.imagePath)
-            || optional(r, key, f, "startTime", out.startTime)
-            || optional(r, key, f, "audioTracks", out.audioTracks)
-            || optional(r, key, f, "chapters", out.chapters);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        FIELD("libraryId", out.libraryId);
+        FIELD("path", out.path);
+        FIELD("mediaType", out.mediaType);
+        FIELD("type", out.type);
+        FIELD("addedAt", out.addedAt);
+        FIELD("updatedAt", out.updatedAt);
+        FIELD("size", out.size);
+        FIELD("media", out.media);
+        FIELD("books", out.books);
+        FIELD("series", out.series);
+        FIELD("libraryItems", out.libraryItems);
+        FIELD("items", out.items);
+        FIELD("numEpisodes", out.numEpisodes);
+        FIELD("recentEpisode", out.recentEpisode);
+        FIELD("isLocal", out.isLocal);
+        FIELD("name", out.name);
+        FIELD("description", out.description);
+        FIELD("numBooks", out.numBooks);
+        FIELD("imagePath", out.imagePath);
+        FIELD("startTime", out.startTime);
+        FIELD("audioTracks", out.audioTracks);
+        FIELD("chapters", out.chapters);
+        }
+        return false;
     });
     present(r, "id", id);
 }
 
-void read(Reader &r, od::value &v, MediaProgress &out)
+void read(Reader &r, Value v, MediaProgress &out)
 {
     bool id = false, libraryItemId = false, duration = false, progress = false, currentTime = false,
          hide = false, lastUpdate = false, startedAt = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "id", out.id, id)
-            || required(r, key, f, "libraryItemId", out.libraryItemId, libraryItemId)
-            || optional(r, key, f, "episodeId", out.episodeId)
-            || required(r, key, f, "duration", out.duration, duration)
-            || required(r, key, f, "progress", out.progress, progress)
-            || required(r, key, f, "currentTime", out.currentTime, currentTime)
-            || required(r, key, f, "hideFromContinueListening", out.hideFromContinueListening, hide)
-            || required(r, key, f, "lastUpdate", out.lastUpdate, lastUpdate)
-            || required(r, key, f, "startedAt", out.startedAt, startedAt);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("libraryItemId", out.libraryItemId, libraryItemId);
+        FIELD("episodeId", out.episodeId);
+        REQUIRED_FIELD("duration", out.duration, duration);
+        REQUIRED_FIELD("progress", out.progress, progress);
+        REQUIRED_FIELD("currentTime", out.currentTime, currentTime);
+        REQUIRED_FIELD("hideFromContinueListening", out.hideFromContinueListening, hide);
+        REQUIRED_FIELD("lastUpdate", out.lastUpdate, lastUpdate);
+        REQUIRED_FIELD("startedAt", out.startedAt, startedAt);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "libraryItemId", libraryItemId);
@@ -300,13 +364,17 @@ void read(Reader &r, od::value &v, MediaProgress &out)
     present(r, "startedAt", startedAt);
 }
 
-void read(Reader &r, od::value &v, LibrariesResponse::Library &out)
+void read(Reader &r, Value v, LibrariesResponse::Library &out)
 {
     bool id = false, name = false, mediaType = false, displayOrder = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "name", out.name, name)
-            || required(r, key, f, "mediaType", out.mediaType, mediaType)
-            || required(r, key, f, "displayOrder", out.displayOrder, displayOrder);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("name", out.name, name);
+        REQUIRED_FIELD("mediaType", out.mediaType, mediaType);
+        REQUIRED_FIELD("displayOrder", out.displayOrder, displayOrder);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "name", name);
@@ -314,71 +382,63 @@ void read(Reader &r, od::value &v, LibrariesResponse::Library &out)
     present(r, "displayOrder", displayOrder);
 }
 
-void read(Reader &r, od::value &v, LibrariesResponse &out)
+void read(Reader &r, Value v, LibrariesResponse &out)
 {
     bool libraries = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "libraries", out.libraries, libraries);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("libraries", out.libraries, libraries);
+        }
+        return false;
     });
     present(r, "libraries", libraries);
 }
 
-void read(Reader &r, od::value &v, EpisodesResponse &out)
-{
-    bool episodes = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "episodes", out.episodes, episodes);
-    });
-    present(r, "episodes", episodes);
-}
+void read(Reader &r, Value v, EpisodesResponse &out) { readEpisodes(r, v, out.episodes); }
 
-void read(Reader &r, od::value &v, SearchResponse::SearchLibraryItem &out)
+void read(Reader &r, Value v, SearchResponse::SearchLibraryItem &out)
 {
     bool libraryItem = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return optional(r, key, f, "matchKey", out.matchKey)
-            || optional(r, key, f, "matchText", out.matchText)
-            || required(r, key, f, "libraryItem", out.libraryItem, libraryItem);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        FIELD("matchKey", out.matchKey);
+        FIELD("matchText", out.matchText);
+        REQUIRED_FIELD("libraryItem", out.libraryItem, libraryItem);
+        }
+        return false;
     });
     present(r, "libraryItem", libraryItem);
 }
 
-void read(Reader &r, od::value &v, SearchResponse::SearchSeries &out)
+void read(Reader &r, Value v, SearchResponse::SearchSeries &out)
 {
     bool series = false, books = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "series", out.series, series)
-            || required(r, key, f, "books", out.books, books);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("series", out.series, series);
+        REQUIRED_FIELD("books", out.books, books);
+        }
+        return false;
     });
     present(r, "series", series);
     present(r, "books", books);
 }
 
-void read(Reader &r, od::value &v, SearchResponse &out)
-{
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return optional(r, key, f, "book", out.book) || optional(r, key, f, "podcast", out.podcast)
-            || optional(r, key, f, "series", out.series)
-            || optional(r, key, f, "authors", out.authors);
-    });
-}
+void read(Reader &r, Value v, SearchResponse &out) { readSearch(r, v, out.book, out.podcast, out.series, out.authors); }
 
-void read(Reader &r, od::value &v, AuthorsResponse &out)
-{
-    bool authors = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "authors", out.authors, authors);
-    });
-    present(r, "authors", authors);
-}
+void read(Reader &r, Value v, AuthorsResponse &out) { readAuthors(r, v, out.authors); }
 
-void read(Reader &r, od::value &v, AuthorizationResponse::User &out)
+void read(Reader &r, Value v, AuthorizationResponse::User &out)
 {
     bool id = false, token = false, username = false, mediaProgress = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "token", out.token, token)
-            || required(r, key, f, "username", out.username, username)
-            || required(r, key, f, "mediaProgress", out.mediaProgress, mediaProgress);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("token", out.token, token);
+        REQUIRED_FIELD("username", out.username, username);
+        REQUIRED_FIELD("mediaProgress", out.mediaProgress, mediaProgress);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "token", token);
@@ -386,46 +446,52 @@ void read(Reader &r, od::value &v, AuthorizationResponse::User &out)
     present(r, "mediaProgress", mediaProgress);
 }
 
-void read(Reader &r, od::value &v, AuthorizationResponse &out)
+void read(Reader &r, Value v, AuthorizationResponse &out)
 {
     bool user = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "user", out.user, user);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("user", out.user, user);
+        }
+        return false;
     });
     present(r, "user", user);
 }
 
-void read(Reader &r, od::value &v, PingResponse &out)
+void read(Reader &r, Value v, PingResponse &out)
 {
     bool success = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "success", out.success, success);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("success", out.success, success);
+        }
+        return false;
     });
     present(r, "success", success);
 }
 
-void read(Reader &r, od::value &v, ResultResponse &out)
-{
-    bool results = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "results", out.results, results);
-    });
-    present(r, "results", results);
-}
+void read(Reader &r, Value v, ResultResponse &out) { readResults(r, v, out.results); }
 
-void read(Reader &r, od::value &v, AudiobookshelfHomeRow &out)
+void read(Reader &r, Value v, AudiobookshelfHomeRow &out)
 {
     bool id = false, label = false, type = false, entities = false;
-    r.object(v, [&](std::string_view key, od::value &f) {
-        return required(r, key, f, "id", out.id, id) || required(r, key, f, "label", out.label, label)
-            || required(r, key, f, "type", out.type, type)
-            || required(r, key, f, "entities", out.entities, entities);
+    r.object(v, [&](Key key, Value f) {
+        switch (key.code) {
+        REQUIRED_FIELD("id", out.id, id);
+        REQUIRED_FIELD("label", out.label, label);
+        REQUIRED_FIELD("type", out.type, type);
+        REQUIRED_FIELD("entities", out.entities, entities);
+        }
+        return false;
     });
     present(r, "id", id);
     present(r, "label", label);
     present(r, "type", type);
     present(r, "entities", entities);
 }
+
+#undef FIELD
+#undef REQUIRED_FIELD
 
 } // namespace ServerRecords::Strict
 
@@ -434,9 +500,9 @@ namespace ServerRecords {
 namespace {
 
 template <typename T>
-T decodeWhole(const QByteArray &json)
+T decodeWhole(QByteArray json)
 {
-    return Strict::decodeDocument<T>(json, [](Strict::Reader &reader, Strict::od::value &root) {
+    return Strict::decodeDocument<T>(std::move(json), [](Strict::Reader &reader, Strict::Value root) {
         if (reader.isNull(root))
             reader.fail(DecodingError::Kind::nullValue);
         T record;
@@ -447,15 +513,15 @@ T decodeWhole(const QByteArray &json)
 
 } // namespace
 
-template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(const QByteArray &json) { return decodeWhole<AudiobookshelfItem>(json); }
-template <> MediaProgress decodeRecord<MediaProgress>(const QByteArray &json) { return decodeWhole<MediaProgress>(json); }
-template <> LibrariesResponse decodeRecord<LibrariesResponse>(const QByteArray &json) { return decodeWhole<LibrariesResponse>(json); }
-template <> EpisodesResponse decodeRecord<EpisodesResponse>(const QByteArray &json) { return decodeWhole<EpisodesResponse>(json); }
-template <> SearchResponse decodeRecord<SearchResponse>(const QByteArray &json) { return decodeWhole<SearchResponse>(json); }
-template <> AuthorsResponse decodeRecord<AuthorsResponse>(const QByteArray &json) { return decodeWhole<AuthorsResponse>(json); }
-template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(const QByteArray &json) { return decodeWhole<AuthorizationResponse>(json); }
-template <> PingResponse decodeRecord<PingResponse>(const QByteArray &json) { return decodeWhole<PingResponse>(json); }
-template <> ResultResponse decodeRecord<ResultResponse>(const QByteArray &json) { return decodeWhole<ResultResponse>(json); }
-template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(const QByteArray &json) { return decodeWhole<HomeRowsResponse>(json); }
+template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(QByteArray json) { return decodeWhole<AudiobookshelfItem>(std::move(json)); }
+template <> MediaProgress decodeRecord<MediaProgress>(QByteArray json) { return decodeWhole<MediaProgress>(std::move(json)); }
+template <> LibrariesResponse decodeRecord<LibrariesResponse>(QByteArray json) { return decodeWhole<LibrariesResponse>(std::move(json)); }
+template <> EpisodesResponse decodeRecord<EpisodesResponse>(QByteArray json) { return decodeWhole<EpisodesResponse>(std::move(json)); }
+template <> SearchResponse decodeRecord<SearchResponse>(QByteArray json) { return decodeWhole<SearchResponse>(std::move(json)); }
+template <> AuthorsResponse decodeRecord<AuthorsResponse>(QByteArray json) { return decodeWhole<AuthorsResponse>(std::move(json)); }
+template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(QByteArray json) { return decodeWhole<AuthorizationResponse>(std::move(json)); }
+template <> PingResponse decodeRecord<PingResponse>(QByteArray json) { return decodeWhole<PingResponse>(std::move(json)); }
+template <> ResultResponse decodeRecord<ResultResponse>(QByteArray json) { return decodeWhole<ResultResponse>(std::move(json)); }
+template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(QByteArray json) { return decodeWhole<HomeRowsResponse>(std::move(json)); }
 
 } // namespace ServerRecords

@@ -7,6 +7,8 @@
 
 #include <exception>
 
+class QIODevice;
+
 // Strict decoding of whole server answers. An answer decodes completely or not at all: a required
 // field that is missing, null or of another JSON type, an optional field of another JSON type, a
 // number that must be whole and is not, or one bad element of any list fails the whole answer with
@@ -49,23 +51,28 @@ private:
     QByteArray m_what;
 };
 
+// Reads everything `device` holds into an array with room for the parser after the bytes, so
+// that decoding reads them where they are instead of copying them first.
+[[nodiscard]] QByteArray readPadded(QIODevice &device);
+
 // Decodes one whole answer. Defined for every answer type of ServerRecords.h:
 // AudiobookshelfItem (an item, author, series or playback-session answer), MediaProgress,
 // LibrariesResponse, EpisodesResponse, SearchResponse, AuthorsResponse, AuthorizationResponse,
 // PingResponse, ResultResponse and HomeRowsResponse (the personalized home, a bare array).
-// Throws DecodingError and nothing else.
+// Throws DecodingError and nothing else. The bytes are released as soon as they are parsed when
+// the caller hands over the last copy (std::move); see readPadded for answers read in place.
 template <typename T>
-T decodeRecord(const QByteArray &json);
+T decodeRecord(QByteArray json);
 
-template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(const QByteArray &json);
-template <> MediaProgress decodeRecord<MediaProgress>(const QByteArray &json);
-template <> LibrariesResponse decodeRecord<LibrariesResponse>(const QByteArray &json);
-template <> EpisodesResponse decodeRecord<EpisodesResponse>(const QByteArray &json);
-template <> SearchResponse decodeRecord<SearchResponse>(const QByteArray &json);
-template <> AuthorsResponse decodeRecord<AuthorsResponse>(const QByteArray &json);
-template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(const QByteArray &json);
-template <> PingResponse decodeRecord<PingResponse>(const QByteArray &json);
-template <> ResultResponse decodeRecord<ResultResponse>(const QByteArray &json);
-template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(const QByteArray &json);
+template <> AudiobookshelfItem decodeRecord<AudiobookshelfItem>(QByteArray json);
+template <> MediaProgress decodeRecord<MediaProgress>(QByteArray json);
+template <> LibrariesResponse decodeRecord<LibrariesResponse>(QByteArray json);
+template <> EpisodesResponse decodeRecord<EpisodesResponse>(QByteArray json);
+template <> SearchResponse decodeRecord<SearchResponse>(QByteArray json);
+template <> AuthorsResponse decodeRecord<AuthorsResponse>(QByteArray json);
+template <> AuthorizationResponse decodeRecord<AuthorizationResponse>(QByteArray json);
+template <> PingResponse decodeRecord<PingResponse>(QByteArray json);
+template <> ResultResponse decodeRecord<ResultResponse>(QByteArray json);
+template <> HomeRowsResponse decodeRecord<HomeRowsResponse>(QByteArray json);
 
 } // namespace ServerRecords

@@ -13,7 +13,9 @@
 // The server's JSON answers as the client reads them off the wire. Every record is a plain value,
 // filled once by the decoders of Base/Records/Decoding.h and read-only afterwards; a field holds
 // exactly what the answer held (no value for an optional field that was absent or null).
-// Field names are the JSON keys, letter for letter.
+// Field names are the JSON keys, letter for letter. A field of the item records that no
+// operation reads is a Checked one: decoded by its type like any other, but nothing of it is kept
+// (listings hold tens of thousands of items).
 //
 // Timestamps are milliseconds since 1970 (floating in the item records, integral in MediaProgress),
 // durations, offsets and positions are seconds, sizes are bytes.
@@ -63,6 +65,15 @@ private:
     std::unique_ptr<T> m_value;
 };
 
+// A field that is decoded (its JSON type must match, as for any field) but whose value no
+// operation reads: it keeps nothing.
+template <typename T>
+struct Checked {};
+template <typename T>
+struct IsChecked : std::false_type {};
+template <typename T>
+struct IsChecked<Checked<T>> : std::true_type {};
+
 // A field that may be absent: std::optional or OptionalRecord (both read and fill alike).
 template <typename T>
 struct IsOptionalField : std::false_type {};
@@ -80,18 +91,18 @@ concept OptionalField = IsOptionalField<T>::value;
 struct AudiobookshelfItemSeries {
     std::optional<QString> id;
     std::optional<QString> name;
-    std::optional<QString> sequence;
+    Checked<QString> sequence;
 };
 
 struct AudiobookshelfItemMetadata {
     std::optional<QString> title;
-    std::optional<QString> titleIgnorePrefix;
-    std::optional<QString> subtitle;
+    Checked<QString> titleIgnorePrefix;
+    Checked<QString> subtitle;
     std::optional<QString> description;
     std::optional<QString> authorName;
     std::optional<QString> author;
     std::optional<QString> narratorName;
-    std::optional<QString> publisher;
+    Checked<QString> publisher;
     std::optional<QString> seriesName;
     // Tolerant: a value that is not a series reference reads as none. The server sends one
     // object in some answers and an array of them in others (item detail, search); of an
@@ -100,8 +111,8 @@ struct AudiobookshelfItemMetadata {
     QStringList genres; // required
     std::optional<QString> publishedYear;
     std::optional<QString> releaseDate;
-    std::optional<QString> isbn;
-    std::optional<QString> language;
+    Checked<QString> isbn;
+    Checked<QString> language;
     std::optional<bool> explicit_; // JSON key "explicit"
     std::optional<bool> abridged;
     std::optional<QString> type;
@@ -132,7 +143,7 @@ struct AudiobookshelfChapter {
 };
 
 struct AudiobookshelfItemPodcast {
-    QString id;            // required
+    Checked<QString> id;   // required
     QString libraryItemId; // required
     std::optional<QString> author;
     std::optional<QString> coverPath;
@@ -140,14 +151,14 @@ struct AudiobookshelfItemPodcast {
 };
 
 struct PodcastMetadata {
-    std::optional<double> size;
+    Checked<double> size;
 };
 
 struct PodcastAudioFile {
     std::optional<double> duration;
-    std::optional<QString> codec;
-    std::optional<QString> channelLayout;
-    std::optional<PodcastMetadata> metadata;
+    Checked<QString> codec;
+    Checked<QString> channelLayout;
+    Checked<PodcastMetadata> metadata;
 };
 
 struct AudiobookshelfPodcastEpisode {
@@ -156,19 +167,19 @@ struct AudiobookshelfPodcastEpisode {
     using PodcastMetadata = ServerRecords::PodcastMetadata;
 
     std::optional<QString> id;
-    std::optional<QString> podcastId;
+    Checked<QString> podcastId;
     std::optional<QString> libraryItemId;
     std::optional<qint64> index;
-    std::optional<QString> season;
-    std::optional<QString> episode;
+    Checked<QString> season;
+    Checked<QString> episode;
     std::optional<QString> title;
     std::optional<QString> description;
-    std::optional<QString> pubDate;
+    Checked<QString> pubDate;
     std::optional<double> publishedAt;
-    std::optional<double> addedAt;
-    std::optional<double> updatedAt;
+    Checked<double> addedAt;
+    Checked<double> updatedAt;
     std::optional<qint64> size;
-    std::optional<double> duration;
+    Checked<double> duration; // the episode's duration is its audio file's
     std::optional<PodcastAudioFile> audioFile;
     OptionalRecord<AudiobookshelfAudioTrack> audioTrack;
     OptionalRecord<AudiobookshelfItemPodcast> podcast;
@@ -176,13 +187,13 @@ struct AudiobookshelfPodcastEpisode {
 };
 
 struct AudiobookshelfItemMedia {
-    std::optional<QStringList> tags;
+    Checked<QStringList> tags;
     std::optional<QString> coverPath;
-    std::optional<qint64> numTracks;
-    std::optional<qint64> numAudioFiles;
-    std::optional<qint64> numChapters;
-    std::optional<qint64> numMissingParts;
-    std::optional<qint64> numInvalidAudioFiles;
+    Checked<qint64> numTracks;
+    Checked<qint64> numAudioFiles;
+    Checked<qint64> numChapters;
+    Checked<qint64> numMissingParts;
+    Checked<qint64> numInvalidAudioFiles;
     // The episode count of a podcast in item lists and home rows, which carry no `episodes`.
     std::optional<qint64> numEpisodes;
     std::optional<double> duration;
@@ -202,23 +213,23 @@ struct AudiobookshelfItem {
 
     QString id; // required
     std::optional<QString> libraryId;
-    std::optional<QString> path;
+    Checked<QString> path;
     std::optional<QString> mediaType;
-    std::optional<QString> type;
+    Checked<QString> type;
     std::optional<double> addedAt;
-    std::optional<double> updatedAt;
+    Checked<double> updatedAt;
     std::optional<qint64> size;
     std::optional<QList<AudiobookshelfItem>> books;
     std::optional<QList<AudiobookshelfItem>> series;
     std::optional<QList<AudiobookshelfItem>> libraryItems;
     // The books of a series inside an author answer, which the server sends as "items".
     std::optional<QList<AudiobookshelfItem>> items;
-    std::optional<qint64> numEpisodes;
+    Checked<qint64> numEpisodes;
     OptionalRecord<AudiobookshelfPodcastEpisode> recentEpisode;
-    std::optional<bool> isLocal;
+    Checked<bool> isLocal;
     std::optional<QString> name;
     std::optional<QString> description;
-    std::optional<qint64> numBooks;
+    Checked<qint64> numBooks;
     std::optional<QString> imagePath;
     OptionalRecord<AudiobookshelfItemMedia> media;
     std::optional<double> startTime;
@@ -256,8 +267,8 @@ struct EpisodesResponse {
 struct SearchResponse {
     struct SearchLibraryItem {
         // The server of version 2.36 sends hits as {libraryItem} alone, so both are optional.
-        std::optional<QString> matchKey;
-        std::optional<QString> matchText;
+        Checked<QString> matchKey;
+        Checked<QString> matchText;
         AudiobookshelfItem libraryItem; // required
     };
 

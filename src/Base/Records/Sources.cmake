@@ -2,6 +2,7 @@
 target_sources(HearthlarkBase PRIVATE
   Records/ServerRecords.h
   Records/Decoding.h Records/Decoding.cpp
-  Records/StrictReader.h Records/StrictReader.cpp
+  Records/StrictReader.h Records/StrictReader.cpp Records/RecordReaders.h
   Records/Conversion.h Records/Conversion.cpp
+  Records/Listings.h Records/Listings.cpp
 )

@@ -1,53 +1,171 @@
 #include "Base/Records/StrictReader.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace ServerRecords::Strict {
 
-od::parser &threadParser()
+namespace {
+
+// Answers up to this size are parsed by the thread's own parser, which keeps its buffers (sized
+// for the largest of them) for the next answer: a library listing is read again and again, and
+// fresh buffers would cost it half again its time. The decoding threads of the pool end (and
+// free their parser) after half a minute without work. Larger answers get a parser of their own.
+constexpr size_t smallAnswerBytes = size_t(64) << 20;
+
+struct ThreadParser {
+    dom::parser parser;
+    bool inUse = false;
+
+    ThreadParser()
+    {
+        // Should this fail, the first parse allocates again.
+        [[maybe_unused]] const simdjson::error_code error = parser.allocate(64 * 1024, Reader::maxDepth);
+    }
+};
+
+ThreadParser &threadParser()
 {
-    thread_local od::parser parser;
+    thread_local ThreadParser parser;
     return parser;
 }
 
-void failScalarDocument(const Reader &reader, od::document &document)
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether the digits of a whole number (no sign, no leading zero) exceed what 64 bits hold:
+// 18446744073709551615 for a positive number, 9223372036854775808 for a negative one.
+bool exceeds64Bits(std::string_view digits, bool negative)
 {
-    od::json_type type;
-    reader.check(document.type().get(type));
-    bool valid = false;
-    switch (type) {
-    case od::json_type::null: {
-        bool isNull = false;
-        valid = document.is_null().get(isNull) == simdjson::SUCCESS && isNull;
-        if (valid)
-            reader.fail(DecodingError::Kind::nullValue);
-        break;
+    const std::string_view limit = negative ? "9223372036854775808" : "18446744073709551615";
+    if (digits.size() != limit.size())
+        return digits.size() > limit.size();
+    return digits > limit;
+}
+
+// The parser refuses whole numbers beyond 64 bits outright, as if the answer were not JSON. They
+// are JSON, and a field that reads one must fail as out of range (or, for a floating field, read
+// it as the nearest double), as the decoding rules say. This copy of the answer writes each such
+// number in exponent form ("123...0" as "1.23...0e29"), which the parser reads as the floating
+// value it is; none when the answer holds no such number.
+std::optional<QByteArray> withLongIntegersAsFloating(const char *data, size_t size)
+{
+    QByteArray out;
+    size_t copied = 0;
+    bool inString = false;
+    for (size_t i = 0; i < size;) {
+        const char c = data[i];
+        if (inString) {
+            if (c == '\\') {
+                i += 2;
+            } else {
+                inString = c != '"';
+                ++i;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++i;
+            continue;
+        }
+        const bool startsToken = i == 0 || std::strchr(",:[ \t\r\n", data[i - 1]) != nullptr;
+        if (!startsToken || (c != '-' && !isDigit(c))) {
+            ++i;
+            continue;
+        }
+        const bool negative = c == '-';
+        const size_t digitsStart = i + (negative ? 1 : 0);
+        size_t end = digitsStart;
+        while (end < size && isDigit(data[end]))
+            ++end;
+        std::string_view digits(data + digitsStart, end - digitsStart);
+        const bool fraction = end < size && std::strchr(".eE", data[end]) != nullptr;
+        if (!fraction && !digits.empty() && digits.front() != '0' && exceeds64Bits(digits, negative)) {
+            // Just below -2^63 the nearest double is -2^63 itself, which an integer field would
+            // take: those become the next double down, -2^63 - 2048.
+            if (negative && digits.size() == 19 && digits <= std::string_view("9223372036854776832"))
+                digits = "9223372036854777856";
+            if (out.isEmpty())
+                out.reserve(qsizetype(size) + qsizetype(simdjson::SIMDJSON_PADDING) + 64);
+            out.append(data + copied, qsizetype(digitsStart - copied));
+            out.append(digits.front());
+            out.append('.');
+            out.append(digits.data() + 1, qsizetype(digits.size() - 1));
+            out.append('e');
+            out.append(QByteArray::number(qulonglong(digits.size() - 1)));
+            copied = end;
+        }
+        i = end > i ? end : i + 1;
     }
-    case od::json_type::string: {
-        std::string_view text;
-        valid = document.get_string().get(text) == simdjson::SUCCESS;
-        break;
+    if (out.isEmpty())
+        return std::nullopt;
+    out.append(data + copied, qsizetype(size - copied));
+    out.reserve(out.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+    return out;
+}
+
+bool hasPaddingRoom(QByteArray &bytes)
+{
+    // The room after the bytes themselves (capacity() would count room before them as well).
+    return size_t(bytes.data_ptr().freeSpaceAtEnd()) >= simdjson::SIMDJSON_PADDING;
+}
+
+} // namespace
+
+Document::Document(QByteArray json)
+{
+    // Reads `size` bytes at `data`, which have padding room.
+    const auto parse = [this](const char *data, size_t size) -> simdjson::error_code {
+        ThreadParser &shared = threadParser();
+        if (size <= smallAnswerBytes && !shared.inUse) {
+            shared.inUse = m_threadParser = true;
+            return shared.parser.parse(data, size, false).get(m_root);
+        }
+        m_own = std::make_unique<dom::document>();
+        // Made for this answer and gone after parsing: its index of the answer's structure is
+        // not needed to read the document.
+        dom::parser parser;
+        if (const simdjson::error_code error = parser.allocate(size, Reader::maxDepth))
+            return error;
+        return parser.parse_into_document(*m_own, data, size, false).get(m_root);
+    };
+
+    simdjson::padded_string copy;
+    const char *data = json.constData();
+    const size_t size = size_t(json.size());
+    if (!hasPaddingRoom(json)) {
+        copy = simdjson::padded_string(data, size);
+        data = copy.data();
     }
-    case od::json_type::number: {
-        double number;
-        valid = document.get_double().get(number) == simdjson::SUCCESS;
-        break;
+    simdjson::error_code error = parse(data, size);
+    if (error == simdjson::NUMBER_ERROR) {
+        if (std::optional<QByteArray> widened = withLongIntegersAsFloating(data, size)) {
+            json = std::move(*widened);
+            copy = simdjson::padded_string();
+            release();
+            error = parse(json.constData(), size_t(json.size()));
+        }
     }
-    case od::json_type::boolean: {
-        bool flag;
-        valid = document.get_bool().get(flag) == simdjson::SUCCESS;
-        break;
+    if (error != simdjson::SUCCESS) {
+        release();
+        Reader().fail(error == simdjson::DEPTH_ERROR ? DecodingError::Kind::tooDeep : DecodingError::Kind::notJson);
     }
-    default:
-        break;
-    }
-    reader.fail(valid ? DecodingError::Kind::wrongType : DecodingError::Kind::notJson);
+}
+
+Document::~Document() { release(); }
+
+void Document::release()
+{
+    m_own.reset();
+    if (m_threadParser)
+        threadParser().inUse = m_threadParser = false;
 }
 
 QString Reader::pathText() const
 {
     QString text;
-    for (const Segment &segment : m_path) {
+    for (size_t i = 0; i < m_pathDepth; ++i) {
+        const Segment &segment = m_path[i];
         if (segment.key) {
             if (!text.isEmpty())
                 text += QLatin1Char('.');
@@ -69,54 +187,40 @@ void Reader::failMissing(const char *key) const
     throw DecodingError(DecodingError::Kind::missingKey, path + QLatin1String(key));
 }
 
-od::json_type Reader::type(od::value &value) const
+QString Reader::text(Value value) const
 {
-    od::json_type type;
-    check(value.type().get(type));
-    return type;
+    expect(value, dom::element_type::STRING);
+    const std::string_view text = value.get_string().value_unsafe();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-void Reader::expect(od::value &value, od::json_type wanted) const
+double Reader::floating(Value value) const
 {
-    if (type(value) != wanted)
+    switch (value.type()) {
+    case dom::element_type::INT64:
+        return double(value.get_int64().value_unsafe());
+    case dom::element_type::UINT64:
+        return double(value.get_uint64().value_unsafe());
+    case dom::element_type::DOUBLE:
+        return value.get_double().value_unsafe();
+    default:
         fail(DecodingError::Kind::wrongType);
-}
-
-QString Reader::text(od::value &value) const
-{
-    expect(value, od::json_type::string);
-    std::string_view text;
-    check(value.get_string().get(text));
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-double Reader::floating(od::value &value) const
-{
-    expect(value, od::json_type::number);
-    double number;
-    check(value.get_double().get(number));
-    return number;
-}
-
-qint64 Reader::integer(od::value &value) const
-{
-    expect(value, od::json_type::number);
-    od::number number;
-    if (value.get_number().get(number) != simdjson::SUCCESS) {
-        // A valid number too large for 64 bits, or no number at all.
-        double whole;
-        check(value.get_double().get(whole));
-        fail(DecodingError::Kind::outOfRange);
     }
-    switch (number.get_number_type()) {
-    case od::number_type::signed_integer:
-        return number.get_int64();
-    case od::number_type::unsigned_integer:
+}
+
+qint64 Reader::integer(Value value) const
+{
+    switch (value.type()) {
+    case dom::element_type::INT64:
+        return value.get_int64().value_unsafe();
+    case dom::element_type::UINT64:
         fail(DecodingError::Kind::outOfRange);
-    case od::number_type::floating_point_number:
+    case dom::element_type::DOUBLE:
         break;
+    default:
+        fail(DecodingError::Kind::wrongType);
     }
-    const double whole = number.get_double();
+    const double whole = value.get_double().value_unsafe();
     if (!std::isfinite(whole))
         fail(DecodingError::Kind::outOfRange);
     if (std::trunc(whole) != whole)
@@ -127,55 +231,21 @@ qint64 Reader::integer(od::value &value) const
     return static_cast<qint64>(whole);
 }
 
-void Reader::skipValue(od::value &value)
+bool Reader::boolean(Value value) const
 {
-    switch (type(value)) {
-    case od::json_type::object:
-        // A field nobody reads is skipped, which checks its value.
-        object(value, [](std::string_view, od::value &) { return false; });
-        break;
-    case od::json_type::array: {
-        od::array array;
-        check(value.get_array().get(array));
-        Depth depth(*this);
-        for (auto result : array) {
-            od::value element;
-            check(std::move(result).get(element));
-            skipValue(element);
-        }
-        break;
-    }
-    case od::json_type::string: {
-        std::string_view text;
-        check(value.get_string().get(text));
-        break;
-    }
-    case od::json_type::number: {
-        double number;
-        check(value.get_double().get(number));
-        break;
-    }
-    case od::json_type::boolean: {
-        bool flag;
-        check(value.get_bool().get(flag));
-        break;
-    }
-    case od::json_type::null: {
-        bool isNull = false;
-        check(value.is_null().get(isNull));
-        if (!isNull)
-            fail(DecodingError::Kind::notJson);
-        break;
-    }
-    }
+    expect(value, dom::element_type::BOOL);
+    return value.get_bool().value_unsafe();
 }
 
-bool Reader::boolean(od::value &value) const
+void read(Reader &reader, Value value, Checked<QStringList> &)
 {
-    expect(value, od::json_type::boolean);
-    bool flag;
-    check(value.get_bool().get(flag));
-    return flag;
+    if (reader.isNull(value))
+        return;
+    reader.array(value, [&](Value element) {
+        if (reader.isNull(element))
+            reader.fail(DecodingError::Kind::nullValue);
+        reader.expect(element, dom::element_type::STRING);
+    });
 }
 
 } // namespace ServerRecords::Strict

@@ -9,13 +9,17 @@
 
 #include <simdjson.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
-// The one strict reader every record decoder is written against. It reads JSON values of an
-// On Demand document, checks their JSON types by the decoding rules and throws DecodingError with
-// the path of the offending field. No decoder checks a type by itself.
+// The one strict reader every record decoder is written against. It reads the values of a parsed
+// JSON document (simdjson's DOM, built by the best kernel of the processor at run time), checks
+// their JSON types by the decoding rules and throws DecodingError with the path of the offending
+// field. No decoder checks a type by itself.
 //
 // Rules: text is a JSON string; an integer is a JSON number with a whole value that fits in 64
 // bits (2 and 2.0 are accepted, 2.5 is not); a floating value is any JSON number; a Boolean is
@@ -23,70 +27,104 @@
 // present and not null. A nested record is an object and an array field an array; every element
 // must decode.
 //
-// On Demand reads values once and in document order: a record iterates its object's fields once
-// and dispatches by key; keys it does not ask for are skipped unread.
+// The whole answer is parsed (and so checked to be well-formed JSON, nested no deeper than
+// maxDepth) before any record reads it. A record then visits its object's fields once, in
+// document order, and dispatches by key; keys it does not ask for are passed over.
 
 namespace ServerRecords::Strict {
 
-namespace od = simdjson::ondemand;
+namespace dom = simdjson::dom;
+using Value = dom::element;
+
+// A short code of a key: its length and three of its bytes. The codes of the keys one record
+// reads differ, so a record compares a key's text only with the one name that has its code.
+[[nodiscard, gnu::always_inline]] constexpr std::uint32_t keyCode(std::string_view key) noexcept
+{
+    if (key.empty())
+        return 0;
+    return std::uint32_t(key.size()) << 24 | std::uint32_t(std::uint8_t(key.front())) << 16
+        | std::uint32_t(std::uint8_t(key[key.size() / 2])) << 8 | std::uint32_t(std::uint8_t(key.back()));
+}
+
+// Whether the L bytes at `a` and `b` are equal, compared a word at a time.
+template <size_t L>
+[[nodiscard, gnu::always_inline]] inline bool equalBytes(const char *a, const char *b)
+{
+    if constexpr (L >= 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return x == y && equalBytes<L - 8>(a + 8, b + 8);
+    } else if constexpr (L >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y && equalBytes<L - 4>(a + 4, b + 4);
+    } else if constexpr (L >= 1) {
+        return *a == *b && equalBytes<L - 1>(a + 1, b + 1);
+    } else {
+        return true;
+    }
+}
+
+// A key of the object being read.
+struct Key {
+    std::string_view text;
+    std::uint32_t code;
+
+    // Whether this is the key `name`. Its code has the key's length in it.
+    template <size_t N>
+    [[nodiscard, gnu::always_inline]] bool is(const char (&name)[N]) const
+    {
+        return code == keyCode(std::string_view(name, N - 1)) && equalBytes<N - 1>(text.data(), name);
+    }
+};
 
 class Reader {
 public:
-    // Deepest nesting of objects and arrays the decoders follow. Real answers stay below 12;
-    // deeper input fails instead of recursing without bound.
+    // Deepest nesting of objects and arrays an answer may have. Real answers stay below 12;
+    // deeper input fails instead of being followed.
     static constexpr int maxDepth = 64;
 
     [[noreturn]] void fail(DecodingError::Kind kind) const;
     [[noreturn]] void failMissing(const char *key) const;
 
-    // Path of the value being read, for failures.
-    void push(const char *key) { m_path.push_back({key, -1}); }
-    void pushIndex(qsizetype index) { m_path.push_back({nullptr, index}); }
-    void pop() { m_path.pop_back(); }
-    [[nodiscard]] size_t pathDepth() const { return m_path.size(); }
-    void truncatePath(size_t depth) { m_path.resize(depth); }
+    // Path of the value being read, for failures. A value lies at most maxDepth containers deep,
+    // so its path has at most twice as many segments (a key and an index for each).
+    void push(const char *key) { m_path[m_pathDepth++] = {key, -1}; }
+    void pushIndex(qsizetype index) { m_path[m_pathDepth++] = {nullptr, index}; }
+    void pop() { --m_pathDepth; }
+    [[nodiscard]] size_t pathDepth() const { return m_pathDepth; }
+    void truncatePath(size_t depth) { m_pathDepth = depth; }
+    // "results[2].media", the path of the value being read.
+    [[nodiscard]] QString pathText() const;
 
-    [[nodiscard]] od::json_type type(od::value &value) const;
-    [[nodiscard]] bool isNull(od::value &value) const { return type(value) == od::json_type::null; }
+    [[nodiscard]] static bool isNull(Value value) { return value.type() == dom::element_type::NULL_VALUE; }
 
-    [[nodiscard]] QString text(od::value &value) const;
-    [[nodiscard]] double floating(od::value &value) const;
-    [[nodiscard]] qint64 integer(od::value &value) const;
-    [[nodiscard]] bool boolean(od::value &value) const;
+    [[nodiscard]] QString text(Value value) const;
+    [[nodiscard]] double floating(Value value) const;
+    [[nodiscard]] qint64 integer(Value value) const;
+    [[nodiscard]] bool boolean(Value value) const;
 
     // Calls onField(key, value) for each field of an object, in document order. onField answers
-    // whether it read the field; the value of a key it does not read is still checked to be
-    // well-formed JSON (skipValue), so malformed input fails wherever it is.
+    // whether it read the field (unread fields need no more checking: the document is well-formed).
     template <typename OnField>
-    void object(od::value &value, OnField &&onField)
+    void object(Value value, OnField &&onField) const
     {
-        expect(value, od::json_type::object);
-        od::object object;
-        check(value.get_object().get(object));
-        Depth depth(*this);
-        for (auto result : object) {
-            od::field field;
-            check(std::move(result).get(field));
-            std::string_view key;
-            check(field.unescaped_key().get(key));
-            od::value fieldValue = field.value();
-            if (!onField(key, fieldValue))
-                skipValue(fieldValue);
-        }
+        expect(value, dom::element_type::OBJECT);
+        const dom::object object = value.get_object().value_unsafe();
+        for (const dom::key_value_pair field : object)
+            onField(Key{field.key, keyCode(field.key)}, field.value);
     }
 
     // Calls onElement(value) for each element of an array, with the index on the path.
     template <typename OnElement>
-    void array(od::value &value, OnElement &&onElement)
+    void array(Value value, OnElement &&onElement)
     {
-        expect(value, od::json_type::array);
-        od::array array;
-        check(value.get_array().get(array));
-        Depth depth(*this);
+        expect(value, dom::element_type::ARRAY);
+        const dom::array array = value.get_array().value_unsafe();
         qsizetype index = 0;
-        for (auto result : array) {
-            od::value element;
-            check(std::move(result).get(element));
+        for (const Value element : array) {
             pushIndex(index);
             onElement(element);
             pop();
@@ -94,14 +132,10 @@ public:
         }
     }
 
-    // Reads a value that no record asks for, only to check that it is well-formed JSON.
-    void skipValue(od::value &value);
-
-    // Fails with notJson on any error of the parser itself (malformed JSON).
-    void check(simdjson::error_code error) const
+    void expect(Value value, dom::element_type wanted) const
     {
-        if (error != simdjson::SUCCESS)
-            fail(DecodingError::Kind::notJson);
+        if (value.type() != wanted)
+            fail(DecodingError::Kind::wrongType);
     }
 
 private:
@@ -110,36 +144,64 @@ private:
         qsizetype index;
     };
 
-    struct Depth {
-        explicit Depth(Reader &reader) : m_reader(reader)
-        {
-            if (++m_reader.m_depth > maxDepth)
-                m_reader.fail(DecodingError::Kind::tooDeep);
-        }
-        ~Depth() { --m_reader.m_depth; }
-        Depth(const Depth &) = delete;
-        Depth &operator=(const Depth &) = delete;
-        Reader &m_reader;
-    };
+    std::array<Segment, 2 * maxDepth + 2> m_path;
+    size_t m_pathDepth = 0;
+};
 
-    void expect(od::value &value, od::json_type wanted) const;
-    [[nodiscard]] QString pathText() const;
+// A parsed answer. Answers up to 64 MiB are parsed by the calling thread's parser (one document
+// of a thread at a time); larger ones get a parser of their own that is freed right after
+// parsing, and the document is freed with this object. The bytes are parsed where they stand when they
+// have SIMDJSON_PADDING bytes of room after them (see readPadded), else from a padded copy; the
+// bytes and the copy are released once parsed, when this was their last holder.
+class Document {
+public:
+    // Throws DecodingError: notJson for anything but one well-formed JSON value, tooDeep past
+    // Reader::maxDepth.
+    explicit Document(QByteArray json);
+    ~Document();
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
 
-    std::vector<Segment> m_path;
-    int m_depth = 0;
+    [[nodiscard]] Value root() const { return m_root; }
+
+private:
+    void release();
+
+    std::unique_ptr<dom::document> m_own;
+    bool m_threadParser = false;
+    Value m_root;
 };
 
 // Field readers by the type of the destination. A plain destination is a required value (null
 // fails), a std::optional one is optional (null leaves it empty). Records add overloads of their
-// own (`void read(Reader &, od::value &, Record &)`), found by argument-dependent lookup.
-inline void read(Reader &reader, od::value &value, QString &out) { out = reader.text(value); }
-inline void read(Reader &reader, od::value &value, double &out) { out = reader.floating(value); }
-inline void read(Reader &reader, od::value &value, qint64 &out) { out = reader.integer(value); }
-inline void read(Reader &reader, od::value &value, bool &out) { out = reader.boolean(value); }
+// own (`void read(Reader &, Value, Record &)`), found by argument-dependent lookup.
+inline void read(Reader &reader, Value value, QString &out) { out = reader.text(value); }
+inline void read(Reader &reader, Value value, double &out) { out = reader.floating(value); }
+inline void read(Reader &reader, Value value, qint64 &out) { out = reader.integer(value); }
+inline void read(Reader &reader, Value value, bool &out) { out = reader.boolean(value); }
 
-inline void read(Reader &reader, od::value &value, QStringList &out)
+// A field that is decoded by its type but kept by no record (Checked<QString>, ...). Null is no
+// value, as for an optional field (`required` refuses null before reading).
+template <typename T>
+void read(Reader &reader, Value value, Checked<T> &)
 {
-    reader.array(value, [&](od::value &element) {
+    if (reader.isNull(value))
+        return;
+    T discarded{};
+    read(reader, value, discarded);
+}
+inline void read(Reader &reader, Value value, Checked<QString> &)
+{
+    if (!reader.isNull(value))
+        reader.expect(value, dom::element_type::STRING);
+}
+void read(Reader &reader, Value value, Checked<QStringList> &);
+
+inline void read(Reader &reader, Value value, QStringList &out)
+{
+    if (value.is_array())
+        out.reserve(qsizetype(value.get_array().value_unsafe().size()));
+    reader.array(value, [&](Value element) {
         if (reader.isNull(element))
             reader.fail(DecodingError::Kind::nullValue);
         out.append(reader.text(element));
@@ -147,9 +209,11 @@ inline void read(Reader &reader, od::value &value, QStringList &out)
 }
 
 template <typename T>
-void read(Reader &reader, od::value &value, QList<T> &out)
+void read(Reader &reader, Value value, QList<T> &out)
 {
-    reader.array(value, [&](od::value &element) {
+    if (value.is_array())
+        out.reserve(qsizetype(value.get_array().value_unsafe().size()));
+    reader.array(value, [&](Value element) {
         if (reader.isNull(element))
             reader.fail(DecodingError::Kind::nullValue);
         out.emplace_back();
@@ -158,7 +222,7 @@ void read(Reader &reader, od::value &value, QList<T> &out)
 }
 
 template <OptionalField Out>
-void read(Reader &reader, od::value &value, Out &out)
+void read(Reader &reader, Value value, Out &out)
 {
     if (reader.isNull(value)) {
         out.reset();
@@ -167,12 +231,17 @@ void read(Reader &reader, od::value &value, Out &out)
     read(reader, value, out.emplace());
 }
 
+// A destination that takes null as no value: an optional field, a checked-only one, or a list
+// converted as it is read.
+template <typename T>
+concept NullableField = OptionalField<T> || IsChecked<T>::value || requires { typename T::IsConvertedList; };
+
 // One field of a record: when `key` is `name`, reads the value into `out` (with `name` on the
 // path) and answers true. Use `required` for a required field; it records that the key was seen.
-template <OptionalField Out, size_t N>
-bool optional(Reader &reader, std::string_view key, od::value &value, const char (&name)[N], Out &out)
+template <NullableField Out, size_t N>
+[[gnu::always_inline]] inline bool optional(Reader &reader, Key key, Value value, const char (&name)[N], Out &out)
 {
-    if (key != std::string_view(name, N - 1))
+    if (!key.is(name))
         return false;
     reader.push(name);
     read(reader, value, out);
@@ -181,10 +250,9 @@ bool optional(Reader &reader, std::string_view key, od::value &value, const char
 }
 
 template <typename T, size_t N>
-bool required(Reader &reader, std::string_view key, od::value &value, const char (&name)[N], T &out,
-              bool &seen)
+[[gnu::always_inline]] inline bool required(Reader &reader, Key key, Value value, const char (&name)[N], T &out, bool &seen)
 {
-    if (key != std::string_view(name, N - 1))
+    if (!key.is(name))
         return false;
     reader.push(name);
     if (reader.isNull(value))
@@ -202,46 +270,14 @@ inline void present(const Reader &reader, const char *name, bool seen)
         reader.failMissing(name);
 }
 
-// Parses one whole answer and hands its root value to `decodeRoot`; fails when anything but
-// whitespace follows the root value. `decodeRoot(Reader &, od::value &)`.
+// Decodes one whole answer: parses it and hands its root value to
+// `decodeRoot(Reader &, Value)`.
 template <typename Result, typename DecodeRoot>
-Result decodeDocument(const QByteArray &json, DecodeRoot &&decodeRoot);
-
-// The parser of the calling thread, created on first use.
-od::parser &threadParser();
-
-// A document that is one scalar: wrongType (nullValue for null) when it is a valid JSON scalar,
-// notJson otherwise (a plain-text answer such as "Not Found").
-[[noreturn]] void failScalarDocument(const Reader &reader, od::document &document);
-
-template <typename Result, typename DecodeRoot>
-Result decodeDocument(const QByteArray &json, DecodeRoot &&decodeRoot)
+Result decodeDocument(QByteArray json, DecodeRoot &&decodeRoot)
 {
+    const Document document(std::move(json));
     Reader reader;
-    // simdjson reads up to SIMDJSON_PADDING bytes past the end: use the array's own spare
-    // capacity when it has enough, else a padded copy.
-    simdjson::padded_string copy;
-    simdjson::padded_string_view input;
-    const auto size = static_cast<size_t>(json.size());
-    if (static_cast<size_t>(json.capacity()) >= size + simdjson::SIMDJSON_PADDING) {
-        input = simdjson::padded_string_view(json.constData(), size,
-                                             static_cast<size_t>(json.capacity()));
-    } else {
-        copy = simdjson::padded_string(json.constData(), size);
-        input = copy;
-    }
-    od::document document;
-    reader.check(threadParser().iterate(input).get(document));
-    od::value root;
-    const simdjson::error_code rootError = document.get_value().get(root);
-    if (rootError == simdjson::SCALAR_DOCUMENT_AS_VALUE)
-        failScalarDocument(reader, document);
-    reader.check(rootError);
-    Result result = decodeRoot(reader, root);
-    // Past the root value only the end of the input may follow.
-    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS)
-        reader.fail(DecodingError::Kind::notJson);
-    return result;
+    return decodeRoot(reader, document.root());
 }
 
 } // namespace ServerRecords::Strict

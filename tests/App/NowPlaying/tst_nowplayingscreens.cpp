@@ -77,6 +77,7 @@ public:
             player.stopPlayback();
     }
     Q_INVOKABLE bool hasItem() const { return AudioPlayer::shared().item() != nullptr; }
+    Q_INVOKABLE ItemHandle playerItem() const { return ItemHandle(AudioPlayer::shared().item()); }
     Q_INVOKABLE bool playing() const { return AudioPlayer::shared().playing(); }
     Q_INVOKABLE double currentTime() const { return AudioPlayer::shared().getCurrentTime(); }
     Q_INVOKABLE float rate() const { return AudioPlayer::shared().getPlaybackRate(); }

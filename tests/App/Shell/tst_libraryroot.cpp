@@ -9,7 +9,7 @@
 #include <QTest>
 
 using App::LibraryRoot;
-using State = LibraryRoot::State;
+using State = App::ScreenController::LoadState;
 using TestSupport::FakeResponse;
 
 namespace {
@@ -72,9 +72,9 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.answer({{"comics", "comic"}, {"books", "book"}, {"pods", "podcast"}, {"more-books", "book"}});
         auto root = fixture.root();
-        QCOMPARE(root->state(), State::loading);
-        root->load();
-        QTRY_COMPARE(root->state(), State::ready);
+        QCOMPARE(root->loadState(), State::Loading);
+        root->reload();
+        QTRY_COMPARE(root->loadState(), State::Ready);
         QCOMPARE(root->libraryId(), active);
         QCOMPARE(root->mediaType(), QStringLiteral("audiobooks"));
         QCOMPARE(storedId(), active);
@@ -92,8 +92,8 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.answer({{"books", "book"}, {"pods", "podcast"}, {"comics", "comic"}});
         auto root = fixture.root();
-        root->load();
-        QTRY_COMPARE(root->state(), State::ready);
+        root->reload();
+        QTRY_COMPARE(root->loadState(), State::Ready);
         QSignalSpy changed(root.get(), &LibraryRoot::activeLibraryChanged);
 
         App::LibrarySwitcher::selectLibrary(QStringLiteral("pods"));
@@ -120,23 +120,25 @@ private Q_SLOTS:
 
         // The next start opens the podcast library.
         auto next = fixture.root();
-        next->load();
-        QTRY_COMPARE(next->state(), State::ready);
+        next->reload();
+        QTRY_COMPARE(next->loadState(), State::Ready);
         QCOMPARE(next->libraryId(), QStringLiteral("pods"));
     }
 
     void failedLoadOffersRetry_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("refused token") << "401";
-        QTest::newRow("unreachable") << "hang-up";
-        QTest::newRow("no libraries") << "empty";
-        QTest::newRow("only unknown types") << "unknown";
+        QTest::addColumn<State>("shown");
+        QTest::newRow("refused token") << "401" << State::Failed;
+        QTest::newRow("unreachable") << "hang-up" << State::Failed;
+        QTest::newRow("no libraries") << "empty" << State::Empty;
+        QTest::newRow("only unknown types") << "unknown" << State::Empty;
     }
 
     void failedLoadOffersRetry()
     {
         QFETCH(QString, failure);
+        QFETCH(State, shown);
         Platform::UserDefaults::standard().setString(lastActiveKey, QStringLiteral("books"));
         Fixture fixture;
         auto &server = fixture.harness.server;
@@ -149,18 +151,19 @@ private Q_SLOTS:
         else
             fixture.answer({{"comics", "comic"}});
         auto root = fixture.root();
-        root->load();
-        QTRY_COMPARE(root->state(), State::failed);
+        root->reload();
+        QTRY_COMPARE(root->loadState(), shown);
         QCOMPARE(root->libraryId(), QString());
         QCOMPARE(storedId(), QStringLiteral("books")); // left as it was
         App::LibrarySwitcher::selectLibrary(QStringLiteral("books")); // nothing to switch to
-        QCOMPARE(root->state(), State::failed);
+        QCOMPARE(root->loadState(), shown);
 
-        // Retry, now that the server is back.
+        // Retry, now that the server is back: a failure shows the loading view again.
         fixture.answer({{"books", "book"}});
-        root->load();
-        QCOMPARE(root->state(), State::loading);
-        QTRY_COMPARE(root->state(), State::ready);
+        root->reload();
+        QVERIFY(root->loading());
+        QCOMPARE(root->loadState(), shown == State::Failed ? State::Loading : State::Empty);
+        QTRY_COMPARE(root->loadState(), State::Ready);
         QCOMPARE(root->libraryId(), QStringLiteral("books"));
     }
 
@@ -169,9 +172,9 @@ private Q_SLOTS:
         Fixture fixture;
         fixture.answer({{"books", "book"}, {"pods", "podcast"}});
         auto root = fixture.root();
-        root->load();
+        root->reload();
         App::LibrarySwitcher::selectLibrary(QStringLiteral("pods"));
-        QTRY_COMPARE(root->state(), State::ready);
+        QTRY_COMPARE(root->loadState(), State::Ready);
         QCOMPARE(root->libraryId(), QStringLiteral("books"));
     }
 
@@ -182,7 +185,7 @@ private Q_SLOTS:
                                      FakeResponse::json(librariesAnswer({{"books", "book"}}))
                                          .withDelay(std::chrono::milliseconds(50)));
         auto root = fixture.root();
-        root->load();
+        root->reload();
         root.reset();
         QTest::qWait(100);
         QCOMPARE(storedId(), std::nullopt);

@@ -47,6 +47,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("not a URL") << "not a server";
         QTest::newRow("empty") << "";
+        QTest::newRow("white space only") << " \t\n";
         QTest::newRow("no host") << "http://";
         QTest::newRow("file") << "file:///etc/passwd";
         QTest::newRow("ftp") << "ftp://127.0.0.1/";
@@ -86,6 +87,36 @@ private Q_SLOTS:
         // The address stays stored even though the ping failed.
         QCOMPARE(client.serverUrl(), QUrl(address));
         QCOMPARE(harness.defaults.string(QStringLiteral("serverUrl")), address);
+    }
+
+    // A pasted address with white space around it, then back from the credentials step to try
+    // another one.
+    void pastedAddressThenBack()
+    {
+        ClientHarness harness;
+        serveAccount(harness.server);
+        AudiobookshelfClient client(std::nullopt, std::nullopt, harness.services());
+        LoginFlow flow(client);
+        const QString address = harness.server.url().toString();
+        flow.setServer(QStringLiteral("  ") + address + QStringLiteral("\n"));
+        flow.next();
+        QTRY_COMPARE(flow.loginFlowState(), State::credentials);
+        QCOMPARE(flow.server(), address);
+        QCOMPARE(client.serverUrl(), QUrl(address));
+
+        flow.setUsername(QStringLiteral("root"));
+        flow.back();
+        QCOMPARE(flow.loginFlowState(), State::server);
+        QCOMPARE(flow.loginError(), std::nullopt);
+        QCOMPARE(flow.username(), QStringLiteral("root"));
+        flow.back(); // already there
+        QCOMPARE(flow.loginFlowState(), State::server);
+
+        const QString other = closedAddress();
+        flow.setServer(other);
+        flow.next();
+        QTRY_COMPARE(flow.loginError(), Error::server);
+        QCOMPARE(client.serverUrl(), QUrl(other));
     }
 
     void serverThatIsNotAudiobookshelf()

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 
@@ -499,6 +500,22 @@ private Q_SLOTS:
         QCOMPARE(authors.authors.size(), 2);
         QCOMPARE(authors.authors.at(1)->id(), QStringLiteral("a2"));
         QVERIFY(authors.audiobooks.isEmpty());
+    }
+
+    // Listings are decoded off the caller's thread; the operation resumes on it with the objects.
+    void listingsResumeOnTheCallersThread()
+    {
+        ClientHarness h;
+        auto &client = serve(h, QStringLiteral("items-page.json"));
+        QThread *resumedOn = nullptr;
+        const auto list = [&]() -> QCoro::Task<QList<AudiobookPtr>> {
+            QList<AudiobookPtr> books = co_await client.getAllAudiobooks(bookLibrary);
+            resumedOn = QThread::currentThread();
+            co_return books;
+        };
+        const QList<AudiobookPtr> books = TestSupport::waitFor(list());
+        QCOMPARE(resumedOn, QThread::currentThread());
+        QCOMPARE(books.size(), 3);
     }
 
     void oneUnconvertibleEntryFailsTheWholeList()

@@ -1,6 +1,9 @@
 #include "Base/Records/Conversion.h"
 #include "Base/Records/Decoding.h"
+#include "Base/Records/Listings.h"
 
+#include <QBuffer>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace ServerRecords;
@@ -153,6 +156,23 @@ DecodingError decodingFailure(const QByteArray &json)
 
 QString utc(const QDateTime &date) { return date.toUTC().toString(Qt::ISODateWithMs); }
 
+// What a decoding gave, as text: "<id> <name> <image url>" per object, or the failure's message.
+template <typename Make>
+QStringList outcome(Make &&make)
+{
+    QStringList out;
+    try {
+        for (const auto &object : make()) {
+            const auto &image = object->image();
+            out.append(object->id() + u' ' + object->name() + u' '
+                       + (image ? image->url.toString(QUrl::FullyEncoded) : QString()));
+        }
+    } catch (const DecodingError &error) {
+        out = {QStringLiteral("failed: ") + error.message()};
+    }
+    return out;
+}
+
 } // namespace
 
 class TestRecords : public QObject {
@@ -296,6 +316,150 @@ private Q_SLOTS:
         QCOMPARE(decodingFailure<AudiobookshelfItem>(cut).kind(), DecodingError::Kind::notJson);
     }
 
+    // The listing decoders make what decoding the whole answer and converting it makes, in
+    // success and in failure (decoding failures before conversion failures, each with its path).
+    void listingsAgreeWithWholeAnswers_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("json");
+        const auto row = [](const char *name, const char *kind, const QByteArray &json) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << json;
+        };
+        row("items page", "audiobooks", fixture(QStringLiteral("items-page.json")));
+        row("series items page", "audiobooks", fixture(QStringLiteral("series-items-page.json")));
+        row("podcasts page", "podcasts", fixture(QStringLiteral("podcasts-items-page.json")));
+        row("series", "series", fixture(QStringLiteral("series.json")));
+        row("authors", "authors", fixture(QStringLiteral("authors.json")));
+        row("recent episodes", "episodes", fixture(QStringLiteral("recent-episodes.json")));
+        const QByteArray book = R"({"id":"b@","libraryId":"l","mediaType":"book","size":1,"media":{"coverPath":"c","metadata":{"genres":[],"title":"T@"}}})";
+        const QByteArray sizeless = R"({"id":"s","libraryId":"l","media":{"metadata":{"genres":[],"title":"T"}}})";
+        const QByteArray badType = R"({"id":"x","media":{"metadata":{"genres":[],"title":7}}})";
+        row("second unconvertible", "audiobooks", "{\"results\":[" + QByteArray(book).replace('@', '1') + ',' + sizeless + "]}");
+        row("decoding failure after an unconvertible entry", "audiobooks", "{\"results\":[" + sizeless + ',' + badType + "]}");
+        row("null entry", "audiobooks", R"({"results":[null]})");
+        row("null results", "audiobooks", R"({"results":null})");
+        row("no results", "audiobooks", R"({"total":0})");
+        row("not an object", "audiobooks", R"([])");
+        row("malformed after the list", "audiobooks", "{\"results\":[" + QByteArray(book).replace('@', '1') + "],\"x\":tru}");
+        row("recent episode without podcast", "episodes", R"({"episodes":[{"id":"e","title":"E","libraryItemId":"l"}]})");
+    }
+
+    void listingsAgreeWithWholeAnswers()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, json);
+        QStringList listing, whole;
+        if (kind == QLatin1String("audiobooks")) {
+            listing = outcome([&] { return decodeAudiobookList(json, ctx); });
+            whole = outcome([&] { return convertAllAt<AudiobookPtr>(QStringLiteral("results"), decodeRecord<ResultResponse>(json).results,
+                                                                    [](const auto &e) { return audiobookFromAudiobookshelfItem(e, ctx); }); });
+        } else if (kind == QLatin1String("podcasts")) {
+            listing = outcome([&] { return decodePodcastList(json, ctx); });
+            whole = outcome([&] { return convertAllAt<PodcastPtr>(QStringLiteral("results"), decodeRecord<ResultResponse>(json).results,
+                                                                  [](const auto &e) { return podcastFromAudiobookshelfItem(e, ctx); }); });
+        } else if (kind == QLatin1String("series")) {
+            listing = outcome([&] { return decodeSeriesList(json, ctx); });
+            whole = outcome([&] { return convertAllAt<SeriesPtr>(QStringLiteral("results"), decodeRecord<ResultResponse>(json).results,
+                                                                 [](const auto &e) { return seriesFromAudiobookshelfItem(e, ctx); }); });
+        } else if (kind == QLatin1String("authors")) {
+            listing = outcome([&] { return decodeAuthorList(json, ctx); });
+            whole = outcome([&] { return convertAllAt<AuthorPtr>(QStringLiteral("authors"), decodeRecord<AuthorsResponse>(json).authors,
+                                                                 [](const auto &e) { return authorFromAudiobookshelfItem(e, ctx); }); });
+        } else {
+            listing = outcome([&] { return decodeRecentEpisodeList(json, ctx); });
+            whole = outcome([&] { return convertAllAt<EpisodePtr>(QStringLiteral("episodes"), decodeRecord<EpisodesResponse>(json).episodes,
+                                                                  [](const auto &e) { return episodeFromRecentEpisode(e, ctx); }); });
+        }
+        QCOMPARE(listing, whole);
+        QVERIFY(!listing.isEmpty() || json.contains("\"results\":[]"));
+    }
+
+    void listingFailuresNameTheEntry()
+    {
+        const QByteArray sizeless = R"({"id":"s","libraryId":"l","media":{"metadata":{"genres":[],"title":"T"}}})";
+        const QByteArray badType = R"({"id":"x","media":{"metadata":{"genres":[],"title":7}}})";
+        const auto failure = [](const QByteArray &json) {
+            try {
+                (void)decodeAudiobookList(json, ctx);
+            } catch (const DecodingError &error) {
+                return error.message();
+            }
+            return QString();
+        };
+        QCOMPARE(failure("{\"results\":[" + sizeless + "]}"), QStringLiteral("results[0].size: required for conversion but absent"));
+        // A decoding failure further on comes before an entry that could not be converted.
+        QCOMPARE(failure("{\"results\":[" + sizeless + ',' + badType + "]}"),
+                 QStringLiteral("results[1].media.metadata.title: value of the wrong JSON type"));
+
+        // Search hits: the failing hit's list, index and libraryItem.
+        try {
+            (void)decodeSearchHits(R"({"book":[{"libraryItem":{"id":"b","libraryId":"l","media":{"metadata":{"genres":[],"title":"t"}}}}]})", ctx);
+            QFAIL("converted a book without size");
+        } catch (const DecodingError &error) {
+            QCOMPARE(error.message(), QStringLiteral("book[0].libraryItem.size: required for conversion but absent"));
+        }
+        const SearchHits hits = decodeSearchHits(fixture(QStringLiteral("search-series.json")), ctx);
+        QCOMPARE(hits.series.size(), 1);
+        QCOMPARE(hits.series.first()->id(), QStringLiteral("300bb113-4f9e-45c9-8c69-1d374b808b7a"));
+        QVERIFY(decodeSearchHits(R"({"book":null})", ctx).audiobooks.isEmpty());
+    }
+
+    // Whole numbers beyond 64 bits are JSON: an integer field fails as out of range with its path,
+    // a floating one reads the nearest double, and digits inside a text stay a text.
+    void numbersBeyond64Bits()
+    {
+        using K = DecodingError::Kind;
+        const auto failure = [](const QByteArray &json) { return decodingFailure<AudiobookshelfItem>(json); };
+        QCOMPARE(failure(R"({"id":"a","size":-9223372036854775809})").kind(), K::outOfRange);
+        QCOMPARE(failure(R"({"id":"a","size":-9223372036854775809})").path(), QStringLiteral("size"));
+        QCOMPARE(failure(R"({"id":"a","books":[{"id":"b","size":18446744073709551616}]})").path(), QStringLiteral("books[0].size"));
+        const auto item = decodeRecord<AudiobookshelfItem>(
+            R"({"id":"123456789012345678901234567890","addedAt":123456789012345678901234567890,"size":1})");
+        QCOMPARE(item.id, QStringLiteral("123456789012345678901234567890"));
+        QCOMPARE(*item.addedAt, 1.2345678901234568e29);
+        // Not numbers at all: still not JSON.
+        QCOMPARE(failure(R"({"id":"a","size":0123456789012345678901})").kind(), K::notJson);
+        QCOMPARE(failure(R"({"id":"a","size":1e400})").kind(), K::notJson);
+    }
+
+    // Bytes with room after them are parsed where they stand; room before them does not count.
+    void paddingRoom()
+    {
+        QBuffer device;
+        device.setData(fixture(QStringLiteral("item-expanded-book.json")));
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QByteArray read = readPadded(device);
+        QCOMPARE(read, fixture(QStringLiteral("item-expanded-book.json")));
+        QVERIFY(read.capacity() - read.size() >= 64);
+        QCOMPARE(decodeRecord<AudiobookshelfItem>(read).media->tracks->size(), 1);
+
+        // Room only before the bytes: a copy is parsed (under the sanitizers, reading past the end
+        // would be found).
+        QByteArray shifted = QByteArray(4096, ' ') + fixture(QStringLiteral("item-expanded-book.json"));
+        shifted.squeeze();
+        shifted.remove(0, 4096);
+        QCOMPARE(decodeRecord<AudiobookshelfItem>(shifted).media->tracks->size(), 1);
+    }
+
+    // Covers made from an answer are built when first asked for, and equal those built at once.
+    void deferredImages()
+    {
+        const auto item = decodeRecord<AudiobookshelfItem>(fixture(QStringLiteral("item-expanded-book.json")));
+        const AudiobookPtr book = audiobookFromAudiobookshelfItem(item, ctx);
+        const AudiobookPtr again = audiobookFromAudiobookshelfItem(item, ctx);
+        QCOMPARE(book->image(), coverImage(item, ctx));
+        QCOMPARE(&book->image(), &book->image());
+        // From several threads at once: one address, the same for all.
+        QList<QUrl> seen(8);
+        QThreadPool pool;
+        for (int i = 0; i < seen.size(); ++i)
+            pool.start([&seen, &again, i] { seen[i] = again->image()->url; });
+        pool.waitForDone();
+        for (const QUrl &url : seen)
+            QCOMPARE(url, coverImage(item, ctx)->url);
+        QVERIFY(!audiobookFromAudiobookshelfItem(item, ImageContext{})->image());
+    }
+
     void tolerantSeriesReference()
     {
         auto seriesOf = [](const char *series) {
@@ -306,7 +470,7 @@ private Q_SLOTS:
         const auto object = seriesOf(R"({"id":"s","name":"Tales","sequence":"2"})");
         QVERIFY(object);
         QCOMPARE(object->id, QStringLiteral("s"));
-        QCOMPARE(object->sequence, QStringLiteral("2"));
+        QCOMPARE(object->name, QStringLiteral("Tales"));
         // The item detail and search send an array: the first entry is the book's series.
         const auto array = seriesOf(R"([{"id":"s1","name":"One"},{"id":"s2","name":"Two"}])");
         QVERIFY(array);
@@ -588,7 +752,6 @@ private Q_SLOTS:
     {
         const auto search = decodeRecord<SearchResponse>(fixture(QStringLiteral("search.json")));
         QCOMPARE(search.book->size(), 2);
-        QVERIFY(!search.book->at(0).matchKey);
         const AudiobookPtr first = audiobookFromAudiobookshelfItem(search.book->at(0).libraryItem, ctx);
         QVERIFY(first->name().contains(QLatin1String("Engine")));
         // The search's series array gives the book its series.

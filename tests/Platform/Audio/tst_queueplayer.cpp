@@ -257,8 +257,11 @@ void TestQueuePlayer::endEventOnlyAtEndOfFile()
     QCOMPARE(ends.count, 1);
     // A seek past the end finishes the file: that is an end.
     player.appendItem(item);
+    // Seek once the file plays: a seek asked for while it still opens may start it past its end,
+    // which mpv reports as a file that played nothing.
+    QTRY_VERIFY_WITH_TIMEOUT(player.currentTime() > 0.1, 10000);
     player.seek(5);
-    QTRY_COMPARE(ends.count, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.count, 2, 10000);
 }
 
 void TestQueuePlayer::rateAndDefaultRate()

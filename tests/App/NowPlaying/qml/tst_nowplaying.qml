@@ -38,6 +38,14 @@ Rectangle {
         }
     }
     Component {
+        id: libraryComponent
+        AudiobookLibraryView { anchors.fill: parent; libraryName: "Books" }
+    }
+    Component {
+        id: sheetComponent
+        NowPlayingSheet { width: 360; height: 400 }
+    }
+    Component {
         id: imageComponent
         ItemImage { width: 100 }
     }
@@ -238,6 +246,67 @@ Rectangle {
             tryVerify(() => findChild(findChild(list, "chapterRow2"), "chapterTitle").font.bold)
             verify(!findChild(first, "chapterTitle").font.bold)
             verify(chapters.opened, "the list stays open")
+
+            // Escape closes the chapter list and leaves the player open; Alt+Left then closes the
+            // player (the other ways back take the same road).
+            keyClick(Qt.Key_Escape)
+            tryCompare(chapters, "opened", false)
+            compare(sheet.showChaptersSheet, false)
+            verify(popup.opened)
+            keyClick(Qt.Key_Left, Qt.AltModifier)
+            tryCompare(popup, "opened", false)
+            compare(view.bar.model.nowPlayingSheetPresented, false)
+
+            // From the keyboard: the bar takes the focus and Return opens the player; Escape
+            // closes it.
+            const shape = child(view.bar, "nowPlayingBarShape")
+            shape.forceActiveFocus(Qt.TabFocusReason)
+            keyClick(Qt.Key_Return)
+            tryCompare(popup, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(popup, "opened", false)
+        }
+
+        // Each library tab has its own bar over its page stack, with its own full-screen player.
+        function test_barOnEveryLibraryTab() {
+            const view = createTemporaryObject(libraryComponent, stage)
+            startBook(4, true)
+            const tabs = child(view, "libraryTabs")
+            for (let i = 0; i < tabs.count; ++i)
+                tryCompare(tabs.tab(i).nowPlayingBar.model, "hasItem", true)
+            const home = tabs.tab(0).nowPlayingBar
+            tryCompare(home, "visible", true)
+            tryCompare(child(home, "nowPlayingBarCover"), "loaded", true, 5000)
+            // Over the bottom of the stack, above the tab bar.
+            const barBottom = home.mapToItem(view, 0, home.height).y
+            const tabBar = child(view, "libraryTabBar")
+            compare(barBottom, tabBar.mapToItem(view, 0, 0).y - 1)
+            shoot("nowplaying-06-library-tab")
+            home.model.toggleNowPlayingSheet()
+            tryCompare(child(home, "nowPlayingSheetPopup"), "opened", true)
+            verify(!tabs.tab(1).nowPlayingBar.model.nowPlayingSheetPresented)
+            keyClick(Qt.Key_Escape)
+            tryCompare(child(home, "nowPlayingSheetPopup"), "opened", false)
+        }
+
+        // A window too short for the whole player scrolls it; every control can be reached.
+        function test_shortWindowScrollsThePlayer() {
+            startBook(4, false)
+            const sheet = createTemporaryObject(sheetComponent, stage, { item: harness.playerItem() })
+            const scroller = child(sheet, "sheetScroller")
+            verify(scroller.interactive)
+            verify(scroller.contentHeight > sheet.height)
+            const chaptersButton = child(sheet, "chaptersButton")
+            const bottom = () => chaptersButton.mapToItem(sheet, 0, chaptersButton.height).y
+            verify(bottom() > sheet.height, "the bottom row starts below the window")
+            scroller.contentY = scroller.contentHeight - scroller.height
+            verify(bottom() <= sheet.height, "scrolled into view: " + bottom())
+            shoot("nowplaying-05-short-window")
+
+            // At the window's least size the whole player fits.
+            const least = createTemporaryObject(sheetComponent, stage, {
+                item: harness.playerItem(), width: Theme.minimumWindowWidth, height: Theme.minimumWindowHeight })
+            verify(!child(least, "sheetScroller").interactive)
         }
 
         function test_dragSlider() {

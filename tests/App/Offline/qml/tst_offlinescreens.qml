@@ -47,8 +47,14 @@ Rectangle {
         function test_nothingDownloaded() {
             harness.clearStore()
             const view = makeView()
-            verify(!child(view, "audiobooksSection").visible)
+            // Nothing downloaded: the list says so.
+            verify(child(view, "downloadsEmpty").visible)
+            compare(child(view, "downloadsEmpty").text, qsTrId("downloads.empty"))
+            compare(findChild(view, "audiobook-book-engine"), null)
             compare(findChild(view, "podcast-pod-a"), null)
+            // The title sits clear of the top edge.
+            const title = child(view, "pageTitle")
+            verify(title.mapToItem(view, 0, 0).y >= 8, "title at " + title.mapToItem(view, 0, 0).y)
             verify(child(view, "onlineButton").visible)
             verify(child(view, "manageAccountButton").visible)
             shoot(view, "offline-01-empty")
@@ -56,11 +62,12 @@ Rectangle {
             // Downloads that arrive meanwhile show after a pull to refresh, not before.
             harness.storeDownloads()
             wait(20)
-            verify(!child(view, "audiobooksSection").visible)
+            verify(child(view, "downloadsEmpty").visible)
             const list = child(view, "offlineList")
             mouseDrag(list, list.width / 2, 40, 0, 300)
             tryVerify(() => findChild(view, "audiobook-book-engine") !== null)
             verify(child(view, "audiobooksSection").visible)
+            verify(!child(view, "downloadsEmpty").visible)
         }
 
         function test_downloadsListedPlayedAndDeleted() {
@@ -120,6 +127,18 @@ Rectangle {
             mouseClick(chapterTrack)
             compare(harness.flag("enableChapterTrack"), !before)
             shoot(view, "account-02-settings")
+            // The skip interval's list shows every choice with its unit, the stored one current.
+            const skip = child(settings, "skipForwardsInterval")
+            mouseClick(skip)
+            tryCompare(skip.popup, "opened", true)
+            compare(skip.currentIndex, skip.model.indexOf(30))
+            compare(skip.displayText, "30 " + qsTrId("seconds.short"))
+            const current = skip.popup.contentItem.itemAtIndex(skip.currentIndex)
+            compare(current.text, "30 " + qsTrId("seconds.short"))
+            shoot(view, "account-02a-skip-interval")
+            keyClick(Qt.Key_Escape)
+            tryCompare(skip.popup, "visible", false)
+            verify(sheet.visible, "Escape closed only the list")
             mouseClick(child(settings, "settingsBackButton"))
             tryCompare(child(sheet, "accountStack"), "depth", 1)
             tryCompare(child(sheet, "accountStack"), "busy", false)

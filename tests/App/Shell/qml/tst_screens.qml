@@ -71,6 +71,8 @@ Rectangle {
 
             mouseClick(child(view, "loginButton"))
             tryCompare(view.model, "loginSheetPresented", true)
+            // The sheet starts in its first field.
+            tryCompare(child(view, "serverField"), "activeFocus", true)
 
             // An unreachable server: the error shows under the form, the address stays.
             view.model.server = harness.closedServerUrl
@@ -93,6 +95,17 @@ Rectangle {
             serverField.accepted()
             tryCompare(view.model, "loginFlowStateName", "credentials", 10000)
             compare(view.model.loginErrorName, "")
+            tryCompare(child(view, "usernameField"), "activeFocus", true)
+
+            // Back to the server step and on again, with the address pasted with a line break.
+            mouseClick(child(view, "loginBackButton"))
+            compare(view.model.loginFlowStateName, "server")
+            tryCompare(serverField, "activeFocus", true)
+            view.model.server = harness.serverUrl + "\n"
+            serverField.accepted()
+            tryCompare(view.model, "loginFlowStateName", "credentials", 10000)
+            compare(serverField.text, harness.serverUrl)
+            shoot(view, "03a-login-credentials")
 
             view.model.username = "demo"
             view.model.password = "wrong"
@@ -175,7 +188,7 @@ Rectangle {
             harness.signIn()
             harness.failLibraries(true)
             const view = createTemporaryObject(libraryViewComponent, stage)
-            tryCompare(view.model, "stateName", "failed", 10000)
+            tryCompare(view.model, "loadState", ScreenController.Failed, 10000)
             const retry = child(view, "retryButton")
             verify(retry.visible)
             shoot(view, "08-library-failed")

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Base/Model/ItemHandle.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace App {
+
+// What rows, swipe actions, buttons and menus do with an item: play it, download it, remove its
+// download, mark it finished or unfinished. The one way from QML to the playback, download and
+// progress services. A failure the user must know about (a download that cannot be started, a
+// finished mark the server refuses) is announced through failed() with a short localized text
+// naming the item, which the app's message toast shows. Main thread.
+class ItemActions : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static ItemActions &shared();
+    // QML's instance is the shared one.
+    static ItemActions *create(QQmlEngine *, QJSEngine *);
+
+    // Starts playback of an audiobook or an episode (also when it is the current item already);
+    // anything else is ignored.
+    Q_INVOKABLE void play(const ItemHandle &item);
+    // Downloads an audiobook or an episode; anything else is ignored.
+    Q_INVOKABLE void download(const ItemHandle &item);
+    // Removes the download of an audiobook or an episode; anything else is ignored.
+    Q_INVOKABLE void removeDownload(const ItemHandle &item);
+    // Marks an audiobook or an episode finished, or resets its progress. The local record changes
+    // at once; when the server refuses, it keeps the mark for the next synchronisation.
+    Q_INVOKABLE void setFinished(const ItemHandle &item, bool finished);
+
+    // The same as tasks that end when the action has (tests and callers that wait).
+    QCoro::Task<void> downloadTask(ItemHandle item);
+    QCoro::Task<void> setFinishedTask(ItemHandle item, bool finished);
+
+Q_SIGNALS:
+    // A localized text for the user, naming the item.
+    void failed(const QString &message);
+
+private:
+    ItemActions() = default;
+};
+
+} // namespace App

@@ -1,0 +1,28 @@
+import QtQuick
+import Hearthlark
+
+// One tab of a library's root screen: its label and symbol for the tab bar, its own page stack
+// that starts at `page`, and its own mini player bar (with its own full-screen player) over the
+// bottom of the stack. Pages are opened on the stack of the tab they were opened from; scrolling
+// pages keep the bar's room at their bottom (NowPlayingBarSafeAreaModel).
+Item {
+    id: tab
+    property string title
+    property string symbol
+    property Component page
+    readonly property alias stack: stack
+    readonly property alias nowPlayingBar: nowPlayingBar
+
+    PageStack {
+        id: stack
+        anchors.fill: parent
+        initialItem: tab.page
+    }
+
+    NowPlayingBar {
+        id: nowPlayingBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+}

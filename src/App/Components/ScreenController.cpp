@@ -1,0 +1,92 @@
+#include "App/Components/ScreenController.h"
+
+#include "Base/Client/AudiobookshelfClient.h"
+#include "Offline/ModelStore.h"
+#include "Offline/OfflineManager.h"
+
+namespace App {
+
+ScreenController::ScreenController(QObject *parent) : QObject(parent) {}
+
+ScreenController::~ScreenController() = default;
+
+void ScreenController::setAutoLoad(bool autoLoad)
+{
+    if (autoLoad == m_autoLoad)
+        return;
+    m_autoLoad = autoLoad;
+    Q_EMIT autoLoadChanged();
+}
+
+void ScreenController::componentComplete()
+{
+    if (m_autoLoad)
+        reload();
+}
+
+void ScreenController::reload()
+{
+    ++m_running;
+    if (m_running == 1)
+        Q_EMIT loadingChanged();
+    if (m_loadState == LoadState::Failed)
+        setLoadState(LoadState::Loading);
+    runLoad(++m_generation);
+}
+
+bool ScreenController::accepts(quint64 generation) const
+{
+    return m_completion == Completion::LastToFinish || generation == m_generation;
+}
+
+void ScreenController::finishLoad(bool accepted, bool hasContent, const std::exception_ptr &failure)
+{
+    if (accepted) {
+        if (failure) {
+            setErrorKind(errorKindOf(failure));
+            // Content that is shown stays; an empty state or a spinner gives way to the failure.
+            if (m_loadState != LoadState::Ready)
+                setLoadState(LoadState::Failed);
+        } else {
+            setErrorKind(ErrorKind::None);
+            setLoadState(hasContent ? LoadState::Ready : LoadState::Empty);
+        }
+    }
+    --m_running;
+    if (m_running == 0)
+        Q_EMIT loadingChanged();
+}
+
+ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (AudiobookshelfClientError error) {
+        const bool notFound = error == AudiobookshelfClientError::missing || error == AudiobookshelfClientError::notFound;
+        return notFound ? ErrorKind::NotFound : ErrorKind::Server;
+    } catch (const OfflineManager::Error &error) {
+        return error.code() == OfflineManager::OfflineError::missing ? ErrorKind::NotFound : ErrorKind::Store;
+    } catch (const StoreError &) {
+        return ErrorKind::Store;
+    } catch (...) {
+        return ErrorKind::Other;
+    }
+}
+
+void ScreenController::setLoadState(LoadState state)
+{
+    if (state == m_loadState)
+        return;
+    m_loadState = state;
+    Q_EMIT loadStateChanged();
+}
+
+void ScreenController::setErrorKind(ErrorKind kind)
+{
+    if (kind == m_errorKind)
+        return;
+    m_errorKind = kind;
+    Q_EMIT errorKindChanged();
+}
+
+} // namespace App

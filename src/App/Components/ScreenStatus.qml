@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// What a screen shows in place of its content, bound to its controller: the loading view until the
+// first answer, the error view with a retry when the load failed (saying so when what the page
+// shows does not exist), the empty state with a retry after a successful empty answer, and
+// nothing over the content once there is some. Lay it over the screen's content and show the
+// content while `showsContent`.
+//
+// Loading again: F5 and Ctrl+R while the page is on screen, pulling the screen's list
+// (`flickable`) past its top, and pulling these views down.
+Item {
+    id: root
+    objectName: "screenStatus"
+    property ScreenController controller
+    // The screen's scrolling content, if any.
+    property Flickable flickable
+    property string emptyText: qsTrId("empty.text")
+    property string emptySymbol: "tray"
+    // The page it belongs to: the refresh keys work while it is visible.
+    property Item page: parent
+    // How far past the top a pull goes before it loads again.
+    readonly property int pullDistance: 70
+
+    readonly property int loadState: controller ? controller.loadState : ScreenController.Loading
+    readonly property bool showsContent: loadState === ScreenController.Ready
+
+    function reload() {
+        if (controller)
+            controller.reload()
+    }
+
+    Flickable {
+        id: pullArea
+        objectName: "statusPullArea"
+        anchors.fill: parent
+        visible: !root.showsContent
+        contentWidth: width
+        contentHeight: height
+        boundsBehavior: Flickable.DragOverBounds
+        onDragEnded: if (contentY < -root.pullDistance) root.reload()
+
+        LoadingView {
+            width: pullArea.width
+            height: pullArea.height
+            visible: root.loadState === ScreenController.Loading
+        }
+        ErrorView {
+            objectName: "statusError"
+            width: pullArea.width
+            height: pullArea.height
+            visible: root.loadState === ScreenController.Failed
+            retryable: true
+            readonly property bool notFound: root.controller !== null && root.controller.errorKind === ScreenController.NotFound
+            title: qsTrId(notFound ? "error.notfound.title" : "error.unavailable.title")
+            text: qsTrId(notFound ? "error.notfound.text" : "error.unavailable.text")
+            onRetry: root.reload()
+        }
+        EmptyView {
+            objectName: "statusEmpty"
+            width: pullArea.width
+            height: pullArea.height
+            visible: root.loadState === ScreenController.Empty
+            symbol: root.emptySymbol
+            text: root.emptyText
+            onRetry: root.reload()
+        }
+    }
+
+    Connections {
+        target: root.flickable
+        function onDragEnded() {
+            if (root.flickable.contentY + root.flickable.topMargin < -root.pullDistance)
+                root.reload()
+        }
+    }
+
+    // While the list is pulled down, and while it loads again under its content.
+    BusyIndicator {
+        objectName: "refreshIndicator"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 8
+        width: 32
+        height: 32
+        readonly property real pulled: root.flickable
+            ? Math.max(0, -(root.flickable.contentY + root.flickable.topMargin)) : 0
+        visible: root.showsContent && (pulled > 0 || (root.controller !== null && root.controller.loading))
+        opacity: root.controller !== null && root.controller.loading ? 1 : Math.min(1, pulled / root.pullDistance)
+        running: visible
+    }
+
+    Shortcut {
+        sequences: ["F5", "Ctrl+R"]
+        enabled: root.controller !== null && root.page !== null && root.page.visible
+        onActivated: root.reload()
+    }
+}
