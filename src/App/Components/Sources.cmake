@@ -4,6 +4,7 @@ hl_add_cpp_files(
   Components/CoverImages.h Components/CoverImages.cpp
   Components/FilterSortSupport.h Components/FilterSortSupport.cpp
   Components/NameOrder.h Components/NameOrder.cpp
+  Components/SymbolImages.h Components/SymbolImages.cpp
 )
 set_source_files_properties(Components/Theme.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 hl_add_qml_files(
