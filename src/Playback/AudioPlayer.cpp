@@ -51,6 +51,38 @@ Q_SIGNALS:
     void done();
 };
 
+// Ends one wait of audioStarted(): at the player's next change of start state or at the timeout,
+// whichever comes first, and once only. QCoro resumes a signal's awaiter through a queued call, and
+// a second emission of the player's signal would send its call to an awaiter that is gone by then;
+// a waiter of each wait's own, whose signal fires once, takes its calls with it when it goes.
+class StartWait : public QObject {
+    Q_OBJECT
+public:
+    StartWait(AudioPlayer *player, std::chrono::milliseconds timeout)
+    {
+        connect(player, &AudioPlayer::startStateChanged, this, [this] { finish(true); });
+        QTimer::singleShot(timeout, this, [this] { finish(false); });
+    }
+
+    [[nodiscard]] bool stateChanged() const { return m_stateChanged; }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    void finish(bool stateChanged)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_stateChanged = stateChanged;
+        Q_EMIT done();
+    }
+
+    bool m_finished = false;
+    bool m_stateChanged = false;
+};
+
 } // namespace
 
 AudioPlayer &AudioPlayer::shared()
@@ -197,8 +229,13 @@ QCoro::Task<bool> AudioPlayer::audioStarted(std::chrono::milliseconds timeout)
     elapsed.start();
     while (serial == m_startSerial && m_startState == StartState::opening) {
         const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
-        if (left <= std::chrono::milliseconds(0)
-            || !co_await qCoro(this, &AudioPlayer::startStateChanged, left)) {
+        bool changed = false;
+        if (left > std::chrono::milliseconds(0)) {
+            StartWait wait(this, left);
+            co_await qCoro(&wait, &StartWait::done);
+            changed = wait.stateChanged();
+        }
+        if (!changed) {
             if (serial == m_startSerial && m_startState == StartState::opening) {
                 qCWarning(Platform::Log::audioPlayer, "The audio did not start in time");
                 m_playbackError = QStringLiteral("player.error.start");
