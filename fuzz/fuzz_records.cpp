@@ -1,12 +1,16 @@
 // Feeds arbitrary bytes to every answer decoder and converts whatever decodes, as the API client
-// would, and to every listing decoder, whose result must be that of decoding the whole answer and
-// converting it: the same objects, or the same failure. Only DecodingError may leave a decoder or
-// a conversion; anything else (another exception, a crash, a sanitizer report, a listing that
-// disagrees) is a finding.
+// would, and to every listing decoder, parsing whole and one list element at a time, whose result
+// must be that of decoding the whole answer and converting it: the same objects, or the same
+// failure. Only DecodingError may leave a decoder or a conversion; anything else (another
+// exception, a crash, a sanitizer report, a listing that disagrees, an answer whose parts are
+// well-formed when it is not or the other way round, scanners that cut an answer apart
+// differently) is a finding.
 
 #include "Base/Records/Conversion.h"
 #include "Base/Records/Decoding.h"
 #include "Base/Records/Listings.h"
+#include "Base/Records/SplitAnswer.h"
+#include "Base/Records/StrictReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -103,15 +107,16 @@ void expectSame(const QStringList &listing, const QStringList &whole, const char
     std::abort();
 }
 
-// Each listing decoder against decodeRecord followed by the conversion of every entry.
-// `key` is where the entries stand in the answer.
+// Each listing decoder, parsing whole and one element at a time, against decodeRecord followed by
+// the conversion of every entry. `key` is where the entries stand in the answer.
 template <typename Response, typename Ptr, typename List, typename Entries, typename Convert>
 void compareListing(const QByteArray &bytes, const char *key, List &&listing, Entries &&entries, Convert &&convert)
 {
-    expectSame(outcome([&] { return idsOf(listing(bytes, context)); }), outcome([&] {
-                   return idsOf(convertAllAt<Ptr>(QString::fromLatin1(key), entries(decodeRecord<Response>(bytes)), convert));
-               }),
-               key);
+    const QStringList whole = outcome([&] {
+        return idsOf(convertAllAt<Ptr>(QString::fromLatin1(key), entries(decodeRecord<Response>(bytes)), convert));
+    });
+    for (const qsizetype splitFrom : {splitAnswerBytes, qsizetype(0)})
+        expectSame(outcome([&] { return idsOf(listing(bytes, context, splitFrom)); }), whole, key);
 }
 
 void compareListings(const QByteArray &bytes)
@@ -134,23 +139,62 @@ void compareListings(const QByteArray &bytes)
         return QStringList{idsOf(hits.audiobooks).join(u','), idsOf(hits.podcasts).join(u','),
                            idsOf(hits.authors).join(u','), idsOf(hits.series).join(u',')};
     };
-    expectSame(outcome([&] { return hitsOf(decodeSearchHits(bytes, context)); }), outcome([&] {
-                   const SearchResponse answer = decodeRecord<SearchResponse>(bytes);
-                   SearchHits hits;
-                   const QList<SearchResponse::SearchLibraryItem> none;
-                   hits.audiobooks = convertAllAt<AudiobookPtr>(QStringLiteral("book"), answer.book.value_or(none), [](const auto &hit) {
-                       return convertAt(QStringLiteral("libraryItem"), [&] { return audiobookFromAudiobookshelfItem(hit.libraryItem, context); });
-                   });
-                   hits.podcasts = convertAllAt<PodcastPtr>(QStringLiteral("podcast"), answer.podcast.value_or(none), [](const auto &hit) {
-                       return convertAt(QStringLiteral("libraryItem"), [&] { return podcastFromAudiobookshelfItem(hit.libraryItem, context); });
-                   });
-                   hits.authors = convertAllAt<AuthorPtr>(QStringLiteral("authors"), answer.authors.value_or(QList<AudiobookshelfItem>()),
-                                                          [](const auto &e) { return authorFromAudiobookshelfItem(e, context); });
-                   hits.series = convertAllAt<SeriesPtr>(QStringLiteral("series"), answer.series.value_or(QList<SearchResponse::SearchSeries>()),
-                                                         [](const auto &hit) { return seriesFromSearchSeries(hit.series, hit.books, context); });
-                   return hitsOf(hits);
-               }),
-               "search");
+    const QStringList whole = outcome([&] {
+        const SearchResponse answer = decodeRecord<SearchResponse>(bytes);
+        SearchHits hits;
+        const QList<SearchResponse::SearchLibraryItem> none;
+        hits.audiobooks = convertAllAt<AudiobookPtr>(QStringLiteral("book"), answer.book.value_or(none), [](const auto &hit) {
+            return convertAt(QStringLiteral("libraryItem"), [&] { return audiobookFromAudiobookshelfItem(hit.libraryItem, context); });
+        });
+        hits.podcasts = convertAllAt<PodcastPtr>(QStringLiteral("podcast"), answer.podcast.value_or(none), [](const auto &hit) {
+            return convertAt(QStringLiteral("libraryItem"), [&] { return podcastFromAudiobookshelfItem(hit.libraryItem, context); });
+        });
+        hits.authors = convertAllAt<AuthorPtr>(QStringLiteral("authors"), answer.authors.value_or(QList<AudiobookshelfItem>()),
+                                               [](const auto &e) { return authorFromAudiobookshelfItem(e, context); });
+        hits.series = convertAllAt<SeriesPtr>(QStringLiteral("series"), answer.series.value_or(QList<SearchResponse::SearchSeries>()),
+                                              [](const auto &hit) { return seriesFromSearchSeries(hit.series, hit.books, context); });
+        return hitsOf(hits);
+    });
+    for (const qsizetype splitFrom : {splitAnswerBytes, qsizetype(0)})
+        expectSame(outcome([&] { return hitsOf(decodeSearchHits(bytes, context, splitFrom)); }), whole, "search");
+}
+
+// What cutting the lists out of the answer gave: the elements' places, or that it could not be
+// cut, or that a part is not well-formed.
+QStringList cutOf(const QByteArray &roomy, Strict::SplitAnswer::Scanner scanner)
+{
+    try {
+        std::optional<Strict::SplitAnswer> split = Strict::SplitAnswer::cut(roomy, scanner);
+        if (!split)
+            return {QStringLiteral("not cut")};
+        split->checkUnread();
+        QStringList ranges;
+        for (const auto &[begin, end] : split->elementRanges())
+            ranges.append(QString::number(begin) + u'-' + QString::number(end));
+        return ranges;
+    } catch (const Strict::SplitAnswer::Malformed &) {
+        return {QStringLiteral("malformed")};
+    }
+}
+
+// Every scanner cuts alike, and the parts are well-formed exactly when the whole answer is.
+void checkCuts(const QByteArray &roomy)
+{
+    const QList<Strict::SplitAnswer::Scanner> scanners = Strict::SplitAnswer::scanners();
+    const QStringList cut = cutOf(roomy, scanners.first());
+    for (const Strict::SplitAnswer::Scanner scanner : scanners)
+        expectSame(cutOf(roomy, scanner), cut, "scanners");
+    bool wellFormed = true;
+    try {
+        const Strict::Document whole(roomy);
+    } catch (const DecodingError &) {
+        wellFormed = false;
+    }
+    if (cut != QStringList{QStringLiteral("not cut")} && (cut == QStringList{QStringLiteral("malformed")}) == wellFormed) {
+        std::fprintf(stderr, "cut: the parts are %swell-formed, the whole answer %s\n", wellFormed ? "not " : "",
+                     wellFormed ? "is" : "is not");
+        std::abort();
+    }
 }
 
 } // namespace
@@ -190,5 +234,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     compareListing<ResultResponse, AudiobookPtr>(roomy, "results", decodeAudiobookList,
                                                  [](const ResultResponse &answer) { return answer.results; },
                                                  [](const auto &e) { return audiobookFromAudiobookshelfItem(e, context); });
+    checkCuts(roomy);
     return 0;
 }

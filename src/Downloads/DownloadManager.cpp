@@ -8,15 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QSet>
-#include <QStringDecoder>
 #include <QTemporaryFile>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,17 +27,6 @@ bool sharedCreated = false;
     std::fprintf(stderr, "%s %s\n", message, qPrintable(path));
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
-}
-
-// The content path as the server gave it, percent-decoded; empty when that is not valid UTF-8.
-QString decodedContentPath(const QString &contentUrl)
-{
-    const QByteArray bytes = QByteArray::fromPercentEncoding(contentUrl.toUtf8());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return {};
-    return decoded;
 }
 
 } // namespace
@@ -81,9 +63,6 @@ DownloadManager::DownloadManager()
         stop("Could not create the documents folder", documents);
     if (!createDirectories())
         stop("Could not create the download folders in", documents);
-
-    m_network = new QNetworkAccessManager(this);
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 
     Platform::BackgroundDownloadSession::Configuration configuration;
     configuration.identifier = Platform::BackgroundDownloadSession::defaultIdentifier();
@@ -123,20 +102,7 @@ std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack
 std::shared_ptr<Platform::BackgroundDownloadTask> DownloadManager::downloadTrack(const PlayableItem::AudioTrack &track,
                                                                                 const AudiobookshelfClient &api)
 {
-    QUrl url = api.serverUrl().value_or(QUrl());
-    QString path = url.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    const QString content = decodedContentPath(track.contentUrl);
-    if (!content.isEmpty())
-        path += content.startsWith(QLatin1Char('/')) ? content : QLatin1Char('/') + content;
-    url.setPath(path, QUrl::DecodedMode);
-    // Every character outside the unreserved ones is percent-encoded, so the token arrives as given.
-    const auto &token = api.token();
-    url.setQuery(token ? QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(*token))
-                       : QStringLiteral("token"),
-                 QUrl::StrictMode);
-    auto task = m_session->downloadTask(url, m_transferTimeout);
+    auto task = m_session->downloadTask(api.address()->trackUrl(track.contentUrl), m_transferTimeout);
     m_tasksOfThisRun.insert(task->taskIdentifier());
     return task;
 }
@@ -152,41 +118,17 @@ QCoro::Task<void> DownloadManager::downloadCover(QString itemId, std::optional<I
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         throw FileError("The cover is not at an http or https address");
 
-    auto file = std::make_shared<QTemporaryFile>(m_documents.path() + QLatin1String("/images/.cover-XXXXXX"));
-    if (!file->open())
-        throw FileError("Could not create the cover file: " + file->errorString().toStdString());
-
-    QNetworkRequest request(image->url);
-    request.setTransferTimeout(int(m_transferTimeout.count()));
-    QPointer<QNetworkReply> reply = m_network->get(request);
-    auto written = std::make_shared<bool>(true);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply = reply.data(), file, written] {
-        const QByteArray chunk = reply->readAll();
-        if (*written && file->write(chunk) != chunk.size())
-            *written = false;
-    });
-    co_await qCoro(reply.data()).waitForFinished();
-    if (!reply)
-        throw FileError("The cover transfer was cancelled");
-    reply->deleteLater();
-    if (reply->bytesAvailable() > 0) {
-        const QByteArray chunk = reply->readAll();
-        if (*written && file->write(chunk) != chunk.size())
-            *written = false;
-    }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // An error page is no cover: only a whole 2xx answer is stored.
-    if (status != 0 && (status < 200 || status >= 300))
-        throw FileError(QStringLiteral("The server answered %1 for the cover").arg(status).toStdString());
-    if (reply->error() != QNetworkReply::NoError || status == 0)
-        throw FileError(QStringLiteral("The cover transfer failed (error %1)").arg(int(reply->error())).toStdString());
-    if (!*written || !file->flush())
-        throw FileError("Could not write the cover file: " + file->errorString().toStdString());
+    const std::optional<QByteArray> bytes = co_await client().fetchImage(image->url, m_transferTimeout);
+    if (!bytes)
+        throw FileError("The cover could not be fetched");
+    QTemporaryFile file(m_documents.path() + QLatin1String("/images/.cover-XXXXXX"));
+    if (!file.open() || file.write(*bytes) != bytes->size() || !file.flush())
+        throw FileError("Could not write the cover file: " + file.errorString().toStdString());
 
     QFile::remove(target.toLocalFile());
-    if (!file->rename(target.toLocalFile()))
-        throw FileError("Could not put the cover into place: " + file->errorString().toStdString());
-    file->setAutoRemove(false);
+    if (!file.rename(target.toLocalFile()))
+        throw FileError("Could not put the cover into place: " + file.errorString().toStdString());
+    file.setAutoRemove(false);
 }
 
 bool DownloadManager::removeCover(const QString &itemId)

@@ -20,7 +20,6 @@
 #include <stdexcept>
 
 class AudiobookshelfClient;
-class QNetworkAccessManager;
 
 // Owns the files of downloads and the background download session, and downloads and removes
 // whole items (their records in the offline store, their files and transfers).
@@ -72,14 +71,14 @@ public:
         return m_documents.trackURL(trackId, fileExtension);
     }
 
-    // A suspended transfer of the track's audio: the server URL, the track's content path and the
-    // "token" query item. The caller records its identifier, then resumes it.
+    // A suspended transfer of the track's audio at the server's track address
+    // (ServerAddress::trackUrl). The caller records its identifier, then resumes it.
     [[nodiscard]] std::shared_ptr<Platform::BackgroundDownloadTask> downloadTrack(const PlayableItem::AudioTrack &track);
     [[nodiscard]] std::shared_ptr<Platform::BackgroundDownloadTask> downloadTrack(const PlayableItem::AudioTrack &track,
                                                                                 const AudiobookshelfClient &client);
-    // Fetches the image and stores it as the item's cover; nothing when there is no image.
-    // Throws FileError when the transfer fails, the server answers outside 2xx or the file
-    // cannot be put into place; an earlier cover stays then. Main thread.
+    // Fetches the image (AudiobookshelfClient::fetchImage: the token only to the server) and
+    // stores it as the item's cover; nothing when there is no image. Throws FileError when the
+    // fetch fails or the file cannot be put into place; an earlier cover stays then. Main thread.
     QCoro::Task<void> downloadCover(QString itemId, std::optional<Item::Image> image);
 
     // Deletes the item's cover file; false when there was none or it could not be removed.
@@ -142,5 +141,4 @@ private:
     AudiobookshelfClient *m_client = nullptr;
     std::chrono::milliseconds m_transferTimeout;
     std::unique_ptr<Platform::BackgroundDownloadSession> m_session;
-    QNetworkAccessManager *m_network = nullptr;
 };

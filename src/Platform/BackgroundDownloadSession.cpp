@@ -3,6 +3,7 @@
 #include "Platform/AppInfo.h"
 #include "Platform/Log.h"
 #include "Platform/Redaction.h"
+#include "Platform/SafeRedirects.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,6 +144,7 @@ private:
         QString path;
         QFile file;
         QPointer<QNetworkReply> reply;
+        std::shared_ptr<const bool> refusedRedirect; // of the current reply
         QTimer idleTimer;
         qint64 offset = 0; // where the current answer's body starts in the file
         bool continuePartial = false;
@@ -356,11 +358,10 @@ void DownloadWorker::start(quint64 identifier, bool continuePartial, int retries
 
 void DownloadWorker::sendRequest(Transfer &t)
 {
-    if (!m_network) {
+    if (!m_network)
         m_network = new QNetworkAccessManager(this);
-        m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    }
     QNetworkRequest request(t.url);
+    stopAtRedirects(request);
     request.setMaximumRedirectsAllowed(10);
     request.setTransferTimeout(0); // the idle timer below
     // Bodies are written as they come: no content coding, so Content-Length is the file's size.
@@ -390,6 +391,7 @@ void DownloadWorker::sendRequest(Transfer &t)
     QNetworkReply *reply = m_network->get(request);
     reply->setReadBufferSize(replyBufferSize);
     t.reply = reply;
+    t.refusedRedirect = followSafeRedirects(reply);
     QObject::connect(reply, &QIODevice::readyRead, this, [this, &t, reply] {
         if (t.reply == reply)
             copyAvailable(t);
@@ -516,7 +518,7 @@ void DownloadWorker::onFinished(Transfer &t)
                           QStringLiteral("No data arrived for %1 seconds").arg(double(t.timeout.count()) / 1000.0)));
         return;
     }
-    if (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) {
+    if (*t.refusedRedirect || error == QNetworkReply::TooManyRedirectsError) {
         fail(t, makeError(DownloadError::Kind::RedirectRefused,
                           error == QNetworkReply::TooManyRedirectsError
                               ? QStringLiteral("The server redirected too many times")

@@ -93,7 +93,7 @@ public:
 //
 // Only 2xx answers count as finished; a Range request is continued only on a 206 whose
 // Content-Range starts where the partial file ends, else the file starts over. Redirects are
-// followed only within the same origin; TLS is verified. A lost connection is taken up again a
+// followed only as keepsCredentialsSafe allows (SafeRedirects.h); TLS is verified. A lost connection is taken up again a
 // few times before the task fails, continuing with Range when the first answer carried a strong
 // ETag or a Last-Modified date (sent back as If-Range), else from the start.
 //

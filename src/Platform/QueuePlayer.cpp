@@ -4,12 +4,16 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
+#include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPluginLoader>
 
 #include <cmath>
@@ -137,6 +141,30 @@ void QueuePlayer::engineItemEnded(bool failed, double playedTo)
 
 void QueuePlayer::engineTimeChanged(bool jumped) { notifyTimeObservers(jumped); }
 
+void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
+                                      std::function<void(std::optional<QUrl>)> resolved)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(15000);
+    stopAtRedirects(request);
+    for (const auto &[field, value] : headers)
+        request.setRawHeader(field, value);
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkReply *reply = m_network->head(request);
+    m_resolving = reply;
+    const auto refused = followSafeRedirects(reply);
+    connect(reply, &QNetworkReply::finished, this, [reply, refused, url, resolved = std::move(resolved)] {
+        reply->deleteLater();
+        if (*refused) {
+            qCWarning(Log::audioPlayer, "Refused a redirect of %s to another server", qUtf8Printable(redactedUrl(url)));
+            resolved(std::nullopt);
+            return;
+        }
+        resolved(reply->url());
+    });
+}
+
 void QueuePlayer::engineLog(QtMsgType type, const QString &message)
 {
     const QByteArray line = redactUrlsInText(message).toUtf8();
@@ -175,6 +203,9 @@ void QueuePlayer::appendItem(const PlayerItemPtr &item)
 
 void QueuePlayer::removeAllItems()
 {
+    // mpv must not wait on a server that is slow to answer for a stream that is going.
+    if (m_resolving)
+        m_resolving->abort();
     if (m_engine)
         m_engine->removeAllItems();
 }

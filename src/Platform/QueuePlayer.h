@@ -12,6 +12,9 @@
 #include <optional>
 #include <vector>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+
 namespace Platform {
 
 // A queue of player items played one after the other through the audio engine (libmpv).
@@ -30,8 +33,11 @@ namespace Platform {
 //
 // Audio goes to the output named by the user default "audioOutput" (an mpv audio output such as
 // "pulse", "alsa" or "null"); unset or empty means mpv's own choice, and a machine without any
-// audio device falls back to the null output. TLS certificates are verified. mpv's log lines
-// reach the "AudioPlayer" log with URLs redacted. Main thread only.
+// audio device falls back to the null output. TLS certificates are verified. Redirects of a stream
+// are followed only as keepsCredentialsSafe allows (SafeRedirects.h): before mpv opens a stream the
+// player asks the server for it (HEAD, with the item's headers) and hands mpv the address it ends
+// at, and mpv itself follows none (it would take the item's headers along to any server). mpv's
+// log lines reach the "AudioPlayer" log with URLs redacted. Main thread only.
 //
 // The engine lives in a module of its own, loaded the first time an item is appended (or its
 // state is asked for): until then the queue is empty and nothing of libmpv is in the process.
@@ -110,6 +116,8 @@ private:
 
     void engineItemEnded(bool failed, double playedTo) override;
     void engineTimeChanged(bool jumped) override;
+    void engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
+                             std::function<void(std::optional<QUrl> target)> resolved) override;
     void engineLog(QtMsgType type, const QString &message) override;
     [[nodiscard]] QString printableUrl(const QUrl &url) const override;
 
@@ -117,6 +125,8 @@ private:
 
     std::unique_ptr<QueuePlayerEngine> m_engine;
     bool m_engineTried = false;
+    QNetworkAccessManager *m_network = nullptr; // for the redirects of streams, made when needed
+    QPointer<QNetworkReply> m_resolving;        // the stream the engine waits for
 
     float m_rate = 0;
     float m_defaultRate = 1;

@@ -66,6 +66,12 @@ public:
         // The current time moved on; `jumped` when playback started, restarted after a seek
         // or moved to another item.
         virtual void engineTimeChanged(bool jumped) = 0;
+        // Before a stream opens: where `url`, asked for with `headers`, ends after the redirects
+        // that may be followed with them. Calls `resolved` once on the main thread (none: keep
+        // `url`; a refused redirect has been logged, and the stream will not open, as mpv
+        // follows no redirect itself).
+        virtual void engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
+                                         std::function<void(std::optional<QUrl> target)> resolved) = 0;
         // A line for the audio player's log. URLs in it come from printableUrl().
         virtual void engineLog(QtMsgType type, const QString &message) = 0;
         // The form in which a URL may appear in a log line.

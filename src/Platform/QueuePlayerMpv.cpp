@@ -3,6 +3,7 @@
 #include <mpv/client.h>
 
 #include <QMetaObject>
+#include <QPointer>
 
 #include <algorithm>
 #include <clocale>
@@ -72,6 +73,9 @@ MpvQueuePlayerEngine::MpvQueuePlayerEngine(const Options &options, Client &clien
     setOption("resume-playback", "no");
     setOption("save-position-on-quit", "no");
     setOption("tls-verify", "yes");
+    // Redirects are the client's to follow (handleLoadHook): mpv would send the item's headers to
+    // wherever one points.
+    setOption("stream-lavf-o", "max_redirects=0");
     setOption("hr-seek", "yes");
     setOption("audio-pitch-correction", "yes");
     setOption("audio-fallback-to-null", "yes");
@@ -91,6 +95,7 @@ MpvQueuePlayerEngine::MpvQueuePlayerEngine(const Options &options, Client &clien
         m_mpv = nullptr;
         return;
     }
+    mpv_hook_add(m_mpv, 0, "on_load", 0);
     mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
@@ -155,6 +160,9 @@ void MpvQueuePlayerEngine::handleEvent(const mpv_event &event)
     case MPV_EVENT_COMMAND_REPLY:
         handleCommandReply(event.reply_userdata, event.error);
         break;
+    case MPV_EVENT_HOOK:
+        handleLoadHook(static_cast<const mpv_event_hook *>(event.data)->id);
+        break;
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto *property = static_cast<const mpv_event_property *>(event.data);
         const QByteArray name(property->name);
@@ -178,6 +186,34 @@ void MpvQueuePlayerEngine::handleEvent(const mpv_event &event)
     default:
         break;
     }
+}
+
+void MpvQueuePlayerEngine::handleLoadHook(quint64 hookId)
+{
+    // mpv waits with opening the file until the hook is continued.
+    char *name = mpv_get_property_string(m_mpv, "stream-open-filename");
+    const QUrl url(QString::fromUtf8(name ? name : ""), QUrl::StrictMode);
+    mpv_free(name);
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        mpv_hook_continue(m_mpv, hookId);
+        return;
+    }
+    QList<PlayerItem::Header> headers;
+    for (const Entry &entry : m_queue) {
+        if (m_playingEntryId == entry.mpvId)
+            headers = entry.item->httpHeaders();
+    }
+    const QPointer<MpvQueuePlayerEngine> guard(this);
+    m_client.engineResolveStream(url, headers, [guard, url, hookId](std::optional<QUrl> target) {
+        if (!guard || !guard->m_mpv)
+            return;
+        if (target && *target != url) {
+            const QByteArray address = target->toString(QUrl::FullyEncoded).toUtf8();
+            mpv_set_property_string(guard->m_mpv, "stream-open-filename", address.constData());
+        }
+        mpv_hook_continue(guard->m_mpv, hookId);
+    });
 }
 
 void MpvQueuePlayerEngine::handleLogMessage(const mpv_event &event)

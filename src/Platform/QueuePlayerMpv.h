@@ -17,8 +17,8 @@ namespace Platform {
 //
 // mpv plays the queue as its playlist; when an item ends mpv goes on with the next by itself and
 // the engine drops the ended one. Seeks wait until the current item has opened. TLS certificates
-// are verified; mpv reads no configuration, scripts or terminal, and opens nothing but local files
-// and http(s) streams. Main thread only: mpv's wakeup only posts to the event loop, which drains
+// are verified; mpv reads no configuration, scripts or terminal, opens nothing but local files and
+// http(s) streams, and follows no redirect: before a stream opens, the client resolves it. Main thread only: mpv's wakeup only posts to the event loop, which drains
 // mpv's events.
 class MpvQueuePlayerEngine : public QObject, public QueuePlayerEngine {
     Q_OBJECT
@@ -58,6 +58,7 @@ private:
     void handleFileLoaded();
     void handlePlaybackRestart();
     void handleCommandReply(quint64 serial, int error);
+    void handleLoadHook(quint64 hookId);
 
     void setOption(const char *name, const QByteArray &value);
     void issuePendingSeek();

@@ -13,14 +13,12 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
@@ -51,38 +49,6 @@ Q_SIGNALS:
     void done();
 };
 
-// Ends one wait of audioStarted(): at the player's next change of start state or at the timeout,
-// whichever comes first, and once only. QCoro resumes a signal's awaiter through a queued call, and
-// a second emission of the player's signal would send its call to an awaiter that is gone by then;
-// a waiter of each wait's own, whose signal fires once, takes its calls with it when it goes.
-class StartWait : public QObject {
-    Q_OBJECT
-public:
-    StartWait(AudioPlayer *player, std::chrono::milliseconds timeout)
-    {
-        connect(player, &AudioPlayer::startStateChanged, this, [this] { finish(true); });
-        QTimer::singleShot(timeout, this, [this] { finish(false); });
-    }
-
-    [[nodiscard]] bool stateChanged() const { return m_stateChanged; }
-
-Q_SIGNALS:
-    void done();
-
-private:
-    void finish(bool stateChanged)
-    {
-        if (m_finished)
-            return;
-        m_finished = true;
-        m_stateChanged = stateChanged;
-        Q_EMIT done();
-    }
-
-    bool m_finished = false;
-    bool m_stateChanged = false;
-};
-
 } // namespace
 
 AudioPlayer &AudioPlayer::shared()
@@ -94,7 +60,7 @@ AudioPlayer &AudioPlayer::shared()
 }
 
 AudioPlayer::AudioPlayer()
-    : m_audioPlayer(std::make_unique<Platform::QueuePlayer>()), m_network(std::make_unique<QNetworkAccessManager>())
+    : m_audioPlayer(std::make_unique<Platform::QueuePlayer>())
 {
     m_enableChapterTrack = Platform::UserDefaults::standard().boolean(enableChapterTrackKey);
     updateSkipIntervals();
@@ -227,23 +193,20 @@ QCoro::Task<bool> AudioPlayer::audioStarted(std::chrono::milliseconds timeout)
     const quint64 serial = m_startSerial;
     QElapsedTimer elapsed;
     elapsed.start();
+    // Looks again every few milliseconds rather than awaiting startStateChanged: QCoro 0.8 queues
+    // each emission of an awaited signal to its sender, and a second emission before the first is
+    // delivered resumes the coroutine once more, after it has moved on (or ended).
+    constexpr auto poll = std::chrono::milliseconds(20);
     while (serial == m_startSerial && m_startState == StartState::opening) {
         const auto left = timeout - std::chrono::milliseconds(elapsed.elapsed());
-        bool changed = false;
-        if (left > std::chrono::milliseconds(0)) {
-            StartWait wait(this, left);
-            co_await qCoro(&wait, &StartWait::done);
-            changed = wait.stateChanged();
-        }
-        if (!changed) {
-            if (serial == m_startSerial && m_startState == StartState::opening) {
-                qCWarning(Platform::Log::audioPlayer, "The audio did not start in time");
-                m_playbackError = QStringLiteral("player.error.start");
-                setStartState(StartState::failed);
-                stopPlayback();
-            }
+        if (left <= std::chrono::milliseconds(0)) {
+            qCWarning(Platform::Log::audioPlayer, "The audio did not start in time");
+            m_playbackError = QStringLiteral("player.error.start");
+            setStartState(StartState::failed);
+            stopPlayback();
             break;
         }
+        co_await QCoro::sleepFor(std::min(left, poll));
     }
     co_return serial == m_startSerial && m_startState == StartState::playing;
 }
@@ -545,8 +508,7 @@ Platform::PlayerItemPtr AudioPlayer::getAVPlayerItem(const PlayableItemPtr &item
     } catch (const std::exception &) {
         // No usable record: stream.
     }
-    const auto &client = AudiobookshelfClient::shared();
-    return std::make_shared<Platform::PlayerItem>(Timeline::streamUrl(client.serverUrl(), track.contentUrl, client.token()));
+    return std::make_shared<Platform::PlayerItem>(AudiobookshelfClient::shared().address()->trackUrl(track.contentUrl));
 }
 
 QString AudioPlayer::itemKey() const { return m_item ? m_item->id() : QStringLiteral("unknown"); }
@@ -701,14 +663,8 @@ QCoro::Task<void> AudioPlayer::loadArtwork(PlayableItemPtr item, quint64 startSe
     std::optional<QUrl> saved;
     if (url.isLocalFile()) {
         saved = center.saveArtworkFile(url.toLocalFile());
-    } else if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-        QNetworkRequest request(url);
-        request.setTransferTimeout(30000);
-        std::unique_ptr<QNetworkReply> reply(m_network->get(request));
-        co_await reply.get();
-        if (reply->error() != QNetworkReply::NoError)
-            co_return;
-        saved = center.saveArtwork(reply->readAll());
+    } else if (const auto bytes = co_await AudiobookshelfClient::shared().fetchImage(url, std::chrono::seconds(30))) {
+        saved = center.saveArtwork(*bytes);
     }
     if (!saved)
         co_return;

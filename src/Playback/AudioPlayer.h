@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
 
 // The one audio player of the process. It plays one audiobook or episode at a time as a single
 // timeline laid over the item's tracks, through one queue player (libmpv), and keeps the
@@ -209,5 +208,4 @@ private:
     quint64 m_startSerial = 0;
     // What the last rebuild appended, with each item's position in `m_tracks`.
     std::vector<QueuedTrack> m_queued;
-    std::unique_ptr<QNetworkAccessManager> m_network;
 };

@@ -1,7 +1,5 @@
 #include "Playback/Timeline.h"
 
-#include <QUrlQuery>
-
 #include <algorithm>
 
 namespace Timeline {
@@ -57,30 +55,6 @@ QList<PlayableItem::Chapter> sortedChapters(QList<PlayableItem::Chapter> chapter
     std::stable_sort(chapters.begin(), chapters.end(),
                      [](const auto &a, const auto &b) { return a.start < b.start; });
     return chapters;
-}
-
-QUrl streamUrl(const std::optional<QUrl> &serverUrl, const QString &contentUrl, const std::optional<QString> &token)
-{
-    if (!serverUrl || !serverUrl->isValid() || serverUrl->host().isEmpty())
-        return {};
-    QUrl url = *serverUrl;
-    QString path = url.path(QUrl::FullyDecoded);
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    QString content = QUrl::fromPercentEncoding(contentUrl.toUtf8());
-    if (!content.startsWith(QLatin1Char('/')))
-        content.prepend(QLatin1Char('/'));
-    url.setPath(path + content, QUrl::DecodedMode);
-    QUrlQuery query;
-    if (token)
-        query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(QUrl::toPercentEncoding(*token)));
-    else
-        query.addQueryItem(QStringLiteral("token"), QString());
-    url.setQuery(query);
-    if (!token) // a query item without value: "?token"
-        url.setQuery(QStringLiteral("token"));
-    url.setFragment(QString());
-    return url;
 }
 
 } // namespace Timeline

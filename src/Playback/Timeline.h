@@ -26,10 +26,4 @@ namespace Timeline {
 [[nodiscard]] QList<PlayableItem::AudioTrack> sortedTracks(QList<PlayableItem::AudioTrack> tracks);
 [[nodiscard]] QList<PlayableItem::Chapter> sortedChapters(QList<PlayableItem::Chapter> chapters);
 
-// Where a track streams from: the server URL, then the track's content path with its
-// percent-escapes decoded, then a "token" query item (without value when there is no token).
-// Empty without a usable server URL.
-[[nodiscard]] QUrl streamUrl(const std::optional<QUrl> &serverUrl, const QString &contentUrl,
-                             const std::optional<QString> &token);
-
 } // namespace Timeline

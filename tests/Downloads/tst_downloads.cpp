@@ -110,6 +110,13 @@ private Q_SLOTS:
         // Files keep the stored extension after the added dot, as earlier versions wrote them.
         QVERIFY(trackPath(bookId, 1).endsWith(bookId + QLatin1String("_1..mp3")));
         QCOMPARE(contentOf(DownloadManager::shared().coverURL(bookId).toLocalFile()), coverBytes());
+        // The cover went out with the token in the header, not in its address.
+        for (const auto &r : server().requests()) {
+            if (r.path == QStringLiteral("/api/items/") + bookId + "/cover") {
+                QCOMPARE(r.header("Authorization"), std::optional<QByteArray>("Bearer " + token.toUtf8()));
+                QVERIFY(!r.hasQuery || !r.queryNames().contains(QStringLiteral("token")));
+            }
+        }
         QCOMPARE(OfflineManager::shared().getChapters(bookId).size(), 2);
         const auto record = OfflineManager::shared().getOfflineAudiobook(bookId);
         QCOMPARE(record->name(), QStringLiteral("The Second Engine"));
@@ -497,34 +504,16 @@ private Q_SLOTS:
 
     // ---- request form ------------------------------------------------------------------------
 
-    void trackRequestUrl_data()
-    {
-        QTest::addColumn<QString>("serverUrl");
-        QTest::addColumn<std::optional<QString>>("token");
-        QTest::addColumn<QString>("contentUrl");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "http://127.0.0.1:1" << std::optional<QString>(QStringLiteral("t"))
-                               << "/api/items/x/file/1" << "http://127.0.0.1:1/api/items/x/file/1?token=t";
-        QTest::newRow("server below a path, encoded content path")
-            << "https://host/abs/" << std::optional<QString>(QStringLiteral("a+b"))
-            << "/api/items/x/file/a%20b" << "https://host/abs/api/items/x/file/a%20b?token=a%2Bb";
-        QTest::newRow("no token") << "http://127.0.0.1:1" << std::optional<QString>()
-                                  << "/api/items/x/file/1" << "http://127.0.0.1:1/api/items/x/file/1?token";
-        QTest::newRow("content path that does not decode") << "http://127.0.0.1:1" << std::optional<QString>(QStringLiteral("t"))
-                                                            << "/api/%FF%FE" << "http://127.0.0.1:1?token=t";
-    }
-
     void trackRequestUrl()
     {
-        QFETCH(QString, serverUrl);
-        QFETCH(std::optional<QString>, token);
-        QFETCH(QString, contentUrl);
-        QFETCH(QString, expected);
-        AudiobookshelfClient other(QUrl(serverUrl), token, m_harness->services());
-        PlayableItem::AudioTrack track{1, 0, 1, QStringLiteral("mp3"), QStringLiteral("audio/mpeg"), contentUrl,
-                                       QStringLiteral(".mp3")};
+        // The transfer goes to the server's track address (the builder's own table covers its form).
+        AudiobookshelfClient other(QUrl(QStringLiteral("https://host/abs/")), QStringLiteral("a+b"), m_harness->services());
+        PlayableItem::AudioTrack track{1, 0, 1, QStringLiteral("mp3"), QStringLiteral("audio/mpeg"),
+                                       QStringLiteral("/api/items/x/file/a%20b"), QStringLiteral(".mp3")};
         const auto task = DownloadManager::shared().downloadTrack(track, other);
-        QCOMPARE(task->originalUrl().toString(QUrl::FullyEncoded), expected);
+        QCOMPARE(task->originalUrl(), other.address()->trackUrl(track.contentUrl));
+        QCOMPARE(task->originalUrl().toString(QUrl::FullyEncoded),
+                 QStringLiteral("https://host/abs/api/items/x/file/a%20b?token=a%2Bb"));
         // Never resumed: the session fails it at its next start.
     }
 };

@@ -603,7 +603,8 @@ void TestAudioPlayer::streamCutMidPlayPausesWhereItWas()
         if (down)
             return FakeResponse::hangUp();
         auto file = FakeResponse::file(bookTracks()[r.path.section(QLatin1Char('/'), -1).toInt()].file, "audio/wav");
-        if (r.path.endsWith(QLatin1String("/0")) && !resumed) {
+        // (The player asks for the stream's address first: only the transfer itself breaks off.)
+        if (r.path.endsWith(QLatin1String("/0")) && !resumed && r.method == "GET") {
             file.droppingAfter(44 + 24000);
             down = true;
         }
@@ -736,12 +737,13 @@ void TestAudioPlayer::nowPlayingWithAndWithoutChapters()
 void TestAudioPlayer::coverOfAnEarlierItemNeverLands()
 {
     auto &player = AudioPlayer::shared();
-    m_server.route("GET", QStringLiteral("/covers/slow"), FakeResponse::status(200, png, "image/png").withDelay(std::chrono::milliseconds(300)));
-    m_server.route("GET", QStringLiteral("/covers/fast"), FakeResponse::status(200, png, "image/png"));
+    // The server's covers want the token, which the fetch sends in the header.
+    m_server.routeRequiringToken("GET", QStringLiteral("/covers/slow"), PlaybackTest::token,
+                                 FakeResponse::status(200, png, "image/png").withDelay(std::chrono::milliseconds(300)));
+    m_server.routeRequiringToken("GET", QStringLiteral("/covers/fast"), PlaybackTest::token,
+                                 FakeResponse::status(200, png, "image/png"));
     auto cover = [this](const QString &name) {
-        QUrl url = m_server.url(QStringLiteral("/covers/") + name);
-        url.setQuery(QStringLiteral("token=") + PlaybackTest::token);
-        return Item::Image{url, Item::Image::ImageType::audiobookshelf};
+        return Item::Image{m_server.url(QStringLiteral("/covers/") + name), Item::Image::ImageType::audiobookshelf};
     };
     m_server.routePrefix("GET", QStringLiteral("/api/items/direct/file/"), FakeResponse::stall());
 

@@ -70,9 +70,9 @@ void TestPlaybackMpris::desktopSeesAndControlsThePlayback()
     }
     const QList<PlaybackTest::Chapter> chapters{{0, 6, QStringLiteral("Opening")}, {6, 12, QStringLiteral("Closing")}};
     PlaybackTest::serveItem(m_server, QStringLiteral("book-x"), std::nullopt, QStringLiteral("sess-x"), tracks, chapters, 1.0);
-    m_server.route("GET", QStringLiteral("/api/items/book-x/cover"), FakeResponse::status(200, png, "image/png"));
-    QUrl coverUrl = m_server.url(QStringLiteral("/api/items/book-x/cover"));
-    coverUrl.setQuery(QStringLiteral("width=400&token=") + PlaybackTest::token);
+    m_server.routeRequiringToken("GET", QStringLiteral("/api/items/book-x/cover"), PlaybackTest::token,
+                                 FakeResponse::status(200, png, "image/png"));
+    const QUrl coverUrl = m_server.url(QStringLiteral("/api/items/book-x/cover"));
     const auto item = PlaybackTest::audiobook(QStringLiteral("book-x"), QStringLiteral("The Long Book"), QStringLiteral("Ann Author"),
                                               Item::Image{coverUrl, Item::Image::ImageType::audiobookshelf}, 12);
     auto &player = AudioPlayer::shared();

@@ -79,34 +79,6 @@ private Q_SLOTS:
         QCOMPARE(Timeline::totalDuration(tracks), 600.0);
         QCOMPARE(Timeline::totalDuration({}), 0.0);
     }
-
-    void streamUrl_data()
-    {
-        QTest::addColumn<QString>("server");
-        QTest::addColumn<QString>("content");
-        QTest::addColumn<std::optional<QString>>("token");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "https://abs.example:8443" << "/api/items/li_1/file/42" << std::optional<QString>("t0k")
-                               << "https://abs.example:8443/api/items/li_1/file/42?token=t0k";
-        QTest::newRow("server below a path") << "https://example.org/abs/" << "/api/items/x/file/1"
-                                             << std::optional<QString>("t") << "https://example.org/abs/api/items/x/file/1?token=t";
-        QTest::newRow("escapes decoded and made again") << "http://127.0.0.1:1" << "/s/a%20b%3Fc.mp3"
-                                                        << std::optional<QString>("t")
-                                                        << "http://127.0.0.1:1/s/a%20b%3Fc.mp3?token=t";
-        QTest::newRow("token escaped") << "http://h" << "/f" << std::optional<QString>("a+b&c=d")
-                                       << "http://h/f?token=a%2Bb%26c%3Dd";
-        QTest::newRow("no token") << "http://h" << "/f" << std::optional<QString>() << "http://h/f?token";
-        QTest::newRow("no server") << "" << "/f" << std::optional<QString>("t") << "";
-    }
-    void streamUrl()
-    {
-        QFETCH(QString, server);
-        QFETCH(QString, content);
-        QFETCH(std::optional<QString>, token);
-        QFETCH(QString, expected);
-        const std::optional<QUrl> serverUrl = server.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(server));
-        QCOMPARE(Timeline::streamUrl(serverUrl, content, token).toString(QUrl::FullyEncoded), expected);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestTimeline)

@@ -35,9 +35,17 @@ QJsonObject progressJson(const FakeProgressServer::Progress &p)
 
 FakeProgressServer::FakeProgressServer(FakeServer &server) : m_server(server) {}
 
+FakeProgressServer::~FakeProgressServer()
+{
+    if (m_route)
+        m_server.removeRoute(*m_route);
+}
+
 void FakeProgressServer::install()
 {
-    m_server.routeWhen(
+    if (m_route)
+        m_server.removeRoute(*m_route);
+    m_route = m_server.routeWhen(
         [](const RecordedRequest &request) {
             const QStringList path = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
             if (path.value(0) != QLatin1String("api"))

@@ -55,6 +55,10 @@ public:
     using PlayAnswer = std::function<QJsonObject(const QString &itemId, const std::optional<QString> &episodeId)>;
 
     explicit FakeProgressServer(FakeServer &server);
+    // Takes its routes off the server: what arrives later (a closing report) finds none of ours.
+    ~FakeProgressServer();
+    FakeProgressServer(const FakeProgressServer &) = delete;
+    FakeProgressServer &operator=(const FakeProgressServer &) = delete;
 
     void install();
     // What "play" answers; items without an answer are 404.
@@ -85,6 +89,7 @@ private:
     [[nodiscard]] qint64 now() const;
 
     FakeServer &m_server;
+    std::optional<FakeServer::RouteId> m_route;
     PlayAnswer m_playAnswer;
     QHash<QString, Progress> m_progress; // by "item" or "item/episode"
     QHash<QString, Session> m_sessions;  // open ones, by id

@@ -118,6 +118,13 @@ std::optional<QString> RecordedRequest::queryValue(const QString &name) const
     return std::nullopt;
 }
 
+bool RecordedRequest::carriesToken(const QString &token) const
+{
+    if (const auto authorization = header("Authorization"))
+        return *authorization == "Bearer " + token.toUtf8();
+    return queryValue(QStringLiteral("token")) == token;
+}
+
 QStringList RecordedRequest::queryNames() const
 {
     QStringList names;
@@ -271,6 +278,14 @@ FakeServer::RouteId FakeServer::route(const QByteArray &method, const QString &p
 FakeServer::RouteId FakeServer::route(const QByteArray &method, const QString &path, Handler handler)
 {
     return addRoute(Route{0, method, Route::Match::Exact, path, {}, std::move(handler)});
+}
+
+FakeServer::RouteId FakeServer::routeRequiringToken(const QByteArray &method, const QString &path,
+                                                   const QString &token, FakeResponse response)
+{
+    return route(method, path, [token, response](const RecordedRequest &request) {
+        return request.carriesToken(token) ? response : FakeResponse::text("Unauthorized", 401);
+    });
 }
 
 FakeServer::RouteId FakeServer::routePrefix(const QByteArray &method, const QString &prefix,

@@ -50,6 +50,9 @@ struct RecordedRequest {
     [[nodiscard]] std::optional<QString> queryValue(const QString &name) const;
     // The query item names in order.
     [[nodiscard]] QStringList queryNames() const;
+    // Whether the request carries `token` as the server takes it: "Authorization: Bearer
+    // <token>", or else a "token" query item.
+    [[nodiscard]] bool carriesToken(const QString &token) const;
 };
 
 // What the fake server answers to one request. Build one with the factories and adjust it with
@@ -135,6 +138,10 @@ public:
     RouteId routePrefix(const QByteArray &method, const QString &prefix, FakeResponse response);
     RouteId routePrefix(const QByteArray &method, const QString &prefix, Handler handler);
     RouteId routeWhen(Predicate predicate, Handler handler);
+    // Like route(), for a path that the server answers only with the user's token (its covers,
+    // for one): 401 "Unauthorized" to a request that does not carry it (carriesToken).
+    RouteId routeRequiringToken(const QByteArray &method, const QString &path, const QString &token,
+                                FakeResponse response);
     // GET and HEAD of `path` answered from the file, with Range.
     RouteId serveFile(const QString &path, const QString &filePath,
                       const QByteArray &contentType = "application/octet-stream");

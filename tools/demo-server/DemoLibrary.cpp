@@ -246,14 +246,6 @@ bool DemoLibrary::makeCover(const QString &path, const QString &title, const QSt
     return image.save(path, "PNG");
 }
 
-bool DemoLibrary::authorized(const RecordedRequest &request) const
-{
-    const QByteArray expected = QByteArrayLiteral("Bearer ") + token;
-    if (request.header("Authorization") == expected)
-        return true;
-    return request.queryValue(QStringLiteral("token")) == QString::fromLatin1(token);
-}
-
 QJsonObject DemoLibrary::user() const
 {
     QJsonArray progress;
@@ -451,7 +443,7 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
     }
     if (path.value(0) != QLatin1String("api"))
         return FakeResponse::text("Not Found", 404);
-    if (!authorized(request))
+    if (!request.carriesToken(QString::fromLatin1(token)))
         return FakeResponse::text("Unauthorized", 401);
 
     const QString area = path.value(1);

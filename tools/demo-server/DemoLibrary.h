@@ -96,7 +96,6 @@ private:
     bool makeCover(const QString &path, const QString &title, const QString &subtitle, int hue);
     void addRoutes();
 
-    [[nodiscard]] bool authorized(const TestSupport::RecordedRequest &request) const;
     [[nodiscard]] QJsonObject user() const;
     [[nodiscard]] QJsonObject bookItem(const Book &book, bool expanded) const;
     [[nodiscard]] QJsonObject podcastItem(const PodcastData &podcast, bool expanded) const;

@@ -4,8 +4,9 @@ import Hearthlark
 
 // The artwork of anything the server lists: a square with rounded corners that loads the cover
 // lazily and shows the "book" placeholder while there is no image (loading, failed, none). A
-// cover of any proportions fills the square and its overflow is cut off. Server covers come
-// through the app's image provider, so no URL with the token reaches QML.
+// cover of any proportions fills the square and its overflow is cut off. Every cover comes
+// through the app's cover pipeline (CoverImages), which fetches server covers with the token and
+// at a width that fits the square in device pixels.
 Item {
     id: root
     // An ImageValue (item.image); an invalid one shows the placeholder.
@@ -44,8 +45,10 @@ Item {
         asynchronous: true
         cache: true
         fillMode: Image.PreserveAspectCrop
-        sourceSize.width: Math.ceil(root.width * 2)
-        sourceSize.height: Math.ceil(root.height * 2)
+        // In logical pixels: Qt multiplies the source size by the window's device pixel ratio
+        // before it asks the provider.
+        sourceSize.width: Math.ceil(root.width)
+        sourceSize.height: Math.ceil(root.height)
         // Rounded corners where a shader can run; the software renderer shows a square cover.
         layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software && visible
         layer.effect: OpacityMask {

@@ -4,33 +4,17 @@
 #include "Offline/OfflineManager.h"
 #include "Playback/StartPlayback.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
-#include <memory>
+#include <chrono>
 
 namespace App {
 
 namespace {
 
-// Reads a cover for the voice assistant. TLS is verified (Qt's default); a slow server gives up
-// after a while rather than holding the answer back.
+// Reads a cover for the voice assistant; a slow server gives up after a while rather than
+// holding the answer back.
 QCoro::Task<std::optional<QByteArray>> readImage(QUrl url)
 {
-    static QNetworkAccessManager *network = [] {
-        auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setTransferTimeout(15'000);
-        return manager;
-    }();
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(network->get(request));
-    co_await reply.get();
-    if (reply->error() != QNetworkReply::NoError)
-        co_return std::nullopt;
-    co_return reply->readAll();
+    co_return co_await AudiobookshelfClient::shared().fetchImage(std::move(url), std::chrono::seconds(15));
 }
 
 } // namespace

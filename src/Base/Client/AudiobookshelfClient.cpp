@@ -3,6 +3,7 @@
 #include "Platform/AppInfo.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/Redaction.h"
+#include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
 #include <QJsonArray>
@@ -44,25 +45,9 @@ QString makeClientId()
     return id;
 }
 
-bool isUsableServerUrl(const QUrl &url)
-{
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
 QString orUnknown(const QString &value)
 {
     return value.isEmpty() ? QStringLiteral("unknown") : value;
-}
-
-// Characters left as they are in a query name or value besides the unreserved ones; everything
-// else is percent-encoded, "+", "&", "=" and "#" included, so that a value reaches the server as
-// given (a plain "+" would be read as a space).
-const QByteArray &queryKeepCharacters()
-{
-    static const QByteArray keep = "!$'()*,;:@/?";
-    return keep;
 }
 
 // The first non-finite number in a JSON value, as a member path for the failure text.
@@ -88,20 +73,6 @@ std::optional<QString> findNonFiniteNumber(const QJsonValue &value, const QStrin
         }
     }
     return std::nullopt;
-}
-
-// Whether a redirect may be followed with the request's credentials: only to the same server
-// (same scheme, host and port), or from http to https on the same host. Anywhere else the bearer
-// token would go along to a server the user never named.
-bool keepsCredentialsSafe(const QUrl &origin, const QUrl &target)
-{
-    if (origin.host().compare(target.host(), Qt::CaseInsensitive) != 0)
-        return false;
-    if (origin.scheme() == target.scheme()) {
-        const int defaultPort = origin.scheme() == QLatin1String("https") ? 443 : 80;
-        return origin.port(defaultPort) == target.port(defaultPort);
-    }
-    return origin.scheme() == QLatin1String("http") && target.scheme() == QLatin1String("https");
 }
 
 // True when the reply failed below HTTP: no answer at all, or an answer cut short. Errors that
@@ -160,6 +131,7 @@ AudiobookshelfClient::AudiobookshelfClient(std::optional<QUrl> serverUrl, std::o
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_serverUrl(std::move(serverUrl))
     , m_token(std::move(token))
+    , m_address(std::make_shared<const ServerAddress>(m_serverUrl, m_token))
     , m_clientVersion(orUnknown(Platform::AppInfo::version()))
     , m_clientBuild(orUnknown(Platform::AppInfo::build()))
 {
@@ -182,16 +154,18 @@ AudiobookshelfClient::~AudiobookshelfClient() = default;
 void AudiobookshelfClient::setServerUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !isUsableServerUrl(url))
+    if (text.isEmpty() || !ServerAddress::isUsableServerUrl(url))
         throw AudiobookshelfClientError::invalidServerUrl;
     m_services.defaults->setUrl(QLatin1String(serverUrlKey), url);
     m_serverUrl = url;
+    m_address = std::make_shared<const ServerAddress>(m_serverUrl, m_token);
 }
 
 void AudiobookshelfClient::setToken(const QString &token)
 {
     m_services.credentials->write(QLatin1String(tokenKey), token);
     m_token = token;
+    m_address = std::make_shared<const ServerAddress>(m_serverUrl, m_token);
 }
 
 void AudiobookshelfClient::logout()
@@ -200,6 +174,7 @@ void AudiobookshelfClient::logout()
     if (m_services.defaults->contains(QLatin1String(tokenKey)))
         m_services.defaults->remove(QLatin1String(tokenKey));
     m_token.reset();
+    m_address = std::make_shared<const ServerAddress>(m_serverUrl, m_token);
     std::fflush(stdout);
     if (m_services.exit)
         m_services.exit(0);
@@ -224,7 +199,7 @@ QString AudiobookshelfClient::clientName()
 
 ServerRecords::ImageContext AudiobookshelfClient::imageContext() const
 {
-    return ServerRecords::ImageContext{m_serverUrl, m_token};
+    return ServerRecords::ImageContext(m_address);
 }
 
 void AudiobookshelfClient::printLine(const QString &line) const
@@ -250,48 +225,24 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
                            std::optional<QList<std::pair<QString, QString>>> query, bool readsBody)
 {
     // The settings are read once, when the request is built.
-    const std::optional<QUrl> serverUrl = m_serverUrl;
-    const std::optional<QString> token = m_token;
+    const std::shared_ptr<const ServerAddress> address = m_address;
 
-    if (!serverUrl || !isUsableServerUrl(*serverUrl)) {
+    if (!address->isUsable()) {
         printLine(QStringLiteral("No usable server URL for %1").arg(path.join(QLatin1Char('/'))));
         throw AudiobookshelfClientError::invalidServerUrl;
     }
-
-    // The path is appended by hand: each segment percent-encoded as one segment, after the
-    // server's own path (a server served under a sub-path keeps it).
-    QString encodedPath = QString::fromLatin1(serverUrl->path(QUrl::FullyEncoded).toLatin1());
-    for (const QString &segment : std::as_const(path)) {
+    const std::optional<QUrl> built = address->requestUrl(path, query);
+    if (!built) {
         // "." and ".." cannot be sent as a segment of their own: URLs resolve them.
-        if (segment == QLatin1String(".") || segment == QLatin1String("..")) {
-            printLine(QStringLiteral("Unable to build the request path: a segment is a dot segment"));
-            throw AudiobookshelfClientError::invalidResponse;
-        }
-        if (!encodedPath.endsWith(QLatin1Char('/')))
-            encodedPath += QLatin1Char('/');
-        encodedPath += QString::fromLatin1(QUrl::toPercentEncoding(segment));
+        printLine(QStringLiteral("Unable to build the request path: a segment is a dot segment"));
+        throw AudiobookshelfClientError::invalidResponse;
     }
-    QUrl url = *serverUrl;
-    url.setFragment(QString());
-    url.setPath(encodedPath, QUrl::StrictMode);
-    if (query) {
-        QString encodedQuery = url.query(QUrl::FullyEncoded);
-        for (const auto &[name, value] : std::as_const(*query)) {
-            if (!encodedQuery.isEmpty())
-                encodedQuery += QLatin1Char('&');
-            encodedQuery += QString::fromLatin1(QUrl::toPercentEncoding(name, queryKeepCharacters()));
-            encodedQuery += QLatin1Char('=');
-            encodedQuery += QString::fromLatin1(QUrl::toPercentEncoding(value, queryKeepCharacters()));
-        }
-        url.setQuery(encodedQuery, QUrl::StrictMode);
-    }
+    const QUrl &url = *built;
     const QString printableUrl = Platform::redactedUrl(url);
 
     QNetworkRequest request(url);
     request.setTransferTimeout(int(m_services.transferTimeout.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    if (token)
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    address->authorize(request);
 
     QByteArray payload;
     if (body) {
@@ -309,15 +260,7 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     QNetworkReply *sent = body || announcesEmptyBody ? m_network->sendCustomRequest(request, method, payload)
                                                      : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(sent);
-    auto refusedRedirect = std::make_shared<bool>(false);
-    QObject::connect(sent, &QNetworkReply::redirected, sent, [sent, origin = url, refusedRedirect](const QUrl &target) {
-        if (keepsCredentialsSafe(origin, target)) {
-            Q_EMIT sent->redirectAllowed();
-        } else {
-            *refusedRedirect = true;
-            sent->abort();
-        }
-    });
+    const auto refusedRedirect = Platform::followSafeRedirects(sent);
     co_await reply.data();
 
     if (!reply) {
@@ -344,4 +287,25 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         throw code == 404 ? AudiobookshelfClientError::notFound : AudiobookshelfClientError::invalidResponse;
     }
     co_return RawAnswer{readsBody ? ServerRecords::readPadded(*reply) : QByteArray(), printableUrl};
+}
+
+QCoro::Task<std::optional<QByteArray>> AudiobookshelfClient::fetchImage(QUrl url, std::chrono::milliseconds timeout)
+{
+    if (!ServerAddress::isUsableServerUrl(url))
+        co_return std::nullopt;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(timeout.count()));
+    m_address->authorize(request);
+    QPointer<QNetworkReply> reply(m_network->get(request));
+    const auto refusedRedirect = Platform::followSafeRedirects(reply.data());
+    co_await reply.data();
+    if (!reply)
+        co_return std::nullopt;
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply.data(), [](QNetworkReply *r) {
+        r->deleteLater();
+    });
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (*refusedRedirect || reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+        co_return std::nullopt;
+    co_return reply->readAll();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Client/ServerAddress.h"
 #include "Base/Model/Item.h"
 #include "Base/Model/Library.h"
 #include "Base/Records/Conversion.h"
@@ -164,7 +165,10 @@ public:
     // status 0. Returns only when `Services::exit` returns.
     void logout();
 
-    // The server address and token as the conversions copy them into image addresses.
+    // Every address of the server as the settings stand now (requests, covers, tracks); a new
+    // snapshot after each change of the server URL or token.
+    [[nodiscard]] std::shared_ptr<const ServerAddress> address() const { return m_address; }
+    // What the conversions build image addresses from: the current address.
     [[nodiscard]] ServerRecords::ImageContext imageContext() const;
 
     // The request pipeline: sends the request and decodes the answer as `Response`; an
@@ -173,6 +177,13 @@ public:
     // invalidHttpBody, invalidResponse or notFound.
     template <typename Response>
     QCoro::Task<Response> request(ClientRequest<Response> request);
+
+    // Fetches an image at an http or https address (a cover of `address()`, or any other): the
+    // token goes along in the "Authorization" header when the image is on the server, never
+    // otherwise, and redirects are followed only as Platform::keepsCredentialsSafe allows. The
+    // body of a 2xx answer; none for anything else (nothing is printed: a missing cover is no
+    // failure worth a line). `timeout` is the longest the fetch may wait without data.
+    QCoro::Task<std::optional<QByteArray>> fetchImage(QUrl url, std::chrono::milliseconds timeout);
 
     // ---- Sign-in and authorization
 
@@ -297,6 +308,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<QUrl> m_serverUrl;
     std::optional<QString> m_token;
+    std::shared_ptr<const ServerAddress> m_address; // made from the two above
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;
@@ -321,8 +333,9 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
 }
 
 // Starts `decode(bytes)` on a thread of the global pool; the future holds what it returned, or
-// what it threw. (A plain function: GCC 12 mishandles a lambda's init-captures inside a
-// coroutine, freeing what was moved into it twice.)
+// what it threw. (A plain function: inside a coroutine, GCC 12 destroys twice what a lambda or a
+// braced aggregate holds by value when it is made in an expression that also co_awaits, as in
+// `co_await run([bytes] { ... })`. Made in a statement of its own, it is safe.)
 template <typename Decode>
 auto decodeOnWorkerThread(Decode decode, QByteArray bytes) -> QFuture<std::invoke_result_t<Decode &, QByteArray>>
 {

@@ -1,6 +1,7 @@
-# The API client: settings, the request pipeline and every server operation.
+# The API client: settings, server addresses, the request pipeline and every server operation.
 target_sources(HearthlarkBase PRIVATE
   Client/AudiobookshelfClient.h Client/AudiobookshelfClient.cpp
+  Client/ServerAddress.h Client/ServerAddress.cpp
   Client/SessionOperations.cpp
   Client/ItemOperations.cpp
   Client/LibraryOperations.cpp

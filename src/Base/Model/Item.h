@@ -21,10 +21,11 @@
 //
 // Record forms: Audiobook::ReducedSeries, Item::Image and Item::Image::ImageType encode to and
 // decode from JSON objects (toJson / fromJson). Decoding failures throw RecordDecodingError.
-// The url of an `audiobookshelf` image carries the access token: never write its encoded form to a
-// file or a log. Items made from a server answer build that url when `image()` is first called
-// (most items of a long listing never show their cover); until then they hold a share of the
-// answer's ImageAddress and the id to put into it.
+// The url of an `audiobookshelf` image carries no token: it loads only with the server's
+// "Authorization" header (ServerAddress::authorize), so it may be shown, cached and written
+// anywhere. Items made from a server answer build that url when `image()` is first called (most
+// items of a long listing never show their cover); until then they hold a share of the answer's
+// ImageAddress and the id to put into it.
 
 class Item;
 class PlayableItem;

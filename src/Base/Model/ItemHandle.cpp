@@ -29,7 +29,6 @@ bool ItemHandle::hasAuthor() const { return m_item && m_item->author(); }
 QString ItemHandle::description() const { return m_item ? textOrEmpty(m_item->description()) : QString(); }
 bool ItemHandle::hasDescription() const { return m_item && m_item->description(); }
 ImageValue ItemHandle::image() const { return m_item ? ImageValue(m_item->image()) : ImageValue(); }
-QUrl ItemHandle::imageUrl() const { return image().url(); }
 QString ItemHandle::imageType() const { return image().type(); }
 QStringList ItemHandle::genres() const { return m_item ? m_item->genres() : QStringList(); }
 QDateTime ItemHandle::addedAt() const { return m_item ? m_item->addedAt() : QDateTime(); }
@@ -161,16 +160,6 @@ QVariantList ItemHandle::images() const
             list.append(QVariant::fromValue(ImageValue(image)));
     }
     return list;
-}
-
-QList<QUrl> ItemHandle::imageUrls() const
-{
-    QList<QUrl> urls;
-    if (const auto series = as<Series>()) {
-        for (const Item::Image &image : series->images())
-            urls.append(image.url);
-    }
-    return urls;
 }
 
 void registerModelMetaTypes()

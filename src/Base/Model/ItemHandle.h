@@ -27,7 +27,9 @@
 //   field that changes after construction is a podcast's `episodeCount`; screens re-read it when
 //   the notification that announces the change arrives.
 // - Two handles are equal when their items are (by id); an empty handle equals only an empty one.
-// - Images are `ImageValue`s; tracks and chapters are `AudioTrackValue` and `ChapterValue`.
+// - Images are `ImageValue`s, which QML hands to the cover view (ItemImage) as they are: they show
+//   no address, since a server cover loads only with the token, which the app's cover pipeline
+//   adds. Tracks and chapters are `AudioTrackValue` and `ChapterValue`.
 // - Lists of items are ItemListModel (ItemListModel.h) with the roles "item" (the handle),
 //   "itemId", "name" and "kind"; delegates read `model.item.<property>`.
 // - The four duration formatters are the QML singleton of DurationFormatter
@@ -38,7 +40,6 @@
 class ImageValue {
     Q_GADGET
     Q_PROPERTY(bool valid READ isValid CONSTANT)
-    Q_PROPERTY(QUrl url READ url CONSTANT)
     // "local", "audiobookshelf", "remote"; "" when there is no image.
     Q_PROPERTY(QString type READ type CONSTANT)
 public:
@@ -127,7 +128,6 @@ class ItemHandle {
     Q_PROPERTY(QString description READ description CONSTANT)
     Q_PROPERTY(bool hasDescription READ hasDescription CONSTANT)
     Q_PROPERTY(ImageValue image READ image CONSTANT)
-    Q_PROPERTY(QUrl imageUrl READ imageUrl CONSTANT)
     Q_PROPERTY(QString imageType READ imageType CONSTANT)
     Q_PROPERTY(QStringList genres READ genres CONSTANT)
     Q_PROPERTY(QDateTime addedAt READ addedAt CONSTANT)
@@ -161,9 +161,8 @@ class ItemHandle {
     Q_PROPERTY(int episodeCount READ episodeCount CONSTANT)
     Q_PROPERTY(QString podcastType READ podcastType CONSTANT)
 
-    // Series: the covers of its books, a list of ImageValue, and their URLs.
+    // Series: the covers of its books, a list of ImageValue.
     Q_PROPERTY(QVariantList images READ images CONSTANT)
-    Q_PROPERTY(QList<QUrl> imageUrls READ imageUrls CONSTANT)
 
 public:
     ItemHandle() = default;
@@ -194,7 +193,6 @@ public:
     QString description() const;
     bool hasDescription() const;
     ImageValue image() const;
-    QUrl imageUrl() const;
     QString imageType() const;
     QStringList genres() const;
     QDateTime addedAt() const;
@@ -224,7 +222,6 @@ public:
     QString podcastType() const;
 
     QVariantList images() const;
-    QList<QUrl> imageUrls() const;
 
     friend bool operator==(const ItemHandle &a, const ItemHandle &b) { return ItemPtrEqual()(a.m_item, b.m_item); }
 

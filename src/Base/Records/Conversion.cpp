@@ -72,37 +72,6 @@ std::optional<QString> releaseText(const std::optional<double> &milliseconds)
     return text;
 }
 
-// The server address, then /api/items/<id>/cover or /api/authors/<id>/image, then
-// ?width=1000&token=<token>.
-class ServerImageAddress final : public Item::ImageAddress {
-public:
-    ServerImageAddress(QUrl serverUrl, std::optional<QString> token)
-        : m_serverUrl(std::move(serverUrl)), m_token(std::move(token)) {}
-
-    std::optional<Item::Image> build(Kind kind, const QString &id) const override
-    {
-        const bool cover = kind == Kind::itemCover;
-        QUrl url = m_serverUrl;
-        QString path = url.path(QUrl::FullyEncoded);
-        while (path.endsWith(QLatin1Char('/')))
-            path.chop(1);
-        path += (cover ? QLatin1String("/api/items/") : QLatin1String("/api/authors/"))
-            + QString::fromLatin1(QUrl::toPercentEncoding(id))
-            + (cover ? QLatin1String("/cover") : QLatin1String("/image"));
-        url.setPath(path, QUrl::TolerantMode);
-        QString query = QStringLiteral("width=1000&token");
-        if (m_token)
-            query += QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(*m_token));
-        url.setQuery(query, QUrl::TolerantMode);
-        url.setFragment(QString());
-        return Item::Image{url, Item::Image::ImageType::audiobookshelf};
-    }
-
-private:
-    QUrl m_serverUrl;
-    std::optional<QString> m_token;
-};
-
 using AddressKind = Item::ImageAddress::Kind;
 
 // Which image of the server an item record has: its cover (a book or podcast with a cover path),
@@ -164,10 +133,15 @@ std::optional<QString> extensionOfPath(const QString &contentUrl)
 
 } // namespace
 
-ImageContext::ImageContext(std::optional<QUrl> serverUrl, std::optional<QString> token)
+ImageContext::ImageContext(std::shared_ptr<const ServerAddress> address)
 {
-    if (serverUrl && serverUrl->isValid())
-        m_address = std::make_shared<const ServerImageAddress>(std::move(*serverUrl), std::move(token));
+    if (address && address->isUsable())
+        m_address = std::move(address);
+}
+
+ImageContext::ImageContext(std::optional<QUrl> serverUrl, std::optional<QString> token)
+    : ImageContext(std::make_shared<const ServerAddress>(std::move(serverUrl), std::move(token)))
+{
 }
 
 Item::ImageSource ImageContext::deferred(Item::ImageAddress::Kind kind, const QString &id) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Client/ServerAddress.h"
 #include "Base/Model/Item.h"
 #include "Base/Records/Decoding.h"
 #include "Base/Records/ServerRecords.h"
@@ -14,16 +15,17 @@
 // Conversion of decoded server records into model items. Each conversion gives its object or throws
 // DecodingError (kind notConvertible, path of the missing field from the converted record's root)
 // when the record lacks a field the object needs; callers treat that like an undecodable answer.
-// Pure functions: the server address and token for image addresses come in as ImageContext.
+// Pure functions: the server address for image addresses comes in as ImageContext.
 
 namespace ServerRecords {
 
-// What image addresses are built from: the signed-in server and its access token, as they were
-// when the context was made. The items converted with one context share it, and each builds its
-// address from it when its image is first asked for. Without a server address no image is made.
+// What image addresses are built from: the signed-in server's address as it was when the context
+// was made. The items converted with one context share it, and each builds its address from it
+// when its image is first asked for. Without a usable server address no image is made.
 class ImageContext {
 public:
     ImageContext() = default;
+    explicit ImageContext(std::shared_ptr<const ServerAddress> address);
     ImageContext(std::optional<QUrl> serverUrl, std::optional<QString> token);
 
     // The image of `kind` for `id`, to be built when it is asked for; none without a server.
@@ -35,7 +37,8 @@ private:
 };
 
 // The cover of a book or podcast ("api/items/<id>/cover"), else the image of an author
-// ("api/authors/<id>/image"), with the query items width=1000 and token; none otherwise.
+// ("api/authors/<id>/image"), with the query item width=1000 (ServerAddress::build); none
+// otherwise.
 [[nodiscard]] std::optional<Item::Image> coverImage(const AudiobookshelfItem &item,
                                                     const ImageContext &context);
 

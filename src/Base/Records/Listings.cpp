@@ -1,7 +1,9 @@
 #include "Base/Records/Listings.h"
 
 #include "Base/Records/RecordReaders.h"
+#include "Base/Records/SplitAnswer.h"
 
+#include <type_traits>
 #include <utility>
 
 namespace ServerRecords::Strict {
@@ -16,6 +18,7 @@ struct ConvertedList {
     using IsConvertedList = void;
 
     Convert convert;
+    SplitAnswer *split; // the answer it is read from, when split (it is then a list at the root)
     QList<Out> out;
     std::optional<DecodingError> failure;
 
@@ -27,9 +30,9 @@ struct ConvertedList {
 };
 
 template <typename Record, typename Out, typename Convert>
-ConvertedList<Record, Out, Convert> converted(Convert convert)
+ConvertedList<Record, Out, Convert> converted(SplitAnswer *split, Convert convert)
 {
-    return {std::move(convert), {}, std::nullopt};
+    return {std::move(convert), split, {}, std::nullopt};
 }
 
 // Absent or null: no entries.
@@ -38,9 +41,7 @@ void read(Reader &r, Value v, ConvertedList<Record, Out, Convert> &list)
 {
     if (Reader::isNull(v))
         return;
-    if (v.is_array())
-        list.out.reserve(qsizetype(v.get_array().value_unsafe().size()));
-    r.array(v, [&](Value element) {
+    const auto entry = [&](Value element) {
         if (Reader::isNull(element))
             r.fail(DecodingError::Kind::nullValue);
         Record record;
@@ -52,29 +53,69 @@ void read(Reader &r, Value v, ConvertedList<Record, Out, Convert> &list)
         } catch (const DecodingError &error) {
             list.failure = error.prefixed(r.pathText());
         }
-    });
+    };
+    // The lists of a split answer are markers of their elements.
+    if (list.split && v.is_array()) {
+        list.out.reserve(list.out.size() + list.split->size(v));
+        list.split->elements(r, v, entry);
+        return;
+    }
+    if (v.is_array())
+        list.out.reserve(qsizetype(v.get_array().value_unsafe().size()));
+    r.array(v, entry);
 }
 
+// Decodes a listing answer by `readRoot(reader, root, split)`, which reads the lists of its root
+// value, made with `split` (null when the answer is parsed whole), and answers the result. An
+// answer of `splitFrom` bytes or more is split; should a part of it not be well-formed, the whole
+// answer is parsed, for the failure that any answer gives.
 template <typename ReadRoot>
-void decodeListing(QByteArray json, ReadRoot &&readRoot)
+auto decodeListing(QByteArray json, qsizetype splitFrom, ReadRoot &&readRoot)
 {
-    decodeDocument<bool>(std::move(json), [&](Reader &reader, Value root) {
+    using Result = std::invoke_result_t<ReadRoot &, Reader &, Value, SplitAnswer *>;
+    const auto readNonNull = [&](Reader &reader, Value root, SplitAnswer *split) {
         if (Reader::isNull(root))
             reader.fail(DecodingError::Kind::nullValue);
-        readRoot(reader, root);
-        return true;
+        return readRoot(reader, root, split);
+    };
+    if (json.size() >= splitFrom) {
+        // The parts are parsed where they stand. (Bytes with room only before them keep no more
+        // after reserving: those are parsed whole.)
+        if (!hasPaddingRoom(json))
+            json.reserve(json.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+        try {
+            if (std::optional<SplitAnswer> split = hasPaddingRoom(json) ? SplitAnswer::cut(json) : std::nullopt) {
+                Reader reader;
+                try {
+                    Result result = readNonNull(reader, split->root(), &*split);
+                    split->checkUnread();
+                    return result;
+                } catch (const DecodingError &) {
+                    // A part further on that is not well-formed fails the answer first.
+                    split->checkUnread();
+                    throw;
+                }
+            }
+        } catch (const SplitAnswer::Malformed &) {
+        }
+    }
+    return decodeDocument<Result>(std::move(json), [&](Reader &reader, Value root) {
+        return readNonNull(reader, root, nullptr);
     });
 }
 
 // The entries of an answer's one list, read by `readEnvelope(reader, root, list)`, each converted
 // by `convert(record, context)`.
 template <typename Record, typename Out, typename ReadEnvelope, typename Convert>
-QList<Out> decodeList(QByteArray json, const ImageContext &context, ReadEnvelope readEnvelope, Convert convert)
+QList<Out> decodeList(QByteArray json, qsizetype splitFrom, const ImageContext &context, ReadEnvelope readEnvelope,
+                      Convert convert)
 {
-    auto list = converted<Record, Out>([&](const Record &record) { return convert(record, context); });
-    decodeListing(std::move(json), [&](Reader &r, Value root) { readEnvelope(r, root, list); });
-    list.throwFailure();
-    return std::move(list.out);
+    return decodeListing(std::move(json), splitFrom, [&](Reader &r, Value root, SplitAnswer *split) {
+        auto list = converted<Record, Out>(split, [&](const Record &record) { return convert(record, context); });
+        readEnvelope(r, root, list);
+        list.throwFailure();
+        return std::move(list.out);
+    });
 }
 
 const auto results = [](Reader &r, Value root, auto &list) { readResults(r, root, list); };
@@ -89,60 +130,60 @@ using Strict::converted;
 using Strict::decodeList;
 using Strict::decodeListing;
 
-QList<AudiobookPtr> decodeAudiobookList(QByteArray json, const ImageContext &context)
+QList<AudiobookPtr> decodeAudiobookList(QByteArray json, const ImageContext &context, qsizetype splitFrom)
 {
-    return decodeList<AudiobookshelfItem, AudiobookPtr>(std::move(json), context, Strict::results,
+    return decodeList<AudiobookshelfItem, AudiobookPtr>(std::move(json), splitFrom, context, Strict::results,
                                                         audiobookFromAudiobookshelfItem);
 }
 
-QList<PodcastPtr> decodePodcastList(QByteArray json, const ImageContext &context)
+QList<PodcastPtr> decodePodcastList(QByteArray json, const ImageContext &context, qsizetype splitFrom)
 {
-    return decodeList<AudiobookshelfItem, PodcastPtr>(std::move(json), context, Strict::results,
+    return decodeList<AudiobookshelfItem, PodcastPtr>(std::move(json), splitFrom, context, Strict::results,
                                                       podcastFromAudiobookshelfItem);
 }
 
-QList<SeriesPtr> decodeSeriesList(QByteArray json, const ImageContext &context)
+QList<SeriesPtr> decodeSeriesList(QByteArray json, const ImageContext &context, qsizetype splitFrom)
 {
-    return decodeList<AudiobookshelfItem, SeriesPtr>(std::move(json), context, Strict::results,
+    return decodeList<AudiobookshelfItem, SeriesPtr>(std::move(json), splitFrom, context, Strict::results,
                                                      seriesFromAudiobookshelfItem);
 }
 
-QList<AuthorPtr> decodeAuthorList(QByteArray json, const ImageContext &context)
+QList<AuthorPtr> decodeAuthorList(QByteArray json, const ImageContext &context, qsizetype splitFrom)
 {
     return decodeList<AudiobookshelfItem, AuthorPtr>(
-        std::move(json), context, [](Strict::Reader &r, Strict::Value root, auto &list) { Strict::readAuthors(r, root, list); },
+        std::move(json), splitFrom, context, [](Strict::Reader &r, Strict::Value root, auto &list) { Strict::readAuthors(r, root, list); },
         authorFromAudiobookshelfItem);
 }
 
-QList<EpisodePtr> decodeRecentEpisodeList(QByteArray json, const ImageContext &context)
+QList<EpisodePtr> decodeRecentEpisodeList(QByteArray json, const ImageContext &context, qsizetype splitFrom)
 {
     return decodeList<AudiobookshelfPodcastEpisode, EpisodePtr>(
-        std::move(json), context, [](Strict::Reader &r, Strict::Value root, auto &list) { Strict::readEpisodes(r, root, list); },
+        std::move(json), splitFrom, context, [](Strict::Reader &r, Strict::Value root, auto &list) { Strict::readEpisodes(r, root, list); },
         episodeFromRecentEpisode);
 }
 
-SearchHits decodeSearchHits(QByteArray json, const ImageContext &context)
+SearchHits decodeSearchHits(QByteArray json, const ImageContext &context, qsizetype splitFrom)
 {
     using Hit = SearchResponse::SearchLibraryItem;
-    auto books = converted<Hit, AudiobookPtr>([&](const Hit &hit) {
-        return convertAt(QStringLiteral("libraryItem"), [&] { return audiobookFromAudiobookshelfItem(hit.libraryItem, context); });
-    });
-    auto podcasts = converted<Hit, PodcastPtr>([&](const Hit &hit) {
-        return convertAt(QStringLiteral("libraryItem"), [&] { return podcastFromAudiobookshelfItem(hit.libraryItem, context); });
-    });
-    auto series = converted<SearchResponse::SearchSeries, SeriesPtr>(
-        [&](const SearchResponse::SearchSeries &hit) { return seriesFromSearchSeries(hit.series, hit.books, context); });
-    auto authors = converted<AudiobookshelfItem, AuthorPtr>(
-        [&](const AudiobookshelfItem &author) { return authorFromAudiobookshelfItem(author, context); });
-    decodeListing(std::move(json), [&](Strict::Reader &r, Strict::Value root) {
+    return decodeListing(std::move(json), splitFrom, [&](Strict::Reader &r, Strict::Value root, Strict::SplitAnswer *split) {
+        auto books = converted<Hit, AudiobookPtr>(split, [&](const Hit &hit) {
+            return convertAt(QStringLiteral("libraryItem"), [&] { return audiobookFromAudiobookshelfItem(hit.libraryItem, context); });
+        });
+        auto podcasts = converted<Hit, PodcastPtr>(split, [&](const Hit &hit) {
+            return convertAt(QStringLiteral("libraryItem"), [&] { return podcastFromAudiobookshelfItem(hit.libraryItem, context); });
+        });
+        auto series = converted<SearchResponse::SearchSeries, SeriesPtr>(
+            split, [&](const SearchResponse::SearchSeries &hit) { return seriesFromSearchSeries(hit.series, hit.books, context); });
+        auto authors = converted<AudiobookshelfItem, AuthorPtr>(
+            split, [&](const AudiobookshelfItem &author) { return authorFromAudiobookshelfItem(author, context); });
         Strict::readSearch(r, root, books, podcasts, series, authors);
+        // An unconvertible hit of the books comes first, then of the podcasts, authors and series.
+        books.throwFailure();
+        podcasts.throwFailure();
+        authors.throwFailure();
+        series.throwFailure();
+        return SearchHits{std::move(books.out), std::move(podcasts.out), std::move(authors.out), std::move(series.out)};
     });
-    // An unconvertible hit of the books comes first, then of the podcasts, authors and series.
-    books.throwFailure();
-    podcasts.throwFailure();
-    authors.throwFailure();
-    series.throwFailure();
-    return SearchHits{std::move(books.out), std::move(podcasts.out), std::move(authors.out), std::move(series.out)};
 }
 
 } // namespace ServerRecords

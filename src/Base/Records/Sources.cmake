@@ -5,4 +5,5 @@ target_sources(HearthlarkBase PRIVATE
   Records/StrictReader.h Records/StrictReader.cpp Records/RecordReaders.h
   Records/Conversion.h Records/Conversion.cpp
   Records/Listings.h Records/Listings.cpp
+  Records/SplitAnswer.h Records/SplitAnswer.cpp
 )

@@ -1,5 +1,7 @@
 #include "Base/Records/StrictReader.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -13,20 +15,47 @@ namespace {
 // free their parser) after half a minute without work. Larger answers get a parser of their own.
 constexpr size_t smallAnswerBytes = size_t(64) << 20;
 
+// A parser with documents to parse into; each is in use by one Document at a time.
+template <int Documents>
 struct ThreadParser {
     dom::parser parser;
-    bool inUse = false;
+    std::array<dom::document, Documents> documents;
+    std::uint32_t inUse = 0; // bit n for documents[n]
 
-    ThreadParser()
+    explicit ThreadParser(size_t maxDepth)
     {
         // Should this fail, the first parse allocates again.
-        [[maybe_unused]] const simdjson::error_code error = parser.allocate(64 * 1024, Reader::maxDepth);
+        [[maybe_unused]] const simdjson::error_code error = parser.allocate(64 * 1024, maxDepth);
     }
+
+    // A document not in use, marked used; -1 when all are.
+    int take()
+    {
+        const int free = std::countr_one(inUse);
+        if (free >= Documents)
+            return -1;
+        inUse |= std::uint32_t(1) << free;
+        return free;
+    }
+    void give(int document) { inUse &= ~(std::uint32_t(1) << document); }
 };
 
-ThreadParser &threadParser()
+size_t maxDepthOf(Document::Level level)
 {
-    thread_local ThreadParser parser;
+    return level == Document::Level::answer ? Reader::maxDepth : Reader::maxDepth - 2;
+}
+
+// Answers are parsed one at a time; the elements of a list a few at a time, while their answer's
+// envelope is held by the other parser.
+ThreadParser<1> &answerParser()
+{
+    thread_local ThreadParser<1> parser(maxDepthOf(Document::Level::answer));
+    return parser;
+}
+
+ThreadParser<Document::elementSlots> &elementParser()
+{
+    thread_local ThreadParser<Document::elementSlots> parser(maxDepthOf(Document::Level::listElement));
     return parser;
 }
 
@@ -104,32 +133,16 @@ std::optional<QByteArray> withLongIntegersAsFloating(const char *data, size_t si
     return out;
 }
 
+} // namespace
+
 bool hasPaddingRoom(QByteArray &bytes)
 {
     // The room after the bytes themselves (capacity() would count room before them as well).
     return size_t(bytes.data_ptr().freeSpaceAtEnd()) >= simdjson::SIMDJSON_PADDING;
 }
 
-} // namespace
-
 Document::Document(QByteArray json)
 {
-    // Reads `size` bytes at `data`, which have padding room.
-    const auto parse = [this](const char *data, size_t size) -> simdjson::error_code {
-        ThreadParser &shared = threadParser();
-        if (size <= smallAnswerBytes && !shared.inUse) {
-            shared.inUse = m_threadParser = true;
-            return shared.parser.parse(data, size, false).get(m_root);
-        }
-        m_own = std::make_unique<dom::document>();
-        // Made for this answer and gone after parsing: its index of the answer's structure is
-        // not needed to read the document.
-        dom::parser parser;
-        if (const simdjson::error_code error = parser.allocate(size, Reader::maxDepth))
-            return error;
-        return parser.parse_into_document(*m_own, data, size, false).get(m_root);
-    };
-
     simdjson::padded_string copy;
     const char *data = json.constData();
     const size_t size = size_t(json.size());
@@ -137,13 +150,25 @@ Document::Document(QByteArray json)
         copy = simdjson::padded_string(data, size);
         data = copy.data();
     }
-    simdjson::error_code error = parse(data, size);
+    parse(data, size, Level::answer, [&] {
+        json = QByteArray();
+        copy = simdjson::padded_string();
+    });
+}
+
+Document::Document(const char *data, size_t size, Level level) { parse(data, size, level, [] {}); }
+
+Document::~Document() { release(); }
+
+template <typename DropBytes>
+void Document::parse(const char *data, size_t size, Level level, DropBytes &&dropBytes)
+{
+    simdjson::error_code error = parseOnce(data, size, level);
     if (error == simdjson::NUMBER_ERROR) {
         if (std::optional<QByteArray> widened = withLongIntegersAsFloating(data, size)) {
-            json = std::move(*widened);
-            copy = simdjson::padded_string();
+            dropBytes();
             release();
-            error = parse(json.constData(), size_t(json.size()));
+            error = parseOnce(widened->constData(), size_t(widened->size()), level);
         }
     }
     if (error != simdjson::SUCCESS) {
@@ -152,13 +177,37 @@ Document::Document(QByteArray json)
     }
 }
 
-Document::~Document() { release(); }
+simdjson::error_code Document::parseOnce(const char *data, size_t size, Level level)
+{
+    if (size <= smallAnswerBytes) {
+        const auto parseWith = [&](auto &shared, int slotBase) -> std::optional<simdjson::error_code> {
+            const int document = shared.take();
+            if (document < 0)
+                return std::nullopt;
+            m_slot = slotBase + document;
+            return shared.parser.parse_into_document(shared.documents[size_t(document)], data, size, false).get(m_root);
+        };
+        if (const std::optional<simdjson::error_code> error
+            = level == Level::answer ? parseWith(answerParser(), 0) : parseWith(elementParser(), 1))
+            return *error;
+    }
+    m_own = std::make_unique<dom::document>();
+    // Made for these bytes and gone after parsing: its index of their structure is not needed
+    // to read the document.
+    dom::parser parser;
+    if (const simdjson::error_code error = parser.allocate(size, maxDepthOf(level)))
+        return error;
+    return parser.parse_into_document(*m_own, data, size, false).get(m_root);
+}
 
 void Document::release()
 {
     m_own.reset();
-    if (m_threadParser)
-        threadParser().inUse = m_threadParser = false;
+    if (m_slot == 0)
+        answerParser().give(0);
+    else if (m_slot > 0)
+        elementParser().give(m_slot - 1);
+    m_slot = -1;
 }
 
 QString Reader::pathText() const

@@ -148,16 +148,30 @@ private:
     size_t m_pathDepth = 0;
 };
 
+// Whether the parser may read the bytes where they stand: SIMDJSON_PADDING readable bytes follow them.
+[[nodiscard]] bool hasPaddingRoom(QByteArray &bytes);
+
 // A parsed answer. Answers up to 64 MiB are parsed by the calling thread's parser (one document
-// of a thread at a time); larger ones get a parser of their own that is freed right after
-// parsing, and the document is freed with this object. The bytes are parsed where they stand when they
-// have SIMDJSON_PADDING bytes of room after them (see readPadded), else from a padded copy; the
-// bytes and the copy are released once parsed, when this was their last holder.
+// of a thread at a time), elements of a list by another one (elementSlots at a time); larger ones,
+// and any beyond those, get a parser of their own that is freed right after parsing, and the
+// document is freed with this object. The bytes are parsed where they stand when they have
+// SIMDJSON_PADDING bytes of room after them (see readPadded), else from a padded copy; the bytes
+// and the copy are released once parsed, when this was their last holder.
 class Document {
 public:
+    // What is parsed: a whole answer, or one element of a list of the answer's root object (see
+    // SplitAnswer), which lies two levels deep in the answer and so may nest two levels less.
+    enum class Level { answer, listElement };
+    // How many elements a thread holds parsed at once in its parser's documents; more get parsers
+    // of their own.
+    static constexpr int elementSlots = 16;
+
     // Throws DecodingError: notJson for anything but one well-formed JSON value, tooDeep past
     // Reader::maxDepth.
     explicit Document(QByteArray json);
+    // The `size` bytes at `data`, which have SIMDJSON_PADDING readable bytes after them and stay
+    // unchanged while this parses them. Throws as above.
+    Document(const char *data, size_t size, Level level);
     ~Document();
     Document(const Document &) = delete;
     Document &operator=(const Document &) = delete;
@@ -165,10 +179,16 @@ public:
     [[nodiscard]] Value root() const { return m_root; }
 
 private:
+    // Parses the bytes, which have padding room. When the parser refuses a whole number beyond 64
+    // bits, parses a copy with such numbers widened, after `dropBytes()` released what held the
+    // bytes. Throws as the constructors.
+    template <typename DropBytes>
+    void parse(const char *data, size_t size, Level level, DropBytes &&dropBytes);
+    [[nodiscard]] simdjson::error_code parseOnce(const char *data, size_t size, Level level);
     void release();
 
     std::unique_ptr<dom::document> m_own;
-    bool m_threadParser = false;
+    int m_slot = -1; // of the thread's parser this uses: 0 for answers, 1 + n for the nth element
     Value m_root;
 };
 

@@ -162,9 +162,8 @@ private Q_SLOTS:
         actions().play(ItemHandle(PlaybackTest::audiobook(id)));
         QTRY_COMPARE(PlaybackTest::requestsTo(m_server, "POST", QStringLiteral("/api/items/") + id + QStringLiteral("/play")).size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!AudioPlayer::shared().rebuildPending(), 15000);
-        // A playback that never got a position has nothing to close: stop once the tick has
-        // handed one to the reporter (every half second of playback).
-        QTRY_VERIFY_WITH_TIMEOUT(AudioPlayer::shared().getCurrentTime() > 0.6, 15000);
+        // The closing report tells the place the reporter took at a tick of play: one has passed.
+        QTRY_VERIFY_WITH_TIMEOUT(AudioPlayer::shared().getCurrentTime() > 0.6, 10000);
         AudioPlayer::shared().stopPlayback();
         QTRY_VERIFY_WITH_TIMEOUT(
             !PlaybackTest::requestsTo(m_server, "POST", QStringLiteral("/api/session/session-actions/close")).isEmpty(),

@@ -1,8 +1,7 @@
 // The now-playing view models against the real player (null audio output, downloaded WAV files):
 // the mini player bar and the room it takes, the controls and their drag, the sleep-timer and
-// speed menus, the chapter sheet, and where covers load from.
+// speed menus and the chapter sheet.
 
-#include "App/Components/CoverImages.h"
 #include "App/NowPlaying/ChapterSheetModel.h"
 #include "App/NowPlaying/NowPlayingBarModel.h"
 #include "App/NowPlaying/NowPlayingControlsModel.h"
@@ -13,11 +12,7 @@
 #include "Playback/PlaybackFixture.h"
 
 #include <QAbstractItemModelTester>
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
-#include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,17 +47,6 @@ AudiobookPtr bookWithSeries(Audiobook::ReducedSeries series)
                                        std::nullopt, std::move(series), false, false);
 }
 
-QByteArray pngOfSize(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 } // namespace
 
 class TestNowPlaying : public QObject {
@@ -87,8 +71,6 @@ private Q_SLOTS:
     void speedSelectorGoesThroughThePlayer();
     void chapterSheet();
     void chaptersView();
-    void coverSources();
-    void coverProviderLoadsInCpp();
 
 private:
     QString media(const QString &name) const { return m_dir.filePath(name); }
@@ -482,59 +464,6 @@ void TestNowPlaying::chaptersView()
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.at(1).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("Two"));
     QCOMPARE(rows.at(1).toMap().value(QStringLiteral("lengthText")).toString(), formatLargestUnit(3600));
-}
-
-void TestNowPlaying::coverSources()
-{
-    const QUrl file = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("cover.png")));
-    QCOMPARE(CoverImages::sourceFor(ImageValue(Item::Image{file, Item::Image::ImageType::local})), file);
-    QCOMPARE(CoverImages::sourceFor(ImageValue()), QUrl());
-
-    const QUrl first(QStringLiteral("https://abs.example/api/items/li_1/cover?width=400&token=tok-Secret-4711"));
-    const QUrl renewed(QStringLiteral("https://abs.example/api/items/li_1/cover?width=400&token=tok-Other-0815"));
-    const QUrl other(QStringLiteral("https://abs.example/api/items/li_2/cover?width=400&token=tok-Secret-4711"));
-    const QUrl source = CoverImages::sourceFor(ImageValue(Item::Image{first, Item::Image::ImageType::audiobookshelf}));
-    QCOMPARE(source.scheme(), QStringLiteral("image"));
-    QVERIFY(!source.toString().contains(QStringLiteral("tok-")));
-    QVERIFY(!source.toString().contains(QStringLiteral("abs.example")));
-    // One cover keeps one source (one cache entry) when the token changes; the provider takes the
-    // newest URL.
-    QCOMPARE(CoverImages::sourceFor(ImageValue(Item::Image{renewed, Item::Image::ImageType::audiobookshelf})), source);
-    QCOMPARE(CoverImages::urlFor(source.path().mid(1)), std::optional<QUrl>(renewed));
-    QVERIFY(CoverImages::sourceFor(ImageValue(Item::Image{other, Item::Image::ImageType::remote})) != source);
-    QCOMPARE(CoverImages::urlFor(QStringLiteral("no-such-id")), std::nullopt);
-}
-
-void TestNowPlaying::coverProviderLoadsInCpp()
-{
-    TestSupport::FakeServer server;
-    QVERIFY(server.listen());
-    server.route("GET", QStringLiteral("/api/items/li_9/cover"), TestSupport::FakeResponse::status(200, pngOfSize(40, 20), "image/png"));
-    server.route("GET", QStringLiteral("/api/items/li_8/cover"), TestSupport::FakeResponse::text("Not Found", 404));
-    QQmlEngine engine;
-    CoverImages::installProvider(engine);
-    auto *provider = dynamic_cast<QQuickAsyncImageProvider *>(engine.imageProvider(QString::fromLatin1(CoverImages::providerId)));
-    QVERIFY(provider);
-
-    const auto load = [&](const QString &path) {
-        QUrl url = server.url();
-        url.setPath(path);
-        url.setQuery(QStringLiteral("width=400&token=") + PlaybackTest::token);
-        const QUrl source = CoverImages::sourceFor(ImageValue(Item::Image{url, Item::Image::ImageType::audiobookshelf}));
-        std::unique_ptr<QQuickImageResponse> response(provider->requestImageResponse(source.path().mid(1), QSize()));
-        QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
-        [&] { QVERIFY(finished.wait(5000)); }();
-        std::unique_ptr<QQuickTextureFactory> factory(response->textureFactory());
-        return factory ? factory->image() : QImage();
-    };
-    const QImage cover = load(QStringLiteral("/api/items/li_9/cover"));
-    QCOMPARE(cover.size(), QSize(40, 20));
-    // The server got the token it needs.
-    const auto requests = PlaybackTest::requestsTo(server, "GET", QStringLiteral("/api/items/li_9/cover"));
-    QCOMPARE(requests.size(), 1);
-    QVERIFY(requests.first().target.contains(PlaybackTest::token.toUtf8()));
-    // A failed load is an empty image: the view keeps its placeholder.
-    QVERIFY(load(QStringLiteral("/api/items/li_8/cover")).isNull());
 }
 
 QTEST_MAIN(TestNowPlaying)

@@ -23,8 +23,10 @@ public:
         QBuffer buffer(&m_cover);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        m_server.route("GET", QStringLiteral("/api/items/book-screens/cover"),
-                       TestSupport::FakeResponse::status(200, m_cover, "image/png"));
+        m_server.routeRequiringToken("GET", QStringLiteral("/api/items/book-screens/cover"), PlaybackTest::token,
+                                     TestSupport::FakeResponse::status(200, m_cover, "image/png"));
+        // As in the app, the client is signed in before any screen shows a cover.
+        PlaybackTest::signIn(m_server);
         auto &defaults = Platform::UserDefaults::standard();
         defaults.setString(QStringLiteral("audioOutput"), QStringLiteral("null"));
         defaults.setBoolean(QStringLiteral("enableChapterTrack"), true);
@@ -34,16 +36,13 @@ public:
     }
 
     // Starts the downloaded book (three tracks and chapters of 3 s), paused at `start`; with
-    // `serverCover` its cover comes from the server with the token in its URL.
+    // `serverCover` its cover comes from the server, which wants the token.
     Q_INVOKABLE void startBook(double start, bool serverCover)
     {
         std::optional<Item::Image> image;
-        if (serverCover) {
-            QUrl url = m_server.url();
-            url.setPath(QStringLiteral("/api/items/book-screens/cover"));
-            url.setQuery(QStringLiteral("width=400&token=") + PlaybackTest::token);
-            image = Item::Image{url, Item::Image::ImageType::audiobookshelf};
-        }
+        if (serverCover)
+            image = AudiobookshelfClient::shared().address()->build(Item::ImageAddress::Kind::itemCover,
+                                                                    QStringLiteral("book-screens"));
         QList<PlayableItem::AudioTrack> audio;
         for (const auto &track : tracks())
             audio.append({track.index, track.offset, track.duration, QStringLiteral("pcm_s16le"), QStringLiteral("audio/wav"),

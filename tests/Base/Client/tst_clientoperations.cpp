@@ -386,7 +386,7 @@ private Q_SLOTS:
         QCOMPARE(detail.chapters.size(), 3);
         QVERIFY(book->image());
         QCOMPARE(book->image()->url.toString(),
-                 h.server.url().toString() + QStringLiteral("/api/items/") + firstEngine + QStringLiteral("/cover?width=1000&token=") + token);
+                 h.server.url().toString() + QStringLiteral("/api/items/") + firstEngine + QStringLiteral("/cover?width=1000"));
 
         ClientHarness m;
         const auto multi = TestSupport::waitFor(serve(m, QStringLiteral("item-expanded-book-multitrack.json")).getItem(secondEngine, std::nullopt));

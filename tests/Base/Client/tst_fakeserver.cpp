@@ -167,6 +167,33 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestCount(), 9);
     }
 
+    // As the server does for its covers: the token in the header, or else in the query.
+    void answersOnlyWithTheToken_data()
+    {
+        QTest::addColumn<QByteArray>("authorization");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("status");
+        QTest::newRow("header") << QByteArray("Bearer t+k/1") << "" << 200;
+        QTest::newRow("query item") << QByteArray() << "?width=4&token=t%2Bk%2F1" << 200;
+        QTest::newRow("neither") << QByteArray() << "?width=4" << 401;
+        QTest::newRow("another token") << QByteArray("Bearer other") << "" << 401;
+        QTest::newRow("a wrong header wins over a right query item") << QByteArray("Bearer other") << "?token=t%2Bk%2F1" << 401;
+        QTest::newRow("no value") << QByteArray() << "?token" << 401;
+    }
+
+    void answersOnlyWithTheToken()
+    {
+        QFETCH(QByteArray, authorization);
+        QFETCH(QString, query);
+        QFETCH(int, status);
+        m_server->routeRequiringToken("GET", QStringLiteral("/api/items/x/cover"), QStringLiteral("t+k/1"),
+                                      FakeResponse::status(200, "img", "image/png"));
+        QNetworkRequest request(QUrl(m_server->url().toString() + QStringLiteral("/api/items/x/cover") + query));
+        if (!authorization.isEmpty())
+            request.setRawHeader("Authorization", authorization);
+        QCOMPARE(fetch(*m_manager, "GET", request).status, status);
+    }
+
     void servesRanges_data()
     {
         QTest::addColumn<QByteArray>("method");

@@ -73,7 +73,6 @@ private Q_SLOTS:
                                                   {"id", "li_book"}, {"name", "The Keeper"}, {"sortName", "keeper"},
                                                   {"author", "Mara"}, {"hasAuthor", true},
                                                   {"description", "<p>Desc</p>"},
-                                                  {"imageUrl", QUrl("https://abs.example/cover")},
                                                   {"imageType", "audiobookshelf"},
                                                   {"genres", QStringList{"Fiction"}}, {"addedAt", added},
                                                   {"released", "2019"}, {"size", qint64(4096)},
@@ -86,7 +85,7 @@ private Q_SLOTS:
                                                 {"podcastId", "li_pod"}, {"podcastName", "Radio"}, {"index", 7},
                                                 {"formattedReleaseDate", "21.5.2023"}, {"hasReleaseDate", true},
                                                 {"descriptionText", "Hello& bye"}, {"hasDescriptionText", true},
-                                                {"imageType", ""}, {"imageUrl", QUrl()}, {"narrator", ""},
+                                                {"imageType", ""}, {"narrator", ""},
                                                 {"hasNarrator", false}, {"duration", 60.0}};
         QTest::newRow("podcast") << ItemHandle(podcast())
                                  << QVariantMap{{"kind", "podcast"}, {"isPodcast", true}, {"isPlayable", false},
@@ -95,9 +94,7 @@ private Q_SLOTS:
                                                 {"releaseDate", QDateTime(QDate(2023, 5, 21), QTime(18, 0), Qt::UTC)},
                                                 {"formattedReleaseDate", ""}, {"size", qint64(0)}};
         QTest::newRow("series") << ItemHandle(series())
-                                << QVariantMap{{"kind", "series"}, {"isSeries", true},
-                                               {"imageUrls", QVariant::fromValue(QList<QUrl>{
-                                                                 QUrl("file:///a.png"), QUrl("https://b.example/b.png")})}};
+                                << QVariantMap{{"kind", "series"}, {"isSeries", true}};
         QTest::newRow("empty") << ItemHandle()
                                << QVariantMap{{"valid", false}, {"kind", ""}, {"name", ""}, {"duration", 0.0},
                                               {"genres", QStringList{}}, {"addedAt", QDateTime()}};
@@ -136,7 +133,10 @@ private Q_SLOTS:
                 property string name: book.name
                 property bool isExplicit: book.explicit
                 property string imageType: book.image.type
-                property string secondCover: series.images[1].url
+                property string secondCover: series.images[1].type
+                // Images show no address: covers load through the cover view alone.
+                property bool addressShown: series.images[1].url !== undefined || book.imageUrl !== undefined
+                                            || series.imageUrls !== undefined
                 property int covers: series.images.length
                 property string date: episode.formattedReleaseDate
                 property bool dated: episode.releaseDate instanceof Date
@@ -147,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(object->property("name").toString(), QStringLiteral("The Keeper"));
         QCOMPARE(object->property("isExplicit").toBool(), true);
         QCOMPARE(object->property("imageType").toString(), QStringLiteral("audiobookshelf"));
-        QCOMPARE(object->property("secondCover").toString(), QStringLiteral("https://b.example/b.png"));
+        QCOMPARE(object->property("secondCover").toString(), QStringLiteral("remote"));
+        QCOMPARE(object->property("addressShown").toBool(), false);
         QCOMPARE(object->property("covers").toInt(), 2);
         QCOMPARE(object->property("date").toString(), QStringLiteral("21.5.2023"));
         QCOMPARE(object->property("dated").toBool(), true);

@@ -1,6 +1,7 @@
 #include "Base/Records/Conversion.h"
 #include "Base/Records/Decoding.h"
 #include "Base/Records/Listings.h"
+#include "Base/Records/SplitAnswer.h"
 
 #include <QBuffer>
 #include <QThreadPool>
@@ -317,7 +318,8 @@ private Q_SLOTS:
     }
 
     // The listing decoders make what decoding the whole answer and converting it makes, in
-    // success and in failure (decoding failures before conversion failures, each with its path).
+    // success and in failure (decoding failures before conversion failures, each with its path),
+    // parsed whole or one list element at a time.
     void listingsAgreeWithWholeAnswers_data()
     {
         QTest::addColumn<QString>("kind");
@@ -332,46 +334,176 @@ private Q_SLOTS:
         row("authors", "authors", fixture(QStringLiteral("authors.json")));
         row("recent episodes", "episodes", fixture(QStringLiteral("recent-episodes.json")));
         const QByteArray book = R"({"id":"b@","libraryId":"l","mediaType":"book","size":1,"media":{"coverPath":"c","metadata":{"genres":[],"title":"T@"}}})";
+        const QByteArray one = QByteArray(book).replace('@', '1');
+        const QByteArray two = QByteArray(book).replace('@', '2');
         const QByteArray sizeless = R"({"id":"s","libraryId":"l","media":{"metadata":{"genres":[],"title":"T"}}})";
         const QByteArray badType = R"({"id":"x","media":{"metadata":{"genres":[],"title":7}}})";
-        row("second unconvertible", "audiobooks", "{\"results\":[" + QByteArray(book).replace('@', '1') + ',' + sizeless + "]}");
-        row("decoding failure after an unconvertible entry", "audiobooks", "{\"results\":[" + sizeless + ',' + badType + "]}");
+        // The answer's start up to the end of its list; results(...) + "}" is the whole answer.
+        const auto results = [](const QByteArray &entries) { return "{\"results\":[" + entries + ']'; };
+        row("second unconvertible", "audiobooks", results(one + ',' + sizeless) + '}');
+        row("decoding failure after an unconvertible entry", "audiobooks", results(sizeless + ',' + badType) + '}');
         row("null entry", "audiobooks", R"({"results":[null]})");
         row("null results", "audiobooks", R"({"results":null})");
         row("no results", "audiobooks", R"({"total":0})");
         row("not an object", "audiobooks", R"([])");
-        row("malformed after the list", "audiobooks", "{\"results\":[" + QByteArray(book).replace('@', '1') + "],\"x\":tru}");
+        row("malformed after the list", "audiobooks", results(one) + ",\"x\":tru}");
         row("recent episode without podcast", "episodes", R"({"episodes":[{"id":"e","title":"E","libraryItemId":"l"}]})");
+        // Where a list read one element at a time is cut.
+        row("empty list", "audiobooks", R"({"results":[ ]})");
+        row("whitespace around elements", "audiobooks", "{\"results\":[\n " + one + " ,\r\n\t" + two + "\n]}");
+        row("empty element", "audiobooks", results(one + ",," + two) + '}');
+        row("trailing comma", "audiobooks", results(one + ',') + '}');
+        row("leading comma", "audiobooks", results(',' + one) + '}');
+        row("only a comma", "audiobooks", R"({"results":[,]})");
+        row("form feed is no whitespace", "audiobooks", "{\"results\":[\f]}");
+        row("two values in one element", "audiobooks", results(one + ' ' + two) + '}');
+        row("list closed by a brace", "audiobooks", "{\"results\":[" + one + "}}");
+        row("list never closed", "audiobooks", "{\"results\":[" + one + ',' + two);
+        row("malformed before the list", "audiobooks", "{\"x\":[nul],\"results\":[" + one + "]}");
+        row("malformed in a list not read", "audiobooks", "{\"results\":[" + one + "],\"genres\":[\"a\",tru]}");
+        row("decoding failure before a malformed element", "audiobooks", results(badType + ',' + one + ",{\"id\":}") + '}');
+        row("decoding failure before a malformed list not read", "audiobooks", results(badType) + ",\"tags\":[1 2]}");
+        row("brackets, commas and quotes in texts", "audiobooks",
+            "{\"note\":\"],[\\\"{\",\"results\":[{\"id\":\"a\\\"],[{\",\"libraryId\":\"l\\\\\",\"size\":1,\"media\":{\"metadata\":{\"genres\":[\"}\\\\\\\"]\",\",\"],\"title\":\"\\\\\\\\\"}}}]}");
+        row("escaped key", "audiobooks", "{\"resul\\u0074s\":[" + one + "]}");
+        row("the list twice", "audiobooks", "{\"results\":[" + one + "],\"results\":[" + two + "]}");
+        row("nested lists", "audiobooks", results(R"({"id":"n","libraryId":"l","size":1,"x":[[1,[2,{"y":[3,4]}]],[]],"media":{"metadata":{"genres":["a","b"],"title":"N"}}},)" + one) + '}');
+        row("root object closed early", "audiobooks", "{\"results\":[" + one + "]}}");
+        row("second root", "audiobooks", results(one) + "}" + results(two) + '}');
+        row("number beyond 64 bits in an element", "audiobooks", results(one + R"(,{"id":"x","size":123456789012345678901234567890})") + '}');
+        row("number beyond doubles in an element", "audiobooks", results(one + R"(,{"id":"x","size":1e400})") + '}');
+        row("broken UTF-8 in an element", "audiobooks", results(one + ",{\"id\":\"\xC3(\"}") + '}');
+        row("broken UTF-8 before a comma", "audiobooks", results("1\xC3," + one) + '}');
+        row("backslash outside texts", "audiobooks", results(one + "\\," + two) + '}');
+        row("unclosed text", "audiobooks", results(one + ",\"a") + '}');
+        const auto nested = [](int depth) {
+            return QByteArray(depth, '[') + QByteArray(depth, ']');
+        };
+        // The answer may nest 64 levels, an element of a list at its root 62.
+        row("element at the deepest nesting", "audiobooks", results(one) + ",\"deep\":[" + nested(62) + "]}");
+        row("element nested too deeply", "audiobooks", results(one) + ",\"deep\":[" + nested(63) + "]}");
+        row("too deep before a malformed element", "audiobooks", results(nested(63) + ",tru") + '}');
+        row("envelope at the deepest nesting", "audiobooks", results(one) + ",\"deep\":{\"a\":" + nested(62) + "}}");
+        row("envelope nested too deeply", "audiobooks", results(one) + ",\"deep\":{\"a\":" + nested(63) + "}}");
+        row("search hits", "search", fixture(QStringLiteral("search.json")));
+        row("search series", "search", fixture(QStringLiteral("search-series.json")));
+        row("search, a bad hit after a good list", "search",
+            "{\"book\":[{\"libraryItem\":" + one + "}],\"podcast\":[{\"libraryItem\":" + badType + "}]}");
+        row("search, books twice", "search",
+            "{\"book\":[{\"libraryItem\":" + one + "}],\"series\":[],\"book\":[{\"libraryItem\":" + two + "}]}");
     }
 
     void listingsAgreeWithWholeAnswers()
     {
         QFETCH(QString, kind);
         QFETCH(QByteArray, json);
-        QStringList listing, whole;
+        // Each listing, parsed whole (as answers of this size are) and one element at a time.
+        const auto listing = [&](qsizetype splitFrom) {
+            if (kind == QLatin1String("audiobooks"))
+                return outcome([&] { return decodeAudiobookList(json, ctx, splitFrom); });
+            if (kind == QLatin1String("podcasts"))
+                return outcome([&] { return decodePodcastList(json, ctx, splitFrom); });
+            if (kind == QLatin1String("series"))
+                return outcome([&] { return decodeSeriesList(json, ctx, splitFrom); });
+            if (kind == QLatin1String("authors"))
+                return outcome([&] { return decodeAuthorList(json, ctx, splitFrom); });
+            if (kind == QLatin1String("episodes"))
+                return outcome([&] { return decodeRecentEpisodeList(json, ctx, splitFrom); });
+            QStringList hits;
+            try {
+                const SearchHits found = decodeSearchHits(json, ctx, splitFrom);
+                hits = outcome([&] { return found.audiobooks; }) + outcome([&] { return found.podcasts; })
+                    + outcome([&] { return found.authors; }) + outcome([&] { return found.series; });
+            } catch (const DecodingError &error) {
+                hits = {QStringLiteral("failed: ") + error.message()};
+            }
+            return hits;
+        };
+        QStringList whole;
         if (kind == QLatin1String("audiobooks")) {
-            listing = outcome([&] { return decodeAudiobookList(json, ctx); });
             whole = outcome([&] { return convertAllAt<AudiobookPtr>(QStringLiteral("results"), decodeRecord<ResultResponse>(json).results,
                                                                     [](const auto &e) { return audiobookFromAudiobookshelfItem(e, ctx); }); });
         } else if (kind == QLatin1String("podcasts")) {
-            listing = outcome([&] { return decodePodcastList(json, ctx); });
             whole = outcome([&] { return convertAllAt<PodcastPtr>(QStringLiteral("results"), decodeRecord<ResultResponse>(json).results,
                                                                   [](const auto &e) { return podcastFromAudiobookshelfItem(e, ctx); }); });
         } else if (kind == QLatin1String("series")) {
-            listing = outcome([&] { return decodeSeriesList(json, ctx); });
             whole = outcome([&] { return convertAllAt<SeriesPtr>(QStringLiteral("results"), decodeRecord<ResultResponse>(json).results,
                                                                  [](const auto &e) { return seriesFromAudiobookshelfItem(e, ctx); }); });
         } else if (kind == QLatin1String("authors")) {
-            listing = outcome([&] { return decodeAuthorList(json, ctx); });
             whole = outcome([&] { return convertAllAt<AuthorPtr>(QStringLiteral("authors"), decodeRecord<AuthorsResponse>(json).authors,
                                                                  [](const auto &e) { return authorFromAudiobookshelfItem(e, ctx); }); });
-        } else {
-            listing = outcome([&] { return decodeRecentEpisodeList(json, ctx); });
+        } else if (kind == QLatin1String("episodes")) {
             whole = outcome([&] { return convertAllAt<EpisodePtr>(QStringLiteral("episodes"), decodeRecord<EpisodesResponse>(json).episodes,
                                                                   [](const auto &e) { return episodeFromRecentEpisode(e, ctx); }); });
+        } else {
+            // Search hits: the fuzzer holds them to the whole answer; here both ways agree.
+            whole = listing(splitAnswerBytes);
         }
-        QCOMPARE(listing, whole);
-        QVERIFY(!listing.isEmpty() || json.contains("\"results\":[]"));
+        QCOMPARE(listing(splitAnswerBytes), whole);
+        QCOMPARE(listing(0), whole);
+        QVERIFY(!whole.isEmpty() || json.contains("\"results\":["));
+
+        // Cut at its lists, an answer is well-formed exactly when it parses whole.
+        bool wellFormed = true;
+        try {
+            const Strict::Document document(json);
+        } catch (const DecodingError &) {
+            wellFormed = false;
+        }
+        QByteArray roomy = json;
+        roomy.reserve(json.size() + 64);
+        try {
+            if (std::optional<Strict::SplitAnswer> split = Strict::SplitAnswer::cut(roomy)) {
+                split->checkUnread();
+                QVERIFY(wellFormed);
+            }
+        } catch (const Strict::SplitAnswer::Malformed &) {
+            QVERIFY(!wellFormed);
+        }
+    }
+
+    // Every scanner finds the elements where they are, wherever they fall in the blocks it reads:
+    // texts holding brackets, commas and quotes, and runs of backslashes of every length.
+    void listsAreCutAtTheirElements()
+    {
+        QList<QByteArray> elements = {
+            R"({"id":"a","x":[1,{"y":[2,3]}],"z":{}})", R"("[{,}]")", "{\"k,\\\"\":[\"],\\\"[\"]}", "[]", "{}",
+            "[[],[[]],{}]", "123", "-1.5e3", "true", "null", "\"\\u00e9 \xC3\xA9 \xE2\x98\x83 \xF0\x9F\x98\x80\"",
+        };
+        for (int pairs = 0; pairs <= 36; ++pairs) {
+            const QByteArray run = QByteArray(2 * pairs, '\\');
+            elements.append('"' + run + '"');
+            elements.append("{\"" + run + "\\\"\":\"" + run + "\\\"\"}");
+        }
+        const QList<QByteArray> separators = {",", ", ", ",\n\t", " ,\r\n"};
+        for (int shift = 0; shift < 128; ++shift) {
+            QByteArray json = QByteArray(shift, ' ') + "{\"a\":\"[x,\\\"]\",\"results\":[";
+            QList<std::pair<qsizetype, qsizetype>> expected;
+            qsizetype begin = json.size();
+            for (qsizetype i = 0; i < elements.size(); ++i) {
+                json += elements[i];
+                expected.append({begin, json.size()});
+                if (i + 1 < elements.size()) {
+                    const QByteArray &separator = separators[(i + shift) % separators.size()];
+                    // The whitespace before a comma is part of the element before it; after, of the next one.
+                    expected.last().second += separator.indexOf(',');
+                    json += separator;
+                    begin = json.size() - separator.size() + separator.indexOf(',') + 1;
+                }
+            }
+            json += R"(],"b":[1,[2]],"c":{"d":[3]}})";
+            // The elements of "b" follow those of "results".
+            const qsizetype b = json.indexOf(R"("b":[)") + 5;
+            expected.append({b, b + 1});
+            expected.append({b + 2, b + 5});
+            json.reserve(json.size() + 64);
+            for (const Strict::SplitAnswer::Scanner scanner : Strict::SplitAnswer::scanners()) {
+                const std::optional<Strict::SplitAnswer> split = Strict::SplitAnswer::cut(json, scanner);
+                QVERIFY(split);
+                QCOMPARE(split->elementRanges(), expected);
+            }
+        }
+        QCOMPARE(decodeAudiobookList(R"({"results":[]})", ctx, 0).size(), 0);
     }
 
     void listingFailuresNameTheEntry()
@@ -565,7 +697,7 @@ private Q_SLOTS:
         QVERIFY(book->image());
         QCOMPARE(book->image()->type, Item::Image::ImageType::audiobookshelf);
         QCOMPARE(book->image()->url.toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://abs.example.org/sub/api/items/5d72aca2-9b33-4951-95c6-de8b57781a5f/cover?width=1000&token=tok-en"));
+                 QStringLiteral("https://abs.example.org/sub/api/items/5d72aca2-9b33-4951-95c6-de8b57781a5f/cover?width=1000"));
         const auto tracks = convertAll<PlayableItem::AudioTrack>(*item.media->tracks, audioTrackFromAudiobookshelfAudioTrack);
         QCOMPARE(tracks.size(), 1);
         QCOMPARE(tracks[0].fileExtension, QStringLiteral(".m4b"));
@@ -608,18 +740,19 @@ private Q_SLOTS:
         QCOMPARE(missingField(R"({"id":"b","size":1,"media":{"metadata":{"genres":[],"title":"t"}}})"), QStringLiteral("libraryId"));
         QCOMPARE(missingField(R"({"id":"b","size":1,"libraryId":"l","media":{"metadata":{"genres":[]}}})"), QStringLiteral("media.metadata.title"));
 
-        // An id is one path segment; no token leaves the item name bare; a server path is kept.
+        // An id is one path segment and a server path is kept; the address never holds the token
+        // (the fetch sends it in the header), held or not.
         const auto cover = coverImage(decodeRecord<AudiobookshelfItem>(R"({"id":"a/b c","mediaType":"podcast","media":{"coverPath":"x","metadata":{"genres":[]}}})"),
                                       ImageContext{QUrl(QStringLiteral("http://h:13378/abs/")), std::nullopt});
         QVERIFY(cover);
-        QCOMPARE(cover->url.toString(QUrl::FullyEncoded), QStringLiteral("http://h:13378/abs/api/items/a%2Fb%20c/cover?width=1000&token"));
+        QCOMPARE(cover->url.toString(QUrl::FullyEncoded), QStringLiteral("http://h:13378/abs/api/items/a%2Fb%20c/cover?width=1000"));
         QVERIFY(!coverImage(decodeRecord<AudiobookshelfItem>(R"({"id":"a","mediaType":"book","media":{"coverPath":"x","metadata":{"genres":[]}}})"),
                             ImageContext{std::nullopt, QStringLiteral("t")}));
 
         const auto author = authorFromAudiobookshelfItem(decodeRecord<AudiobookshelfItem>(R"({"id":"au","libraryId":"l","name":"Ada","imagePath":"/i","description":" d "})"), ctx);
         QCOMPARE(author->author(), QStringLiteral("Ada"));
         QCOMPARE(author->description(), QStringLiteral(" d "));
-        QCOMPARE(author->image()->url.toString(QUrl::FullyEncoded), QStringLiteral("https://abs.example.org/sub/api/authors/au/image?width=1000&token=tok-en"));
+        QCOMPARE(author->image()->url.toString(QUrl::FullyEncoded), QStringLiteral("https://abs.example.org/sub/api/authors/au/image?width=1000"));
         QVERIFY(author->genres().isEmpty());
         QCOMPARE(utc(author->addedAt()), QStringLiteral("1970-01-01T00:00:00.000Z"));
     }
@@ -672,7 +805,7 @@ private Q_SLOTS:
         QCOMPARE(episode->size(), 37771);
         QVERIFY(episode->addedAt() >= before);
         QCOMPARE(episode->image()->url.toString(QUrl::FullyEncoded),
-                 QStringLiteral("https://abs.example.org/sub/api/items/d6296c9f-d581-48a4-8739-7880988818f9/cover?width=1000&token=tok-en"));
+                 QStringLiteral("https://abs.example.org/sub/api/items/d6296c9f-d581-48a4-8739-7880988818f9/cover?width=1000"));
         QCOMPARE(episode->released(), QStringLiteral("1720432800000.0"));
     }
 

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void refusesOtherSchemes();
     void streamsWithHeadersAndRedactsLogs();
     void streamsWithRangeFromFakeServer();
+    void streamRedirectsStayOnTheServer();
     void slowServerIsNotLikelyToKeepUp();
     void refusesUnverifiedTls();
 
@@ -387,6 +388,50 @@ void TestQueuePlayer::streamsWithRangeFromFakeServer()
     player.seek(29.6);
     player.play();
     QTRY_COMPARE_WITH_TIMEOUT(ends.count, 1, 5000);
+    QVERIFY(!log.contains(QStringLiteral("secret")));
+}
+
+void TestQueuePlayer::streamRedirectsStayOnTheServer()
+{
+    TestSupport::LogCapture log;
+    TestSupport::FakeServer server;
+    TestSupport::FakeServer elsewhere;
+    QVERIFY(server.listen() && elsewhere.listen());
+    server.serveFile(QStringLiteral("/moved/one.mp3"), media(QStringLiteral("one.mp3")), "audio/mpeg");
+    server.route("GET", QStringLiteral("/a"), TestSupport::FakeResponse::status(302).withHeader("Location", "/moved/one.mp3"));
+    elsewhere.serveFile(QStringLiteral("/two.mp3"), media(QStringLiteral("two.mp3")), "audio/mpeg");
+    server.route("GET", QStringLiteral("/b"),
+                 TestSupport::FakeResponse::status(307).withHeader("Location", elsewhere.url(QStringLiteral("/two.mp3")).toEncoded()));
+    const QList<PlayerItem::Header> credentials{header("Authorization", "Bearer secret-bearer")};
+
+    // Within the server the stream plays from where it was sent, with its headers.
+    {
+        QueuePlayer player;
+        EndCounter ends;
+        player.appendItem(std::make_shared<PlayerItem>(server.url(QStringLiteral("/a")), credentials));
+        player.play();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.count, 1, 10000);
+        bool fetched = false;
+        for (const auto &request : server.requests()) {
+            if (request.method == "GET" && request.path == QStringLiteral("/moved/one.mp3")) {
+                fetched = true;
+                QCOMPARE(request.header("Authorization"), std::optional<QByteArray>("Bearer secret-bearer"));
+            }
+        }
+        QVERIFY(fetched);
+    }
+
+    // To another server it is refused: the item fails, and that server never hears of it.
+    QueuePlayer player;
+    EndCounter ends;
+    auto item = std::make_shared<PlayerItem>(server.url(QStringLiteral("/b")), credentials);
+    player.appendItem(item);
+    player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(player.items().isEmpty(), 10000);
+    QCOMPARE(ends.count, 0);
+    QCOMPARE(elsewhere.requestCount(), 0);
+    QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg,
+                         QStringLiteral("Refused a redirect of ") + server.url(QStringLiteral("/b")).toString()));
     QVERIFY(!log.contains(QStringLiteral("secret")));
 }
 
