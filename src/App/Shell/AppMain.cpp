@@ -2,6 +2,7 @@
 // this library only when it is to show the window (its command-line entries run without it).
 
 #include "App/Shell/AppDelegate.h"
+#include "App/Shell/FirstFrameReport.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Localization.h"
 #include "Platform/Redaction.h"
@@ -14,28 +15,8 @@
 #include <QTimer>
 
 #include <clocale>
-#include <cstdio>
 
 namespace {
-
-// For the start-up benchmark: with HEARTHLARK_FIRST_FRAME set to "print" the app writes
-// "first frame" on standard output once the window has shown its first frame; with "quit" it also
-// quits there.
-void reportFirstFrame(QQuickWindow *window)
-{
-    const QByteArray mode = qgetenv("HEARTHLARK_FIRST_FRAME");
-    if (mode != "print" && mode != "quit")
-        return;
-    QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [mode] {
-            std::fputs("first frame\n", stdout);
-            std::fflush(stdout);
-            if (mode == "quit")
-                QCoreApplication::quit();
-        },
-        Qt::SingleShotConnection);
-}
 
 void bringToFront(QQuickWindow *window)
 {
@@ -80,7 +61,7 @@ extern "C" Q_DECL_EXPORT int hearthlarkRunApp(int argc, char *argv[])
     auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     if (!window)
         return 1;
-    reportFirstFrame(window);
+    App::reportFirstFrame(window);
     QObject::connect(&delegate, &App::AppDelegate::activationRequested, window, [window] { bringToFront(window); });
     QObject::connect(window, &QQuickWindow::frameSwapped, &delegate, &App::AppDelegate::windowShown,
                      Qt::SingleShotConnection);

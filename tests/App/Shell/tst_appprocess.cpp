@@ -72,6 +72,15 @@ Run runProgram(const QStringList &args)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// Starts the app, which is up once it has taken its name on the bus.
+bool startApp(QProcess &app)
+{
+    app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start();
+    return app.waitForStarted() && QTest::qWaitFor([] { return appOwnsTheName(); }, 15000);
+}
+
 bool loads(qint64 pid, const char *library)
 {
     const QStringList loaded = TestSupport::loadedLibraries(pid);
@@ -123,11 +132,7 @@ private Q_SLOTS:
     {
         QVERIFY(!appOwnsTheName());
         QProcess app;
-        app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start();
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(appOwnsTheName(), 15000);
+        QVERIFY(startApp(app));
         // Up and signed in, the app has not loaded the audio engine (nor libmpv) yet.
         QVERIFY(loads(app.processId(), "libhearthlark-app.so"));
         QVERIFY(!loads(app.processId(), "libhearthlark-audio.so"));
@@ -207,11 +212,7 @@ private Q_SLOTS:
     void oneAppPerSession()
     {
         QProcess app;
-        app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start();
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(appOwnsTheName(), 15000);
+        QVERIFY(startApp(app));
         auto *bus = QDBusConnection::sessionBus().interface();
         const QString owner = bus->serviceOwner(QString::fromLatin1(App::PlayMediaBus::serviceName));
 
