@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -39,6 +40,12 @@ QStringList loadedLibraries(qint64 pid)
             names.append(name);
     }
     return names;
+}
+
+bool holdsLibrary(const QStringList &loaded, const char *name)
+{
+    return std::any_of(loaded.cbegin(), loaded.cend(),
+                       [name](const QString &file) { return file.startsWith(QLatin1String(name)); });
 }
 
 std::optional<QString> runTool(const QString &program, const QStringList &args)

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QTest>
 
-#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -176,14 +175,11 @@ private Q_SLOTS:
         };
         const CommandResult result = playMedia(QStringLiteral("dune"));
         QCOMPARE(result.exitCode, 0);
-        const auto has = [&loaded](const char *library) {
-            return std::any_of(loaded.cbegin(), loaded.cend(),
-                               [library](const QString &name) { return name.startsWith(QLatin1String(library)); });
-        };
-        QVERIFY2(has("libQt6Core.so") && has("libQt6DBus.so"), qPrintable(loaded.join(u' ')));
+        QVERIFY2(TestSupport::holdsLibrary(loaded, "libQt6Core.so") && TestSupport::holdsLibrary(loaded, "libQt6DBus.so"),
+                 qPrintable(loaded.join(u' ')));
         for (const char *library : {"libQt6Gui.so", "libQt6Qml.so", "libQt6Quick.so", "libQt6Network.so", "libmpv.so",
                                     "libhearthlark-app.so", "libhearthlark-audio.so"})
-            QVERIFY2(!has(library), library);
+            QVERIFY2(!TestSupport::holdsLibrary(loaded, library), library);
     }
 
     void requestsWaitUntilTheAppAnswers()

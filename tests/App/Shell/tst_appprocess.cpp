@@ -24,7 +24,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -83,9 +82,7 @@ bool startApp(QProcess &app)
 
 bool loads(qint64 pid, const char *library)
 {
-    const QStringList loaded = TestSupport::loadedLibraries(pid);
-    return std::any_of(loaded.cbegin(), loaded.cend(),
-                       [library](const QString &name) { return name.startsWith(QLatin1String(library)); });
+    return TestSupport::holdsLibrary(TestSupport::loadedLibraries(pid), library);
 }
 
 // The position the app publishes over MPRIS, in seconds; negative while it publishes none.
@@ -133,10 +130,6 @@ private Q_SLOTS:
         QVERIFY(!appOwnsTheName());
         QProcess app;
         QVERIFY(startApp(app));
-        // Up and signed in, the app has not loaded the audio engine (nor libmpv) yet.
-        QVERIFY(loads(app.processId(), "libhearthlark-app.so"));
-        QVERIFY(!loads(app.processId(), "libhearthlark-audio.so"));
-        QVERIFY(!loads(app.processId(), "libmpv.so"));
 
         const auto playMedia = [](const QString &name, QString &output) {
             const Run run = runProgram({QStringLiteral("--play-media"), name});
@@ -147,6 +140,11 @@ private Q_SLOTS:
         QString output;
         QCOMPARE(playMedia(QStringLiteral("nothing like it"), output), 1);
         QVERIFY2(output.contains(QStringLiteral("No audiobook matches")), qPrintable(output));
+        // Up (it answers once its window is), signed in and searched, it has not loaded the audio
+        // engine, nor libmpv: nothing has played yet.
+        QVERIFY(loads(app.processId(), "libhearthlark-app.so"));
+        QVERIFY(!loads(app.processId(), "libhearthlark-audio.so"));
+        QVERIFY(!loads(app.processId(), "libmpv.so"));
 
         // Found on the server through the app's own client, and played: a session is opened.
         m_server.clearRequests();
