@@ -415,5 +415,61 @@
         <source>The progress of %1 is reset here; the server gets the change at the next start.</source>
         <translation>The progress of %1 is reset here; the server gets the change at the next start.</translation>
     </message>
+    <message id="title.listenNow">
+        <source>Listen Now</source>
+        <translation>Listen Now</translation>
+    </message>
+    <message id="title.latest">
+        <source>Latest Episodes</source>
+        <translation>Latest Episodes</translation>
+    </message>
+    <message id="title.library">
+        <source>Library</source>
+        <translation>Library</translation>
+    </message>
+    <message id="title.episodes">
+        <source>Episodes</source>
+        <translation>Episodes</translation>
+    </message>
+    <message id="episodes.all">
+        <source>All episodes</source>
+        <translation>All episodes</translation>
+    </message>
+    <message id="episodes.empty">
+        <source>This podcast has no episodes.</source>
+        <translation>This podcast has no episodes.</translation>
+    </message>
+    <message id="episodes.filter.empty">
+        <source>No episodes match this filter.</source>
+        <translation>No episodes match this filter.</translation>
+    </message>
+    <message id="podcast.serial">
+        <source>Serial</source>
+        <translation>Serial</translation>
+    </message>
+    <message id="podcast.episodic">
+        <source>Episodic</source>
+        <translation>Episodic</translation>
+    </message>
+    <message id="progress.completed">
+        <source>Completed</source>
+        <translation>Completed</translation>
+    </message>
+    <message id="error.unavailable.podcast">
+        <source>Podcast unavailable</source>
+        <translation>Podcast unavailable</translation>
+    </message>
+    <message id="podcasts.home.empty">
+        <source>Nothing to listen to yet</source>
+        <translation>Nothing to listen to yet</translation>
+    </message>
+    <message id="podcasts.latest.empty">
+        <source>No new episodes</source>
+        <translation>No new episodes</translation>
+    </message>
+    <message id="podcasts.library.empty">
+        <source>This library has no podcasts</source>
+        <translation>This library has no podcasts</translation>
+    </message>
 </context>
 </TS>

@@ -136,6 +136,12 @@ bool OfflineRecord::writeThrough(const char *column, const QVariant &value)
     }
 }
 
+void OfflineRecord::announceChange(const char *column)
+{
+    if (ModelContext *ctx = context())
+        Q_EMIT ctx->recordChanged(this, column);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Context
 
@@ -266,6 +272,7 @@ void ModelContext::removeRecord(const RecordSchema &schema, OfflineRecord &recor
     record.m_deleted = true;
     if (m_batchDepth > 0)
         m_deletedInBatch.push_back(record.shared_from_this());
+    announceRemoval(schema.entityName);
 }
 
 void ModelContext::removeRows(const RecordSchema &schema, const Predicate &predicate)
@@ -300,6 +307,7 @@ void ModelContext::removeRows(const RecordSchema &schema, const Predicate &predi
         query.bindValue(int(i), predicate.values().at(i));
     execPrepared(query);
     query.finish();
+    announceRemoval(schema.entityName);
     batch.commit();
 }
 
@@ -374,6 +382,39 @@ void ModelContext::commitBatch()
     m_touched.clear();
     m_insertedInBatch.clear();
     m_deletedInBatch.clear();
+    announceCommitted();
+}
+
+void ModelContext::announceInsert(const std::shared_ptr<OfflineRecord> &record)
+{
+    if (m_batchDepth > 0) {
+        m_insertsToAnnounce.push_back(record);
+        return;
+    }
+    Q_EMIT recordInserted(record);
+}
+
+void ModelContext::announceRemoval(const char *entityName)
+{
+    const QString name = QLatin1String(entityName);
+    if (m_batchDepth > 0) {
+        if (!m_removalsToAnnounce.contains(name))
+            m_removalsToAnnounce.append(name);
+        return;
+    }
+    Q_EMIT rowsRemoved(name);
+}
+
+void ModelContext::announceCommitted()
+{
+    const auto inserts = std::exchange(m_insertsToAnnounce, {});
+    const QStringList removals = std::exchange(m_removalsToAnnounce, {});
+    for (const auto &record : inserts) {
+        if (record->isInserted())
+            Q_EMIT recordInserted(record);
+    }
+    for (const QString &name : removals)
+        Q_EMIT rowsRemoved(name);
 }
 
 void ModelContext::abandonBatch()
@@ -396,6 +437,19 @@ void ModelContext::restoreAfterRollback()
     auto inserted = std::exchange(m_insertedInBatch, {});
     auto touched = std::exchange(m_touched, {});
     auto deleted = std::exchange(m_deletedInBatch, {});
+    // Nothing of the batch came to be: what it held back is not announced; the tables whose rows
+    // it inserted or deleted are announced as changed, once the records are restored.
+    m_insertsToAnnounce.clear();
+    QStringList tables = std::exchange(m_removalsToAnnounce, {});
+    for (const auto *list : {&inserted, &deleted}) {
+        for (const auto &weak : *list) {
+            if (auto record = weak.lock()) {
+                const QString name = QLatin1String(record->recordSchema().entityName);
+                if (!tables.contains(name))
+                    tables.append(name);
+            }
+        }
+    }
     // Rows inserted by the batch are gone: their objects are new again.
     for (auto &weak : inserted) {
         if (auto record = weak.lock()) {
@@ -431,11 +485,14 @@ void ModelContext::restoreAfterRollback()
             if (query.next())
                 record->assignRow(query, 1);
             query.finish();
+            Q_EMIT recordChanged(record.get(), nullptr);
         } catch (const StoreError &error) {
             qCWarning(Platform::Log::offlineProgress, "Could not reread %s: %s", schema.entityName,
                       error.what());
         }
     }
+    for (const QString &name : tables)
+        Q_EMIT rowsRemoved(name);
 }
 
 ModelContext::Batch::Batch(ModelContext &context)

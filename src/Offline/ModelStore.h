@@ -79,9 +79,12 @@ protected:
             return;
         member = value;
         Q_EMIT(static_cast<Self *>(this)->*changed)();
+        announceChange(column);
     }
     // The context of an inserted record; null for a new or deleted one.
     [[nodiscard]] ModelContext *context() const { return isInserted() ? m_context : nullptr; }
+    // Tells the context that one stored value of this record changed (see recordChanged).
+    void announceChange(const char *column);
 
 private:
     friend class ModelContext;
@@ -173,6 +176,14 @@ struct FetchDescriptor {
 QString quoted(const char *identifier);
 
 // The one context of the store. Main thread only: every call from another thread stops the app.
+//
+// Observing: whoever keeps record objects in use (an index over a table) hears of every change
+// through two signals, so that nothing needs to fetch again to stay current.
+// - recordChanged: a stored value of an inserted record has changed (the object holds it already);
+//   also for each record whose values a rolled-back batch restored.
+// - recordInserted / rowsRemoved: rows came or went. Inside a batch they are held back until the
+//   batch has committed (and dropped when it rolls back: a rollback announces rowsRemoved for
+//   every table the batch touched, as rows may have come back or gone again).
 class ModelContext : public QObject {
     Q_OBJECT
 public:
@@ -206,6 +217,7 @@ public:
         const qint64 rowId = insertRow(R::schema(), record->storedValues());
         attach(R::schema().entityName, rowId, record);
         touch(record, true);
+        announceInsert(record);
     }
 
     // Records matching the descriptor; a row that is already in use comes back as the same object.
@@ -272,6 +284,13 @@ public:
     // Runs a statement on the store's connection (for tests and benchmarks that look at the file).
     [[nodiscard]] QSqlDatabase database() const { return m_db; }
 
+Q_SIGNALS:
+    // `column` is the stored property's name; null when a rollback restored all of them.
+    void recordChanged(OfflineRecord *record, const char *column);
+    void recordInserted(const std::shared_ptr<OfflineRecord> &record);
+    // Some rows of that table are gone (or, after a rollback, may have changed in any way).
+    void rowsRemoved(const QString &entityName);
+
 private:
     friend class ModelContainer;
     friend class OfflineRecord;
@@ -299,6 +318,10 @@ private:
     void abandonBatch();
     void touch(const std::shared_ptr<OfflineRecord> &record, bool inserted);
     void restoreAfterRollback();
+    void announceInsert(const std::shared_ptr<OfflineRecord> &record);
+    void announceRemoval(const char *entityName);
+    // Sends what a committed batch held back.
+    void announceCommitted();
 
     QSqlDatabase m_db;
     QHash<QString, QSqlQuery> m_statements;
@@ -309,6 +332,9 @@ private:
     std::vector<std::weak_ptr<OfflineRecord>> m_touched;
     std::vector<std::weak_ptr<OfflineRecord>> m_insertedInBatch;
     std::vector<std::weak_ptr<OfflineRecord>> m_deletedInBatch;
+    // Held back until the open batch ends (kept alive until then, for whoever keeps them).
+    std::vector<std::shared_ptr<OfflineRecord>> m_insertsToAnnounce;
+    QStringList m_removalsToAnnounce;
 };
 
 // The opened store. Opening creates the file when needed, sets WAL and a busy timeout, and runs the

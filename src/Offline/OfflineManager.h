@@ -171,6 +171,9 @@ public:
 
     // Never throw.
     [[nodiscard]] OfflineStatus offlineStatus(const QString &parentId);
+    // The status of every item that has track records (all others are none), in one read; empty
+    // when the store cannot be read.
+    [[nodiscard]] QHash<QString, OfflineStatus> offlineStatuses();
     [[nodiscard]] bool isFirstTrackDownloaded(const QString &parentId);
     // The track of a transfer. Throws StoreError, or Error(missing).
     [[nodiscard]] OfflineTrackPtr getTrackByDownloadReference(qint64 downloadReference);

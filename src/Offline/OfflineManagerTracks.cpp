@@ -119,20 +119,44 @@ OfflineManager::DownloadStatus OfflineManager::getDownloadStatus()
     return status;
 }
 
+namespace {
+
+// The status rule, one track record at a time: a parent starts out downloaded with its first
+// record and is working once any of its records still carries a download reference.
+void foldTrackStatus(OfflineStatus &status, bool downloading)
+{
+    if (downloading)
+        status = OfflineStatus::working;
+    else if (status == OfflineStatus::none)
+        status = OfflineStatus::downloaded;
+}
+
+} // namespace
+
 OfflineStatus OfflineManager::offlineStatus(const QString &parentId)
 {
     try {
-        const auto tracks = getTracks(parentId);
-        if (tracks.isEmpty())
-            return OfflineStatus::none;
-        for (const auto &track : tracks) {
-            if (track->downloadReference())
-                return OfflineStatus::working;
-        }
-        return OfflineStatus::downloaded;
+        OfflineStatus status = OfflineStatus::none;
+        for (const auto &track : getTracks(parentId))
+            foldTrackStatus(status, track->downloadReference().has_value());
+        return status;
     } catch (const StoreError &) {
         return OfflineStatus::none;
     }
+}
+
+QHash<QString, OfflineStatus> OfflineManager::offlineStatuses()
+{
+    QHash<QString, OfflineStatus> out;
+    try {
+        // Columns: parentId at 1, downloadReference at 7.
+        context().readRows<OfflineTrack>({}, [&](const QSqlQuery &row, int base) {
+            foldTrackStatus(out[StoreValue::toText(row.value(base + 1))], !row.value(base + 7).isNull());
+        });
+    } catch (const StoreError &) {
+        return {};
+    }
+    return out;
 }
 
 bool OfflineManager::isFirstTrackDownloaded(const QString &parentId)

@@ -20,8 +20,6 @@ namespace {
 
 const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString noTrack = QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
-// A jump of more than this (seconds) between two maps, beyond what playback explains, is a seek.
-constexpr double seekTolerance = 1.0;
 // The skip of Next and Previous when the app names no interval.
 constexpr double fallbackSkipInterval = 30;
 
@@ -68,7 +66,11 @@ MprisService::MprisService(NowPlayingCenter &nowPlaying, RemoteCommandCenter &co
     auto *player = new MprisPlayerAdaptor(this);
     connect(this, &MprisService::seeked, player, &MprisPlayerAdaptor::Seeked);
     connect(&m_nowPlaying, &NowPlayingCenter::nowPlayingInfoChanged, this, &MprisService::infoChanged);
-    connect(&m_nowPlaying, &NowPlayingCenter::playbackStateChanged, this, &MprisService::stateChanged);
+    connect(&m_nowPlaying, &NowPlayingCenter::playbackStateChanged, this, &MprisService::announceChanges);
+    connect(&m_nowPlaying, &NowPlayingCenter::seeked, this, [this] {
+        if (hasTrack())
+            Q_EMIT seeked(position());
+    });
     connect(&m_commands, &RemoteCommandCenter::targetsChanged, this, &MprisService::announceChanges);
     m_announced = playerProperties();
     m_announcedTrack = currentTrack();
@@ -293,27 +295,9 @@ void MprisService::infoChanged()
                               info.contains(NowPlayingCenter::chapterNumberKey)
                                   ? info.value(NowPlayingCenter::chapterNumberKey).toLongLong()
                                   : -1);
-    const bool sameTrack = key && m_trackKey == key;
-    if (key && !sameTrack)
+    if (key && m_trackKey != key)
         ++m_trackSerial;
     m_trackKey = key;
-
-    // A jump within the same track is a seek.
-    const auto elapsed = number(info, NowPlayingCenter::elapsedPlaybackTimeKey);
-    if (sameTrack && elapsed && m_lastElapsed) {
-        const double expected = *m_lastElapsed + m_lastRate * (double(m_lastElapsedAge.elapsed()) / 1000.0);
-        if (std::abs(*elapsed - expected) > seekTolerance)
-            Q_EMIT seeked(microseconds(*elapsed));
-    }
-    m_lastElapsed = elapsed;
-    m_lastRate = runningRate();
-    m_lastElapsedAge.start();
-    announceChanges();
-}
-
-void MprisService::stateChanged()
-{
-    m_lastRate = runningRate();
     announceChanges();
 }
 

@@ -3,7 +3,6 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -27,7 +26,8 @@ class RemoteCommandCenter;
 //   SetPosition: the change-position command, in the same base as Position; Rate: the
 //   change-rate command with the nearest supported rate (0 pauses).
 // PropertiesChanged is sent when a property's value changes (Position never, as MPRIS has it);
-// Seeked when the elapsed time jumps. Only what the information map holds is published, and
+// Seeked when the app announces a seek (NowPlayingCenter::announceSeek), never for a jump it only
+// sees in the elapsed time. Only what the information map holds is published, and
 // artwork only as a file in the cache folder. Main thread.
 class MprisService : public QObject {
     Q_OBJECT
@@ -82,7 +82,6 @@ private:
     };
 
     void infoChanged();
-    void stateChanged();
     void announceChanges();
     [[nodiscard]] Published currentTrack() const;
     // The announced properties but Position and Metadata.
@@ -103,10 +102,6 @@ private:
     // What was last announced, to send only changes.
     QVariantMap m_announced; // all but the metadata
     Published m_announcedTrack;
-    // For telling a jump from playback: the elapsed time, rate and time of the last map.
-    std::optional<double> m_lastElapsed;
-    double m_lastRate = 0;
-    QElapsedTimer m_lastElapsedAge;
 };
 
 // org.mpris.MediaPlayer2

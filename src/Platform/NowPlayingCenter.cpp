@@ -85,6 +85,8 @@ void NowPlayingCenter::applyInfo(QVariantMap info)
     Q_EMIT nowPlayingInfoChanged();
 }
 
+void NowPlayingCenter::announceSeek() { Q_EMIT seeked(); }
+
 double NowPlayingCenter::secondsSinceInfoChanged() const { return double(m_infoAge.elapsed()) / 1000.0; }
 
 void NowPlayingCenter::setPlaybackState(PlaybackState state)

@@ -55,6 +55,10 @@ public:
     void setPlaybackState(PlaybackState state);
     [[nodiscard]] PlaybackState playbackState() const { return m_state; }
 
+    // Tells the media controls that the elapsed time jumped because of a seek (playback moving on
+    // never does): call it once the map holds the new position. Main thread.
+    void announceSeek();
+
     // Saves cover bytes into the cache folder and answers the file's URL; none when the bytes
     // are no image (PNG, JPEG, GIF, WebP or BMP) or cannot be written. The same bytes give the
     // same file. Older covers are removed, except the one published now. Any thread.
@@ -69,6 +73,7 @@ public:
 Q_SIGNALS:
     void nowPlayingInfoChanged();
     void playbackStateChanged();
+    void seeked();
 
 private:
     void applyInfo(QVariantMap info);

@@ -68,6 +68,7 @@ AudioPlayer::AudioPlayer()
     setupTimeObserver();
     setupRemoteControls();
     setupAudioSession();
+    m_announced = currentState();
 }
 
 AudioPlayer::~AudioPlayer() = default;
@@ -133,6 +134,7 @@ void AudioPlayer::setupAudioSession()
 
 void AudioPlayer::trackDidPlayToEnd(const QVariantMap &userInfo)
 {
+    const StateAnnouncement announcement(*this);
     // A rebuild under way takes the active track from the queue when it ends.
     if (rebuildPending() || !m_activeAudioTrackIndex)
         return;
@@ -152,6 +154,7 @@ void AudioPlayer::trackDidPlayToEnd(const QVariantMap &userInfo)
 
 void AudioPlayer::trackFailed(const QVariantMap &userInfo)
 {
+    const StateAnnouncement announcement(*this);
     if (!m_item || m_resumeTime)
         return;
     // Where the audio got to: a rebuild's target, else the failed track's own position.
@@ -251,6 +254,7 @@ void AudioPlayer::interruption(const QVariantMap &userInfo)
 
 void AudioPlayer::settingsChanged()
 {
+    const StateAnnouncement announcement(*this);
     m_enableChapterTrack = Platform::UserDefaults::standard().boolean(enableChapterTrackKey);
     updateSkipIntervals();
 }
@@ -281,6 +285,7 @@ void AudioPlayer::startPlayback(PlayableItemPtr item, QList<PlayableItem::AudioT
                                 QList<PlayableItem::Chapter> chapters, double startTime,
                                 std::shared_ptr<PlaybackReporter> reporter)
 {
+    const StateAnnouncement announcement(*this);
     if (tracks.isEmpty() || !item)
         return;
     stopPlayback();
@@ -307,6 +312,7 @@ void AudioPlayer::startPlayback(PlayableItemPtr item, QList<PlayableItem::AudioT
 
 void AudioPlayer::stopPlayback()
 {
+    const StateAnnouncement announcement(*this);
     cancelRebuild();
     m_resumeTime.reset();
     if (m_startState == StartState::opening)
@@ -334,6 +340,7 @@ void AudioPlayer::stopPlayback()
 
 void AudioPlayer::setPlaying(bool playing)
 {
+    const StateAnnouncement announcement(*this);
     if (playing && m_resumeTime) {
         // After a broken-off stream: the queue is built again where it stopped and plays from
         // there once it has opened (the end of that seek plays).
@@ -365,6 +372,7 @@ bool AudioPlayer::playing() const { return m_audioPlayer->rate() > 0; }
 
 void AudioPlayer::setPlaybackRate(float rate)
 {
+    const StateAnnouncement announcement(*this);
     m_audioPlayer->setDefaultRate(rate);
     if (m_audioPlayer->rate() > 0)
         m_audioPlayer->setRate(rate);
@@ -375,12 +383,14 @@ float AudioPlayer::getPlaybackRate() const { return m_audioPlayer->defaultRate()
 
 void AudioPlayer::setSleepTimer(std::optional<double> seconds)
 {
+    const StateAnnouncement announcement(*this);
     m_remainingSleepTimerTime = seconds;
     Platform::NotificationCenter::defaultCenter().post(sleepTimerChangedNotification);
 }
 
 void AudioPlayer::tick()
 {
+    const StateAnnouncement announcement(*this);
     updateNowPlayingProgress();
     const auto current = m_audioPlayer->currentItem();
     m_buffering = !current || !current->isPlaybackLikelyToKeepUp();
@@ -405,6 +415,7 @@ void AudioPlayer::tick()
 
 void AudioPlayer::seek(double time, bool chapterRelative)
 {
+    const StateAnnouncement announcement(*this);
     if (time < 0)
         time = 0;
     if (chapterRelative) {
@@ -441,6 +452,11 @@ void AudioPlayer::seek(double time, bool chapterRelative)
     }
     updateChapterIndex();
     updateNowPlayingProgress();
+    // Said once the now-playing information holds the new position.
+    if (m_item) {
+        NowPlayingCenter::defaultCenter().announceSeek();
+        Q_EMIT seeked(getCurrentTime());
+    }
 }
 
 void AudioPlayer::cancelRebuild()
@@ -593,6 +609,82 @@ void AudioPlayer::updateChapterIndex()
     updateNowPlayingTitle();
 }
 
+// ---- State for the screens ---------------------------------------------------------------------
+
+AudioPlayer::StateAnnouncement::StateAnnouncement(AudioPlayer &player) : m_player(player)
+{
+    ++m_player.m_announcementDepth;
+}
+
+AudioPlayer::StateAnnouncement::~StateAnnouncement()
+{
+    if (--m_player.m_announcementDepth == 0)
+        m_player.announceState();
+}
+
+AudioPlayer::AnnouncedState AudioPlayer::currentState()
+{
+    AnnouncedState state;
+    state.item = m_item;
+    state.playing = playingState();
+    state.currentTime = getCurrentTime();
+    state.chapterCurrentTime = getChapterCurrentTime();
+    state.duration = getDuration();
+    state.chapterIndex = getChapter() ? m_activeChapterIndex : std::nullopt;
+    state.chapterDuration = getChapterDuration();
+    state.rate = getPlaybackRate();
+    state.remainingSleepTimerTime = m_remainingSleepTimerTime;
+    state.skipBackwardsInterval = m_skipBackwardsInterval;
+    state.skipForwardsInterval = m_skipForwardsInterval;
+    state.buffering = m_buffering;
+    state.playbackError = m_playbackError;
+    return state;
+}
+
+void AudioPlayer::announceState()
+{
+    const AnnouncedState now = currentState();
+    const AnnouncedState before = std::exchange(m_announced, now);
+    // Receivers read the player itself, which may have moved on by then.
+    if (now.item != before.item)
+        Q_EMIT itemChanged();
+    if (now.playing != before.playing)
+        Q_EMIT playingChanged();
+    if (now.duration != before.duration)
+        Q_EMIT durationChanged();
+    if (now.item != before.item || now.chapterIndex != before.chapterIndex
+        || now.chapterDuration != before.chapterDuration)
+        Q_EMIT chapterChanged();
+    if (now.currentTime != before.currentTime || now.chapterCurrentTime != before.chapterCurrentTime)
+        Q_EMIT currentTimeChanged();
+    if (now.rate != before.rate)
+        Q_EMIT rateChanged();
+    if (now.remainingSleepTimerTime != before.remainingSleepTimerTime)
+        Q_EMIT sleepTimerChanged();
+    if (now.skipBackwardsInterval != before.skipBackwardsInterval
+        || now.skipForwardsInterval != before.skipForwardsInterval)
+        Q_EMIT skipIntervalsChanged();
+    if (now.buffering != before.buffering)
+        Q_EMIT bufferingChanged();
+    if (now.playbackError != before.playbackError)
+        Q_EMIT playbackErrorChanged();
+}
+
+QVariantList AudioPlayer::chapterValues() const
+{
+    QVariantList values;
+    values.reserve(m_chapters.size());
+    for (const auto &chapter : m_chapters)
+        values.append(QVariant::fromValue(ChapterValue(chapter)));
+    return values;
+}
+
+ChapterValue AudioPlayer::chapterValue() const
+{
+    const auto chapter = getChapter();
+    return chapter ? ChapterValue(*chapter) : ChapterValue();
+}
+
 // ---- Now playing --------------------------------------------------------------------------------
 
 void AudioPlayer::publishNowPlayingInfo() { NowPlayingCenter::defaultCenter().setNowPlayingInfo(m_nowPlayingInfo); }
@@ -704,6 +796,7 @@ void AudioPlayer::setupRemoteControls()
         const auto *rate = std::get_if<Platform::ChangePlaybackRateCommandEvent>(&event);
         if (!rate)
             return RemoteCommandStatus::commandFailed;
+        const StateAnnouncement announcement(*this);
         m_audioPlayer->setDefaultRate(rate->playbackRate);
         if (m_audioPlayer->rate() > 0)
             m_audioPlayer->setRate(rate->playbackRate);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Model/Item.h"
+#include "Base/Model/ItemHandle.h"
 #include "Platform/QueuePlayer.h"
 #include "Playback/PlaybackReporter.h"
 
@@ -24,14 +25,58 @@
 // now-playing information, the remote commands (MPRIS), the sleep timer and the progress reporter
 // of the current playback up to date.
 //
-// Screens read `item()`, `chapters()`, `buffering()` and `remainingSleepTimerTime()` and refresh
-// when one of the five notifications arrives; everything else goes through the operations.
+// Screens read the player's state through its properties (QML: the singleton `Player`), each with
+// a change signal, and act through the operations. A signal is sent when the operation that changed
+// the value is over (a start, which stops the item before it, sends one item change), the position
+// on every tick and every seek; `seeked` tells a seek apart from playback moving on. The five
+// notifications are posted as they always were.
 //
 // Threads: the player and all its state belong to the main thread. Every write of its state and
 // every notification happens there; the queue rebuild and the cover loader are coroutines that
 // resume on the main thread.
 class AudioPlayer : public QObject {
     Q_OBJECT
+    Q_PROPERTY(ItemHandle item READ itemHandle NOTIFY itemChanged)
+    Q_PROPERTY(bool hasItem READ hasItem NOTIFY itemChanged)
+    // The item's chapters as ChapterValue, in timeline order.
+    Q_PROPERTY(QVariantList chapters READ chapterValues NOTIFY itemChanged)
+    // The item plays (also while a seek into another track is under way that ends playing).
+    Q_PROPERTY(bool playing READ playingState NOTIFY playingChanged)
+    // Seconds on the whole item's timeline.
+    Q_PROPERTY(double currentTime READ getCurrentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double duration READ getDuration NOTIFY durationChanged)
+    // The active chapter (only with chapter tracking on and two chapters or more).
+    Q_PROPERTY(bool hasChapter READ hasChapter NOTIFY chapterChanged)
+    Q_PROPERTY(ChapterValue chapter READ chapterValue NOTIFY chapterChanged)
+    // Within the active chapter; the whole item's values while none is active.
+    Q_PROPERTY(double chapterCurrentTime READ getChapterCurrentTime NOTIFY currentTimeChanged)
+    Q_PROPERTY(double chapterDuration READ getChapterDuration NOTIFY chapterChanged)
+    // The rate playing uses (the default rate), also while paused.
+    Q_PROPERTY(float rate READ getPlaybackRate NOTIFY rateChanged)
+    Q_PROPERTY(bool sleepTimerRunning READ sleepTimerRunning NOTIFY sleepTimerChanged)
+    // Seconds left; 0 while no timer runs.
+    Q_PROPERTY(double remainingSleepTimerTime READ remainingSleepTimerSeconds NOTIFY sleepTimerChanged)
+    Q_PROPERTY(qint64 skipBackwardsInterval READ skipBackwardsSeconds NOTIFY skipIntervalsChanged)
+    Q_PROPERTY(qint64 skipForwardsInterval READ skipForwardsSeconds NOTIFY skipIntervalsChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
+    // See playbackError(): the localization key, "" while all is well.
+    Q_PROPERTY(QString playbackError READ playbackErrorKey NOTIFY playbackErrorChanged)
+
+Q_SIGNALS:
+    void itemChanged();
+    void playingChanged();
+    void currentTimeChanged();
+    void durationChanged();
+    void chapterChanged();
+    void rateChanged();
+    void sleepTimerChanged();
+    void skipIntervalsChanged();
+    void bufferingChanged();
+    void playbackErrorChanged();
+    // A seek was asked for (by a screen, a remote command or a start): `time` is the item time it
+    // goes to. Playback moving on never sends it.
+    void seeked(double time);
+
 public:
     // Posted without object, from the event loop after the operation has returned.
     static const QString startStopNotification;          // "io.qvb.hearthlark.startStop"
@@ -73,6 +118,22 @@ public:
     [[nodiscard]] std::optional<double> cachedValue(const QString &key) const;
     // The platform player (tests and diagnostics).
     [[nodiscard]] Platform::QueuePlayer &queuePlayer() { return *m_audioPlayer; }
+
+    // The values of the properties above.
+    [[nodiscard]] ItemHandle itemHandle() const { return ItemHandle(m_item); }
+    [[nodiscard]] bool hasItem() const { return m_item != nullptr; }
+    // Whether the item plays as the listener sees it: false without an item (the queue player's
+    // rate outlives a stop), and while the queue is rebuilt for a seek, whether it ends playing
+    // (the pause the rebuild makes is none the listener asked for).
+    [[nodiscard]] bool playingState() const { return m_item && (rebuildPending() ? m_pendingPlaying : playing()); }
+    [[nodiscard]] QVariantList chapterValues() const;
+    [[nodiscard]] bool hasChapter() const { return getChapter().has_value(); }
+    [[nodiscard]] ChapterValue chapterValue() const;
+    [[nodiscard]] bool sleepTimerRunning() const { return m_remainingSleepTimerTime.has_value(); }
+    [[nodiscard]] double remainingSleepTimerSeconds() const { return m_remainingSleepTimerTime.value_or(0); }
+    [[nodiscard]] qint64 skipBackwardsSeconds() const { return m_skipBackwardsInterval.value_or(30); }
+    [[nodiscard]] qint64 skipForwardsSeconds() const { return m_skipForwardsInterval.value_or(30); }
+    [[nodiscard]] QString playbackErrorKey() const { return m_playbackError.value_or(QString()); }
 
     // ---- Transport
 
@@ -139,6 +200,37 @@ Q_SIGNALS:
 
 private:
     AudioPlayer();
+
+    // The values behind the change signals, as last announced.
+    struct AnnouncedState {
+        PlayableItemPtr item;
+        bool playing = false;
+        double currentTime = 0;
+        double chapterCurrentTime = 0;
+        double duration = 0;
+        std::optional<qint64> chapterIndex;
+        double chapterDuration = 0;
+        float rate = 1;
+        std::optional<double> remainingSleepTimerTime;
+        std::optional<qint64> skipBackwardsInterval;
+        std::optional<qint64> skipForwardsInterval;
+        bool buffering = false;
+        std::optional<QString> playbackError;
+    };
+    // Held by each operation that changes state: when the outermost one ends, the signals of the
+    // values that differ from the last announced ones are sent.
+    class StateAnnouncement {
+    public:
+        explicit StateAnnouncement(AudioPlayer &player);
+        ~StateAnnouncement();
+        StateAnnouncement(const StateAnnouncement &) = delete;
+        StateAnnouncement &operator=(const StateAnnouncement &) = delete;
+
+    private:
+        AudioPlayer &m_player;
+    };
+    [[nodiscard]] AnnouncedState currentState();
+    void announceState();
 
     enum class StartState { none, opening, playing, failed };
 
@@ -208,4 +300,6 @@ private:
     quint64 m_startSerial = 0;
     // What the last rebuild appended, with each item's position in `m_tracks`.
     std::vector<QueuedTrack> m_queued;
+    AnnouncedState m_announced;
+    int m_announcementDepth = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Components/LiveItemStates.h"
 #include "Platform/Localization.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 
+#include <clocale>
 #include <memory>
 
 // What every screen test's harness offers its QML: a look at written files and where screenshots go.
@@ -30,7 +32,8 @@ public:
 };
 
 // What a Qt Quick Test of the app's screens sets up before its first QML file: the app's texts, the
-// Basic style, the app's QML module from the resources, and the test's harness as `harness`.
+// Basic style, the live state of listed items, the app's QML module from the resources, and the
+// test's harness as `harness`.
 class QuickTestSetup : public QObject {
     Q_OBJECT
 public Q_SLOTS:
@@ -38,6 +41,9 @@ public Q_SLOTS:
     {
         Platform::Localization::install(*QCoreApplication::instance());
         QQuickStyle::setStyle(QStringLiteral("Basic"));
+        // As the app does: the audio engine's locale, then the live state of listed items.
+        std::setlocale(LC_NUMERIC, "C");
+        App::LiveItemStates::install();
         m_harness = makeHarness();
     }
     void qmlEngineAvailable(QQmlEngine *engine)

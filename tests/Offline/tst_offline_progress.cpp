@@ -1,5 +1,7 @@
 #include "OfflineTestSupport.h"
 
+#include "Offline/ProgressIndex.h"
+
 #include "Base/Model/DurationFormatting.h"
 #include "Platform/NotificationCenter.h"
 #include "Support/LogCapture.h"
@@ -265,6 +267,58 @@ private Q_SLOTS:
         QVERIFY(log.contains(category, QtInfoMsg, QStringLiteral("Creating progress: s-ep3")));
         QVERIFY(!log.contains(QStringLiteral("tmp_b1")));
         QCOMPARE(log.lines(category).size(), 3);
+    }
+
+    // The index of every record follows the store's own signals: what a batch makes shows once it
+    // has committed, what a rollback undoes is undone in the index too, and a deleted record gives
+    // way to the next one in store order.
+    void progressIndexFollowsTheStore()
+    {
+        ModelContext &context = OfflineManager::context();
+        ProgressIndex index(context);
+        QVERIFY(!index.forItemId(QStringLiteral("pod1")));
+        QSignalSpy changed(&index, &ProgressIndex::changed);
+        const auto ids = [&changed] {
+            QStringList out;
+            for (const auto &arguments : std::as_const(changed))
+                out.append(arguments.first().toString());
+            changed.clear();
+            out.sort();
+            return out;
+        };
+
+        OfflineProgressPtr first;
+        {
+            ModelContext::Batch batch(context);
+            first = OfflineTest::makeProgress(QStringLiteral("e1"), QStringLiteral("pod1"), QStringLiteral("ep1"), ProgressType::localSynced);
+            OfflineTest::makeProgress(QStringLiteral("e2"), QStringLiteral("pod1"), QStringLiteral("ep2"), ProgressType::localSynced);
+            QVERIFY(changed.isEmpty());
+            batch.commit();
+        }
+        QCOMPARE(ids(), (QStringList{"ep1", "ep2", "pod1"}));
+        QCOMPARE(index.forItemId(QStringLiteral("pod1")), first);
+
+        // A write of a value lists show, and one they do not.
+        first->setCurrentTime(60);
+        QCOMPARE(ids(), (QStringList{"ep1", "pod1"}));
+        first->setLastUpdate(at(5000));
+        QVERIFY(changed.isEmpty());
+
+        // A batch that rolls back: the value and the record it made are gone again.
+        {
+            ModelContext::Batch batch(context);
+            first->setCurrentTime(90);
+            OfflineTest::makeProgress(QStringLiteral("b1"), QStringLiteral("book1"), std::nullopt, ProgressType::localSynced);
+        }
+        QCOMPARE(first->currentTime(), 60.0);
+        QVERIFY(!index.forItemId(QStringLiteral("book1")));
+        QVERIFY(ids().contains(QStringLiteral("ep1")));
+
+        // The podcast id's record goes: the next episode's record stands for it.
+        context.remove(first);
+        QCOMPARE(ids(), (QStringList{"ep1", "pod1"}));
+        QCOMPARE(index.forItemId(QStringLiteral("pod1"))->id(), QStringLiteral("e2"));
+        QVERIFY(!index.forEpisodeId(QStringLiteral("ep1")));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "Support/LogCapture.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void remoteCommands();
     void durationMemoStaysSmall();
     void quittingKeepsThePosition();
+    void stateReachesTheScreensAsProperties();
+    void replacedStartEndsItsWait();
 
 private:
     QString media(const QString &name) const { return m_dir.filePath(name); }
@@ -915,6 +918,84 @@ void TestAudioPlayer::quittingKeepsThePosition()
     QVERIFY(elapsed.elapsed() < 2000);
     QCOMPARE(PlaybackReporter::closingsInFlight(), 0);
     QCOMPARE(record->progressType(), ProgressType::localSynced);
+}
+
+void TestAudioPlayer::stateReachesTheScreensAsProperties()
+{
+    auto &player = AudioPlayer::shared();
+    m_server.routePrefix("GET", QStringLiteral("/api/items/direct/file/"), [this](const TestSupport::RecordedRequest &r) {
+        return FakeResponse::file(bookTracks()[r.path.section(QLatin1Char('/'), -1).toInt()].file, "audio/wav");
+    });
+    QList<PlayableItem::Chapter> chapters;
+    for (const Chapter &chapter : bookChapters())
+        chapters.append({int(chapters.size()), chapter.start, chapter.end, chapter.title});
+    QSignalSpy item(&player, &AudioPlayer::itemChanged);
+    QSignalSpy playing(&player, &AudioPlayer::playingChanged);
+    QSignalSpy position(&player, &AudioPlayer::currentTimeChanged);
+    QSignalSpy seeked(&player, &AudioPlayer::seeked);
+    QSignalSpy chapter(&player, &AudioPlayer::chapterChanged);
+    QSignalSpy rate(&player, &AudioPlayer::rateChanged);
+    QSignalSpy sleep(&player, &AudioPlayer::sleepTimerChanged);
+    NotificationCounter startStop(AudioPlayer::startStopNotification);
+    NotificationCounter rateNotification(AudioPlayer::rateChangedNotification);
+
+    // A start stops what played before: the screens hear of the new item once, while both
+    // notifications of the start are posted.
+    const auto book = PlaybackTest::audiobook(QStringLiteral("book-p"));
+    player.startPlayback(book, audioTracks(bookTracks()), chapters, 4, nullptr);
+    QCOMPARE(item.size(), 1);
+    QCOMPARE(player.itemHandle().id(), QStringLiteral("book-p"));
+    QCOMPARE(player.chapterValues().size(), 3);
+    QCOMPARE(playing.size(), 1);
+    QCOMPARE(seeked.size(), 1);
+    QCOMPARE(seeked.first().first().toDouble(), 4.0);
+    QVERIFY(player.hasChapter());
+    QCOMPARE(player.chapterValue().title(), QStringLiteral("Two"));
+    QTRY_COMPARE(startStop.count, 2);
+
+    // Playback moving on changes the position, and is no seek.
+    QTRY_VERIFY(settled());
+    position.clear();
+    QTRY_VERIFY(position.size() >= 2);
+    QCOMPARE(seeked.size(), 1);
+    player.seek(7, false);
+    QCOMPARE(seeked.size(), 2);
+    QCOMPARE(seeked.last().first().toDouble(), 7.0);
+    QVERIFY(chapter.size() >= 2);
+
+    // A value set again is no change, though its notification is posted again.
+    player.setPlaybackRate(1.25f);
+    player.setPlaybackRate(1.25f);
+    QCOMPARE(rate.size(), 1);
+    QCOMPARE(rateNotification.count, 2);
+    player.setSleepTimer(60);
+    QCOMPARE(sleep.size(), 1);
+    QVERIFY(player.sleepTimerRunning());
+    QCOMPARE(player.remainingSleepTimerSeconds(), 60.0);
+
+    player.stopPlayback();
+    QCOMPARE(item.size(), 2);
+    QVERIFY(!player.hasItem());
+    QCOMPARE(playing.size(), 2);
+}
+
+void TestAudioPlayer::replacedStartEndsItsWait()
+{
+    m_server.routePrefix("GET", QStringLiteral("/api/items/direct/file/"), [this](const TestSupport::RecordedRequest &r) {
+        return FakeResponse::file(bookTracks()[r.path.section(QLatin1Char('/'), -1).toInt()].file, "audio/wav");
+    });
+    auto &player = AudioPlayer::shared();
+    startDirect(PlaybackTest::audiobook(QStringLiteral("book-w1")), 0);
+    std::optional<bool> started;
+    const auto wait = [&]() -> QCoro::Task<void> { started = co_await player.audioStarted(std::chrono::seconds(5)); };
+    auto task = wait();
+    // Another start before the event loop runs: the first one's state moves twice (failed, then
+    // opening for the new one). Its wait ends on the first move, and the second must not reach it.
+    startDirect(PlaybackTest::audiobook(QStringLiteral("book-w2")), 0);
+    QTRY_VERIFY(started.has_value());
+    QVERIFY(!*started);
+    QTest::qWait(50);
+    QCOMPARE(player.item()->id(), QStringLiteral("book-w2"));
 }
 
 QTEST_GUILESS_MAIN(TestAudioPlayer)

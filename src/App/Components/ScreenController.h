@@ -84,6 +84,10 @@ protected:
     explicit ScreenController(QObject *parent = nullptr);
 
     void setCompletion(Completion completion) { m_completion = completion; }
+    // For a screen whose subject changed (another library): forgets what was shown (the state
+    // goes back to Loading, without an error) and starts a load; the answers of the loads started
+    // before are dropped. The subclass clears its content first.
+    void startOver();
 
     // One load, started by reload(): the subclass's part, which fetches and then applies.
     virtual QCoro::Task<void> runLoad(quint64 generation) = 0;
@@ -105,6 +109,8 @@ private:
     bool m_autoLoad = true;
     int m_running = 0;
     quint64 m_generation = 0;
+    // Loads started before this one were started over.
+    quint64 m_firstAccepted = 0;
 };
 
 // A screen's controller over the answer type of its load. The subclass says how to fetch (fetch())

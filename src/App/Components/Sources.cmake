@@ -6,6 +6,12 @@ hl_add_cpp_files(
   Components/NameOrder.h Components/NameOrder.cpp
   Components/SymbolImages.h Components/SymbolImages.cpp
 )
+# The live state of listed items and of one item, and the player as the singleton Player.
+hl_add_cpp_files(
+  Components/LiveItemStates.h Components/LiveItemStates.cpp
+  Components/ItemState.h Components/ItemState.cpp
+  Components/PlayerSingleton.h
+)
 set_source_files_properties(Components/Theme.qml PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
 hl_add_qml_files(
   Components/Theme.qml
@@ -66,6 +72,13 @@ hl_add_icons(
   Components/icons/checkmark.svg
   Components/icons/chevron.left.svg
   Components/icons/trash.svg
+)
+
+# The colour of a cover, for headers drawn in it: the analyser and the object that runs it off the
+# main thread.
+hl_add_cpp_files(
+  Components/ImageColorAnalyser.h Components/ImageColorAnalyser.cpp
+  Components/CoverColor.h Components/CoverColor.cpp
 )
 
 # Screens: the controllers' base, what a screen shows in place of its content, page stacks and tabs,

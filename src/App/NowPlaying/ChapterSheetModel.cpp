@@ -2,7 +2,6 @@
 
 #include "App/NowPlaying/NowPlayingControlsModel.h"
 #include "Base/Model/DurationFormatting.h"
-#include "Platform/NotificationCenter.h"
 #include "Playback/AudioPlayer.h"
 
 namespace App {
@@ -10,30 +9,46 @@ namespace App {
 ChapterSheetModel::ChapterSheetModel(QObject *parent) : QAbstractListModel(parent)
 {
     auto &player = AudioPlayer::shared();
-    m_item = player.item();
-    m_chapters = player.chapters();
-    m_duration = player.getDuration();
-    m_currentTime = player.getCurrentTime();
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        AudioPlayer::currentTimeChangedNotification, std::nullopt, this,
-        [this](const Platform::Notification &) { setCurrentTime(AudioPlayer::shared().getCurrentTime()); });
+    connect(&player, &AudioPlayer::itemChanged, this, [this] {
+        beginResetModel();
+        endResetModel();
+        Q_EMIT itemChanged();
+        Q_EMIT currentTimeChanged();
+    });
+    const auto positionChanged = [this] {
+        Q_EMIT currentTimeChanged();
+        if (rowCount() > 0)
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1), {currentRole});
+    };
+    connect(&player, &AudioPlayer::currentTimeChanged, this, positionChanged);
+    connect(&player, &AudioPlayer::durationChanged, this, positionChanged);
 }
+
+const QList<PlayableItem::Chapter> &ChapterSheetModel::chapters() { return AudioPlayer::shared().chapters(); }
+
+ItemHandle ChapterSheetModel::item() const { return AudioPlayer::shared().itemHandle(); }
+
+double ChapterSheetModel::duration() const { return AudioPlayer::shared().getDuration(); }
+
+double ChapterSheetModel::currentTime() const { return AudioPlayer::shared().getCurrentTime(); }
+
+bool ChapterSheetModel::hasChapters() const { return chapters().size() >= 2; }
 
 QString ChapterSheetModel::timeLeftText() const
 {
-    return NowPlayingControlsModel::timeLeftText(m_duration - m_currentTime);
+    return NowPlayingControlsModel::timeLeftText(duration() - currentTime());
 }
 
 int ChapterSheetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !hasChapters() ? 0 : int(m_chapters.size());
+    return parent.isValid() || !hasChapters() ? 0 : int(chapters().size());
 }
 
 QVariant ChapterSheetModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const auto &chapter = m_chapters.at(index.row());
+    const auto &chapter = chapters().at(index.row());
     switch (role) {
     case titleRole:
         return chapter.title;
@@ -44,7 +59,7 @@ QVariant ChapterSheetModel::data(const QModelIndex &index, int role) const
     case endRole:
         return chapter.end;
     case currentRole:
-        return isCurrent(chapter, m_currentTime);
+        return isCurrent(chapter, currentTime());
     default:
         return {};
     }
@@ -60,22 +75,12 @@ void ChapterSheetModel::seekToChapter(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    AudioPlayer::shared().seek(m_chapters.at(row).start, false);
+    AudioPlayer::shared().seek(chapters().at(row).start, false);
 }
 
 bool ChapterSheetModel::isCurrent(const PlayableItem::Chapter &chapter, double time)
 {
     return chapter.start <= time && time < chapter.end;
-}
-
-void ChapterSheetModel::setCurrentTime(double time)
-{
-    if (time == m_currentTime)
-        return;
-    m_currentTime = time;
-    Q_EMIT currentTimeChanged();
-    if (rowCount() > 0)
-        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {currentRole});
 }
 
 void ChaptersViewModel::setChapters(const QVariantList &chapters)

@@ -9,30 +9,30 @@
 
 namespace App {
 
-// The chapter list of the item that plays, shown from the full-screen player. It is built from
-// the player's item, chapters and duration when it opens and follows the position on every
-// current-time notification; the rows of the chapters that hold the position are marked current.
-// A tap on a row seeks to the chapter's start.
+// The chapter list of the item that plays, shown from the full-screen player: the player's item,
+// chapters, duration and position (on the whole item's timeline) as the sheet shows them; the rows
+// of the chapters that hold the position are marked current. A tap on a row seeks to the chapter's
+// start.
 class ChapterSheetModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(ItemHandle item READ item CONSTANT)
-    Q_PROPERTY(double duration READ duration CONSTANT)
+    Q_PROPERTY(ItemHandle item READ item NOTIFY itemChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY currentTimeChanged)
     Q_PROPERTY(double currentTime READ currentTime NOTIFY currentTimeChanged)
     Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY currentTimeChanged)
     // Fewer than two chapters count as none: the sheet shows its empty text.
-    Q_PROPERTY(bool hasChapters READ hasChapters CONSTANT)
+    Q_PROPERTY(bool hasChapters READ hasChapters NOTIFY itemChanged)
 
 public:
     enum Role { titleRole = Qt::UserRole + 1, lengthTextRole, startRole, endRole, currentRole };
 
     explicit ChapterSheetModel(QObject *parent = nullptr);
 
-    [[nodiscard]] ItemHandle item() const { return ItemHandle(m_item); }
-    [[nodiscard]] double duration() const { return m_duration; }
-    [[nodiscard]] double currentTime() const { return m_currentTime; }
+    [[nodiscard]] ItemHandle item() const;
+    [[nodiscard]] double duration() const;
+    [[nodiscard]] double currentTime() const;
     [[nodiscard]] QString timeLeftText() const;
-    [[nodiscard]] bool hasChapters() const { return m_chapters.size() >= 2; }
+    [[nodiscard]] bool hasChapters() const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
@@ -45,15 +45,11 @@ public:
     [[nodiscard]] static bool isCurrent(const PlayableItem::Chapter &chapter, double time);
 
 Q_SIGNALS:
+    void itemChanged();
     void currentTimeChanged();
 
 private:
-    void setCurrentTime(double time);
-
-    PlayableItemPtr m_item;
-    QList<PlayableItem::Chapter> m_chapters;
-    double m_duration = 0;
-    double m_currentTime = 0;
+    [[nodiscard]] static const QList<PlayableItem::Chapter> &chapters();
 };
 
 // The passive chapter list of a detail page: nothing for fewer than two chapters, else a

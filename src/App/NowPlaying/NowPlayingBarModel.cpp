@@ -1,83 +1,37 @@
 #include "App/NowPlaying/NowPlayingBarModel.h"
 
-#include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
 #include "Playback/AudioPlayer.h"
 
 namespace App {
 
-namespace {
-const QString skipForwardsKey = QStringLiteral("skipForwardsInterval");
+NowPlayingBarModel::NowPlayingBarModel(QObject *parent) : QObject(parent)
+{
+    auto &player = AudioPlayer::shared();
+    connect(&player, &AudioPlayer::itemChanged, this, [this] {
+        // The sheet goes with the bar.
+        if (!hasItem())
+            setNowPlayingSheetPresented(false);
+        Q_EMIT itemChanged();
+    });
+    connect(&player, &AudioPlayer::playingChanged, this, &NowPlayingBarModel::playingChanged);
+    connect(&player, &AudioPlayer::skipIntervalsChanged, this, &NowPlayingBarModel::skipForwardsIntervalChanged);
+    connect(&player, &AudioPlayer::playbackErrorChanged, this, &NowPlayingBarModel::playbackErrorChanged);
+}
 
-// The player's audio failure in words; empty without one.
-QString playbackErrorText()
+bool NowPlayingBarModel::playing() const { return AudioPlayer::shared().playingState(); }
+
+bool NowPlayingBarModel::hasItem() const { return AudioPlayer::shared().hasItem(); }
+
+ItemHandle NowPlayingBarModel::item() const { return AudioPlayer::shared().itemHandle(); }
+
+QString NowPlayingBarModel::captionLine() const { return captionLineOf(AudioPlayer::shared().item()); }
+
+qint64 NowPlayingBarModel::skipForwardsInterval() const { return AudioPlayer::shared().skipForwardsSeconds(); }
+
+QString NowPlayingBarModel::playbackError() const
 {
     const auto &key = AudioPlayer::shared().playbackError();
     return key ? qtTrId(key->toUtf8().constData()) : QString();
-}
-} // namespace
-
-NowPlayingBarModel::NowPlayingBarModel(QObject *parent) : QObject(parent)
-{
-    // The player first: its creation stores 30 for a missing skip interval, which the bar then
-    // reads.
-    auto &player = AudioPlayer::shared();
-    m_playing = player.playing();
-    m_item = player.item();
-    m_skipForwardsInterval = Platform::UserDefaults::standard().integer(skipForwardsKey);
-    m_playbackError = playbackErrorText();
-
-    auto &center = Platform::NotificationCenter::defaultCenter();
-    center.addObserver(AudioPlayer::startStopNotification, std::nullopt, this,
-                       [this](const Platform::Notification &) {
-                           refreshItem();
-                           refreshPlaybackError();
-                       });
-    center.addObserver(AudioPlayer::playPauseNotification, std::nullopt, this, [this](const Platform::Notification &) {
-        refreshPlaying();
-        refreshPlaybackError();
-    });
-    connect(&Platform::UserDefaults::standard(), &Platform::UserDefaults::changed, this,
-            &NowPlayingBarModel::refreshSkipInterval);
-}
-
-void NowPlayingBarModel::refreshItem()
-{
-    const auto &item = AudioPlayer::shared().item();
-    if (item == m_item)
-        return;
-    m_item = item;
-    // The sheet goes with the bar.
-    if (!m_item)
-        setNowPlayingSheetPresented(false);
-    Q_EMIT itemChanged();
-}
-
-void NowPlayingBarModel::refreshPlaying()
-{
-    const bool playing = AudioPlayer::shared().playing();
-    if (playing == m_playing)
-        return;
-    m_playing = playing;
-    Q_EMIT playingChanged();
-}
-
-void NowPlayingBarModel::refreshPlaybackError()
-{
-    const QString text = playbackErrorText();
-    if (text == m_playbackError)
-        return;
-    m_playbackError = text;
-    Q_EMIT playbackErrorChanged();
-}
-
-void NowPlayingBarModel::refreshSkipInterval()
-{
-    const qint64 interval = Platform::UserDefaults::standard().integer(skipForwardsKey);
-    if (interval == m_skipForwardsInterval)
-        return;
-    m_skipForwardsInterval = interval;
-    Q_EMIT skipForwardsIntervalChanged();
 }
 
 void NowPlayingBarModel::setNowPlayingSheetPresented(bool presented)
@@ -90,39 +44,40 @@ void NowPlayingBarModel::setNowPlayingSheetPresented(bool presented)
 
 QString NowPlayingBarModel::playPauseSymbol() const
 {
-    return m_playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
+    return playing() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
 }
 
 QString NowPlayingBarModel::skipForwardSymbol() const
 {
-    return QStringLiteral("goforward.") + QString::number(m_skipForwardsInterval);
+    return QStringLiteral("goforward.") + QString::number(skipForwardsInterval());
 }
 
 void NowPlayingBarModel::togglePlaying()
 {
-    if (!m_item)
+    if (!hasItem())
         return;
-    AudioPlayer::shared().setPlaying(!m_playing);
+    // The negation of what the bar shows.
+    AudioPlayer::shared().setPlaying(!playing());
 }
 
 void NowPlayingBarModel::skipForward()
 {
-    if (!m_item)
+    if (!hasItem())
         return;
     auto &player = AudioPlayer::shared();
-    player.seek(player.getCurrentTime() + double(m_skipForwardsInterval), false);
+    player.seek(player.getCurrentTime() + double(skipForwardsInterval()), false);
 }
 
 void NowPlayingBarModel::stopPlayback()
 {
-    if (!m_item)
+    if (!hasItem())
         return;
     AudioPlayer::shared().stopPlayback();
 }
 
 void NowPlayingBarModel::toggleNowPlayingSheet()
 {
-    if (!m_item)
+    if (!hasItem())
         return;
     setNowPlayingSheetPresented(!m_nowPlayingSheetPresented);
 }
@@ -139,17 +94,11 @@ QString NowPlayingBarModel::captionLineOf(const ItemPtr &item)
     return {};
 }
 
-NowPlayingBarSafeAreaModel::NowPlayingBarSafeAreaModel(QObject *parent)
-    : QObject(parent), m_isVisible(AudioPlayer::shared().item() != nullptr)
+NowPlayingBarSafeAreaModel::NowPlayingBarSafeAreaModel(QObject *parent) : QObject(parent)
 {
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        AudioPlayer::startStopNotification, std::nullopt, this, [this](const Platform::Notification &) {
-            const bool visible = AudioPlayer::shared().item() != nullptr;
-            if (visible == m_isVisible)
-                return;
-            m_isVisible = visible;
-            Q_EMIT isVisibleChanged();
-        });
+    connect(&AudioPlayer::shared(), &AudioPlayer::itemChanged, this, &NowPlayingBarSafeAreaModel::isVisibleChanged);
 }
+
+bool NowPlayingBarSafeAreaModel::isVisible() const { return AudioPlayer::shared().hasItem(); }
 
 } // namespace App

@@ -8,9 +8,8 @@
 
 namespace App {
 
-// The mini player bar at the bottom of each library tab and of the offline screen. It keeps its
-// own copies of what it shows and re-reads them when the player announces a change: the item on
-// start/stop, the playing flag on play/pause, the skip step on every change of the user defaults.
+// The mini player bar at the bottom of each library tab and of the offline screen: the player's
+// item, playing flag and skip step as the bar shows them, following the player's change signals.
 // Each bar has its own presented flag for the full-screen player.
 class NowPlayingBarModel : public QObject {
     Q_OBJECT
@@ -32,18 +31,19 @@ class NowPlayingBarModel : public QObject {
 public:
     explicit NowPlayingBarModel(QObject *parent = nullptr);
 
-    [[nodiscard]] bool playing() const { return m_playing; }
-    [[nodiscard]] bool hasItem() const { return m_item != nullptr; }
-    [[nodiscard]] ItemHandle item() const { return ItemHandle(m_item); }
-    [[nodiscard]] QString captionLine() const { return captionLineOf(m_item); }
+    [[nodiscard]] bool playing() const;
+    [[nodiscard]] bool hasItem() const;
+    [[nodiscard]] ItemHandle item() const;
+    [[nodiscard]] QString captionLine() const;
     [[nodiscard]] bool nowPlayingSheetPresented() const { return m_nowPlayingSheetPresented; }
     void setNowPlayingSheetPresented(bool presented);
-    [[nodiscard]] qint64 skipForwardsInterval() const { return m_skipForwardsInterval; }
+    [[nodiscard]] qint64 skipForwardsInterval() const;
     [[nodiscard]] QString playPauseSymbol() const;
     [[nodiscard]] QString skipForwardSymbol() const;
-    [[nodiscard]] const QString &playbackError() const { return m_playbackError; }
+    // The player's audio failure in words; empty without one.
+    [[nodiscard]] QString playbackError() const;
 
-    // Play or pause: the negation of the bar's own copy of the flag.
+    // Play or pause, by the player's state.
     Q_INVOKABLE void togglePlaying();
     // Skips forward on the whole-item timeline by the bar's step.
     Q_INVOKABLE void skipForward();
@@ -63,16 +63,7 @@ Q_SIGNALS:
     void playbackErrorChanged();
 
 private:
-    void refreshItem();
-    void refreshPlaying();
-    void refreshSkipInterval();
-    void refreshPlaybackError();
-
-    bool m_playing = false;
-    PlayableItemPtr m_item;
     bool m_nowPlayingSheetPresented = false;
-    qint64 m_skipForwardsInterval = 0;
-    QString m_playbackError;
 };
 
 // The room that scrolling content keeps for the bar: 75 points while the player holds an item.
@@ -83,14 +74,11 @@ class NowPlayingBarSafeAreaModel : public QObject {
     Q_PROPERTY(int bottomPadding READ bottomPadding NOTIFY isVisibleChanged)
 public:
     explicit NowPlayingBarSafeAreaModel(QObject *parent = nullptr);
-    [[nodiscard]] bool isVisible() const { return m_isVisible; }
-    [[nodiscard]] int bottomPadding() const { return m_isVisible ? 75 : 0; }
+    [[nodiscard]] bool isVisible() const;
+    [[nodiscard]] int bottomPadding() const { return isVisible() ? 75 : 0; }
 
 Q_SIGNALS:
     void isVisibleChanged();
-
-private:
-    bool m_isVisible = false;
 };
 
 } // namespace App

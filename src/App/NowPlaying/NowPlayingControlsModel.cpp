@@ -1,8 +1,6 @@
 #include "App/NowPlaying/NowPlayingControlsModel.h"
 
 #include "Base/Model/DurationFormatting.h"
-#include "Platform/NotificationCenter.h"
-#include "Platform/UserDefaults.h"
 #include "Playback/AudioPlayer.h"
 
 #include <cmath>
@@ -20,84 +18,90 @@ double percentageOf(double time, double duration)
 
 NowPlayingControlsModel::NowPlayingControlsModel(QObject *parent) : QObject(parent)
 {
-    m_buffering = AudioPlayer::shared().buffering();
-    readPosition();
-    readSkipIntervals();
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        AudioPlayer::currentTimeChangedNotification, std::nullopt, this,
-        [this](const Platform::Notification &) { onCurrentTimeChanged(); });
-    connect(&Platform::UserDefaults::standard(), &Platform::UserDefaults::changed, this, [this] {
-        readSkipIntervals();
-        Q_EMIT skipIntervalsChanged();
-    });
-}
-
-void NowPlayingControlsModel::readPosition()
-{
     auto &player = AudioPlayer::shared();
-    m_duration = player.getChapterDuration();
-    m_currentTime = player.getChapterCurrentTime();
-    m_playedPercentage = percentageOf(m_currentTime, m_duration);
+    connect(&player, &AudioPlayer::bufferingChanged, this, &NowPlayingControlsModel::bufferingChanged);
+    connect(&player, &AudioPlayer::currentTimeChanged, this, &NowPlayingControlsModel::positionChanged);
+    connect(&player, &AudioPlayer::chapterChanged, this, &NowPlayingControlsModel::positionChanged);
+    connect(&player, &AudioPlayer::durationChanged, this, &NowPlayingControlsModel::positionChanged);
+    connect(&player, &AudioPlayer::skipIntervalsChanged, this, &NowPlayingControlsModel::skipIntervalsChanged);
 }
 
-void NowPlayingControlsModel::readSkipIntervals()
+void NowPlayingControlsModel::positionChanged()
 {
-    const auto &defaults = Platform::UserDefaults::standard();
-    m_skipBackwardsInterval = defaults.integer(QStringLiteral("skipBackwardsInterval"));
-    m_skipForwardsInterval = defaults.integer(QStringLiteral("skipForwardsInterval"));
-}
-
-void NowPlayingControlsModel::onCurrentTimeChanged()
-{
-    const bool buffering = AudioPlayer::shared().buffering();
-    if (buffering != m_buffering) {
-        m_buffering = buffering;
-        Q_EMIT bufferingChanged();
-    }
-    // The finger owns the bar while it drags.
+    // The finger owns the bar while it drags; the first change after the drag gives it back.
     if (m_dragging)
         return;
-    readPosition();
+    m_drag.reset();
     Q_EMIT changed();
+}
+
+bool NowPlayingControlsModel::buffering() const { return AudioPlayer::shared().buffering(); }
+
+double NowPlayingControlsModel::duration() const
+{
+    return m_drag ? m_drag->duration : AudioPlayer::shared().getChapterDuration();
+}
+
+double NowPlayingControlsModel::currentTime() const
+{
+    return m_drag ? m_drag->currentTime : AudioPlayer::shared().getChapterCurrentTime();
+}
+
+double NowPlayingControlsModel::playedPercentage() const
+{
+    return m_drag ? m_drag->percentage : percentageOf(currentTime(), duration());
+}
+
+qint64 NowPlayingControlsModel::skipBackwardsInterval() const { return AudioPlayer::shared().skipBackwardsSeconds(); }
+
+qint64 NowPlayingControlsModel::skipForwardsInterval() const { return AudioPlayer::shared().skipForwardsSeconds(); }
+
+void NowPlayingControlsModel::takeBar()
+{
+    if (!m_drag)
+        m_drag = Drag{duration(), currentTime(), playedPercentage()};
 }
 
 void NowPlayingControlsModel::setDragging(bool dragging)
 {
     if (dragging == m_dragging)
         return;
+    if (dragging)
+        takeBar();
     m_dragging = dragging;
     Q_EMIT changed();
 }
 
 void NowPlayingControlsModel::setPlayedPercentage(double percentage)
 {
-    if (percentage == m_playedPercentage)
+    if (percentage == playedPercentage())
         return;
-    m_playedPercentage = percentage;
+    takeBar();
+    m_drag->percentage = percentage;
     Q_EMIT changed();
 }
 
 QString NowPlayingControlsModel::skipBackwardSymbol() const
 {
-    return QStringLiteral("gobackward.") + QString::number(m_skipBackwardsInterval);
+    return QStringLiteral("gobackward.") + QString::number(skipBackwardsInterval());
 }
 
 QString NowPlayingControlsModel::skipForwardSymbol() const
 {
-    return QStringLiteral("goforward.") + QString::number(m_skipForwardsInterval);
+    return QStringLiteral("goforward.") + QString::number(skipForwardsInterval());
 }
 
-QString NowPlayingControlsModel::elapsedText() const { return formatHoursMinutesSeconds(m_currentTime, true, false); }
+QString NowPlayingControlsModel::elapsedText() const { return formatHoursMinutesSeconds(currentTime(), true, false); }
 
-QString NowPlayingControlsModel::durationText() const { return formatHoursMinutesSeconds(m_duration, true, false); }
+QString NowPlayingControlsModel::durationText() const { return formatHoursMinutesSeconds(duration(), true, false); }
 
 QString NowPlayingControlsModel::middleText() const
 {
     if (m_dragging)
-        return timeLeftText(m_duration - m_duration * m_playedPercentage / 100);
+        return timeLeftText(duration() - duration() * playedPercentage() / 100);
     if (const auto chapter = AudioPlayer::shared().getChapter())
         return chapter->title;
-    return timeLeftText(m_duration - m_currentTime);
+    return timeLeftText(duration() - currentTime());
 }
 
 QString NowPlayingControlsModel::timeLeftText(double seconds)
@@ -107,19 +111,19 @@ QString NowPlayingControlsModel::timeLeftText(double seconds)
 
 void NowPlayingControlsModel::seekToPlayedPercentage()
 {
-    AudioPlayer::shared().seek(m_duration * m_playedPercentage / 100, true);
+    AudioPlayer::shared().seek(duration() * playedPercentage() / 100, true);
 }
 
 void NowPlayingControlsModel::skipBackwards()
 {
     auto &player = AudioPlayer::shared();
-    player.seek(player.getCurrentTime() - double(m_skipBackwardsInterval), false);
+    player.seek(player.getCurrentTime() - double(skipBackwardsInterval()), false);
 }
 
 void NowPlayingControlsModel::skipForwards()
 {
     auto &player = AudioPlayer::shared();
-    player.seek(player.getCurrentTime() + double(m_skipForwardsInterval), false);
+    player.seek(player.getCurrentTime() + double(skipForwardsInterval()), false);
 }
 
 void NowPlayingControlsModel::togglePlaying()

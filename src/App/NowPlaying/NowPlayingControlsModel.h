@@ -2,15 +2,18 @@
 
 #include <QObject>
 #include <QString>
+
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 namespace App {
 
 // The middle of the full-screen player: a progress bar over the active chapter (over the whole
 // item when no chapter is active) that can be dragged to seek, the times beside it and the skip
-// and play/pause buttons. It copies the player's position, chapter length and buffering flag when
-// it is made and on every current-time notification; while the bar is dragged the ticks change
-// only the buffering flag. The skip steps follow the user defaults.
+// and play/pause buttons, as the player's properties formatted. The finger owns the bar from the
+// first move until the player's position next changes after the drag: meanwhile the bar, the
+// elapsed time and the chapter length stay at what they were when the drag began (only the
+// buffering flag follows the player), and the release seeks to the finger's place.
 class NowPlayingControlsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,13 +37,13 @@ public:
 
     [[nodiscard]] bool dragging() const { return m_dragging; }
     void setDragging(bool dragging);
-    [[nodiscard]] bool buffering() const { return m_buffering; }
-    [[nodiscard]] double duration() const { return m_duration; }
-    [[nodiscard]] double currentTime() const { return m_currentTime; }
-    [[nodiscard]] double playedPercentage() const { return m_playedPercentage; }
+    [[nodiscard]] bool buffering() const;
+    [[nodiscard]] double duration() const;
+    [[nodiscard]] double currentTime() const;
+    [[nodiscard]] double playedPercentage() const;
     void setPlayedPercentage(double percentage);
-    [[nodiscard]] qint64 skipBackwardsInterval() const { return m_skipBackwardsInterval; }
-    [[nodiscard]] qint64 skipForwardsInterval() const { return m_skipForwardsInterval; }
+    [[nodiscard]] qint64 skipBackwardsInterval() const;
+    [[nodiscard]] qint64 skipForwardsInterval() const;
     [[nodiscard]] QString skipBackwardSymbol() const;
     [[nodiscard]] QString skipForwardSymbol() const;
     [[nodiscard]] QString elapsedText() const;
@@ -65,17 +68,17 @@ Q_SIGNALS:
     void skipIntervalsChanged();
 
 private:
-    void readPosition();
-    void readSkipIntervals();
-    void onCurrentTimeChanged();
+    // Where the bar stood when the finger took it, and where the finger is.
+    struct Drag {
+        double duration = 0;
+        double currentTime = 0;
+        double percentage = 0;
+    };
+    void takeBar();
+    void positionChanged();
 
     bool m_dragging = false;
-    bool m_buffering = false;
-    double m_duration = 0;
-    double m_currentTime = 0;
-    double m_playedPercentage = 0;
-    qint64 m_skipBackwardsInterval = 0;
-    qint64 m_skipForwardsInterval = 0;
+    std::optional<Drag> m_drag;
 };
 
 } // namespace App

@@ -1,7 +1,6 @@
 #include "App/NowPlaying/SleepTimerMenuModel.h"
 
 #include "Base/Model/DurationFormatting.h"
-#include "Platform/NotificationCenter.h"
 #include "Playback/AudioPlayer.h"
 
 #include <charconv>
@@ -9,24 +8,27 @@
 
 namespace App {
 
-SleepTimerMenuModel::SleepTimerMenuModel(QObject *parent)
-    : QObject(parent), m_remainingSleepTimerTime(AudioPlayer::shared().remainingSleepTimerTime())
+SleepTimerMenuModel::SleepTimerMenuModel(QObject *parent) : QObject(parent)
 {
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        AudioPlayer::sleepTimerChangedNotification, std::nullopt, this, [this](const Platform::Notification &) {
-            m_remainingSleepTimerTime = AudioPlayer::shared().remainingSleepTimerTime();
-            Q_EMIT remainingSleepTimerTimeChanged();
-        });
+    connect(&AudioPlayer::shared(), &AudioPlayer::sleepTimerChanged, this,
+            &SleepTimerMenuModel::remainingSleepTimerTimeChanged);
+}
+
+std::optional<double> SleepTimerMenuModel::remainingSleepTimerTime() const
+{
+    return AudioPlayer::shared().remainingSleepTimerTime();
 }
 
 QVariant SleepTimerMenuModel::remainingSleepTimerTimeValue() const
 {
-    return m_remainingSleepTimerTime ? QVariant(*m_remainingSleepTimerTime) : QVariant();
+    const auto remaining = remainingSleepTimerTime();
+    return remaining ? QVariant(*remaining) : QVariant();
 }
 
 QString SleepTimerMenuModel::faceText() const
 {
-    return m_remainingSleepTimerTime ? formatMinutesOrClock(*m_remainingSleepTimerTime) : QString();
+    const auto remaining = remainingSleepTimerTime();
+    return remaining ? formatMinutesOrClock(*remaining) : QString();
 }
 
 QVariantList SleepTimerMenuModel::entries() const
@@ -42,7 +44,7 @@ QVariantList SleepTimerMenuModel::entries() const
 void SleepTimerMenuModel::buildMenu()
 {
     m_menu.clear();
-    if (const auto remaining = m_remainingSleepTimerTime) {
+    if (const auto remaining = remainingSleepTimerTime()) {
         const double value = *remaining;
         m_menu.push_back({false, qtTrId("sleep.increase"), QStringLiteral("plus"),
                           [value] { AudioPlayer::shared().setSleepTimer(value + 60); }});
@@ -80,15 +82,12 @@ void SleepTimerMenuModel::trigger(int index)
 
 // ---- Speed ---------------------------------------------------------------------------------------
 
-PlaybackSpeedModel::PlaybackSpeedModel(QObject *parent)
-    : QObject(parent), m_currentSpeed(AudioPlayer::shared().getPlaybackRate())
+PlaybackSpeedModel::PlaybackSpeedModel(QObject *parent) : QObject(parent)
 {
-    Platform::NotificationCenter::defaultCenter().addObserver(
-        AudioPlayer::rateChangedNotification, std::nullopt, this, [this](const Platform::Notification &) {
-            m_currentSpeed = AudioPlayer::shared().getPlaybackRate();
-            Q_EMIT currentSpeedChanged();
-        });
+    connect(&AudioPlayer::shared(), &AudioPlayer::rateChanged, this, &PlaybackSpeedModel::currentSpeedChanged);
 }
+
+float PlaybackSpeedModel::currentSpeed() const { return AudioPlayer::shared().getPlaybackRate(); }
 
 QStringList PlaybackSpeedModel::entries() const
 {
@@ -98,7 +97,7 @@ QStringList PlaybackSpeedModel::entries() const
     return labels;
 }
 
-void PlaybackSpeedModel::step() { AudioPlayer::shared().setPlaybackRate(nextSpeed(m_currentSpeed)); }
+void PlaybackSpeedModel::step() { AudioPlayer::shared().setPlaybackRate(nextSpeed(currentSpeed())); }
 
 void PlaybackSpeedModel::choose(int index)
 {

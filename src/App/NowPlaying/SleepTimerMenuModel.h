@@ -12,9 +12,8 @@
 
 namespace App {
 
-// The sleep-timer control of the full-screen player. Its face and its menu follow a copy of the
-// player's time left, refreshed on every sleep-timer notification; every action goes through
-// `AudioPlayer::setSleepTimer` and the copy follows by the notification.
+// The sleep-timer control of the full-screen player: the player's time left as the face shows it,
+// and the menu built from it; every action goes through `AudioPlayer::setSleepTimer`.
 class SleepTimerMenuModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -39,15 +38,15 @@ public:
 
     explicit SleepTimerMenuModel(QObject *parent = nullptr);
 
-    [[nodiscard]] bool running() const { return m_remainingSleepTimerTime.has_value(); }
-    [[nodiscard]] const std::optional<double> &remainingSleepTimerTime() const { return m_remainingSleepTimerTime; }
+    [[nodiscard]] bool running() const { return remainingSleepTimerTime().has_value(); }
+    [[nodiscard]] std::optional<double> remainingSleepTimerTime() const;
     [[nodiscard]] QVariant remainingSleepTimerTimeValue() const;
     [[nodiscard]] QString faceText() const;
     [[nodiscard]] QVariantList entries() const;
     [[nodiscard]] const std::vector<Entry> &menu() const { return m_menu; }
 
-    // Builds the menu from the copy of the time left and whether the player has an active
-    // chapter now; the entries' values are fixed at this point.
+    // Builds the menu from the time left and whether the player has an active chapter now; the
+    // entries' values are fixed at this point.
     Q_INVOKABLE void buildMenu();
     // Runs an entry of the last menu built; dividers and unknown indexes do nothing.
     Q_INVOKABLE void trigger(int index);
@@ -57,13 +56,12 @@ Q_SIGNALS:
     void entriesChanged();
 
 private:
-    std::optional<double> m_remainingSleepTimerTime;
     std::vector<Entry> m_menu;
 };
 
 // The speed control of the full-screen player: a tap steps the rate by a quarter and wraps
-// around after 2; the menu offers the eight rates from 0.25 to 2. The face follows a copy of the
-// player's rate, refreshed on every rate-changed notification.
+// around after 2; the menu offers the eight rates from 0.25 to 2. The face shows the player's
+// rate.
 class PlaybackSpeedModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -77,8 +75,8 @@ public:
 
     explicit PlaybackSpeedModel(QObject *parent = nullptr);
 
-    [[nodiscard]] float currentSpeed() const { return m_currentSpeed; }
-    [[nodiscard]] QString faceText() const { return speedText(m_currentSpeed); }
+    [[nodiscard]] float currentSpeed() const;
+    [[nodiscard]] QString faceText() const { return speedText(currentSpeed()); }
     [[nodiscard]] QStringList entries() const;
 
     // A plain tap on the face.
@@ -94,9 +92,6 @@ public:
 
 Q_SIGNALS:
     void currentSpeedChanged();
-
-private:
-    float m_currentSpeed = 1;
 };
 
 } // namespace App

@@ -27,154 +27,202 @@ Item {
 
     Component {
         id: overview
-        Flickable {
+        ListView {
             id: list
             objectName: "accountList"
-            contentWidth: width
-            contentHeight: sections.implicitHeight + 2 * Theme.padding
             clip: true
+            reuseItems: true
+            model: root.model.downloads
+            bottomMargin: Theme.padding
 
-            ColumnLayout {
-                id: sections
-                x: Theme.padding
-                y: Theme.padding
-                width: list.width - 2 * Theme.padding
-                spacing: 22
+            header: Item {
+                width: ListView.view.width
+                height: sections.implicitHeight + Theme.padding
+                ColumnLayout {
+                    id: sections
+                    x: Theme.padding
+                    y: Theme.padding
+                    width: parent.width - 2 * Theme.padding
+                    spacing: 22
 
-                ListSection {
-                    Layout.fillWidth: true
-                    header: qsTrId("account.user")
-                    footer: qsTrId("account.logout.disclaimer")
-                    Text {
-                        objectName: "username"
+                    ListSection {
                         Layout.fillWidth: true
-                        Layout.margins: 12
-                        Layout.leftMargin: Theme.padding
-                        visible: root.model.hasUsername
-                        text: root.model.username
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font: Theme.body
-                        color: Theme.text
-                    }
-                    BusyIndicator {
-                        objectName: "usernameSpinner"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.preferredHeight: 36
-                        Layout.preferredWidth: 36
-                        visible: !root.model.hasUsername
-                        running: visible
-                        // Each time it comes on screen it asks for the name.
-                        onVisibleChanged: if (visible) root.model.loadUsername()
-                        Component.onCompleted: if (visible) root.model.loadUsername()
-                    }
-                    ListButton {
-                        objectName: "logoutButton"
-                        text: qsTrId("account.logout")
-                        destructive: true
-                        onClicked: root.model.logout()
-                    }
-                }
-
-                ListSection {
-                    Layout.fillWidth: true
-                    ListButton {
-                        objectName: "settingsButton"
-                        text: qsTrId("account.settings")
-                        onClicked: stack.push(settingsPage)
-                    }
-                    ListButton {
-                        objectName: "deleteCacheButton"
-                        text: qsTrId("account.delete.cache")
-                        destructive: true
-                        onClicked: root.model.deleteCache()
-                    }
-                    ListButton {
-                        objectName: "deleteDownloadsButton"
-                        text: qsTrId("account.delete.downloads")
-                        destructive: true
-                        onClicked: root.model.deleteDownloads()
-                    }
-                }
-
-                ListSection {
-                    objectName: "downloadsSection"
-                    Layout.fillWidth: true
-                    header: qsTrId("account.downloads")
-                    Component.onCompleted: root.model.loadDownloadStatus()
-                    Text {
-                        objectName: "downloadsEmpty"
-                        Layout.fillWidth: true
-                        Layout.margins: 12
-                        Layout.leftMargin: Theme.padding
-                        visible: root.model.downloadsEmpty
-                        text: qsTrId("accounts.downloads.empty")
-                        textFormat: Text.PlainText
-                        font: Theme.body
-                        color: Theme.secondaryText
-                    }
-                    Repeater {
-                        model: root.model.downloads
-                        DeleteSwipeRow {
-                            required property var modelData
-                            objectName: "download-" + modelData.id
+                        header: qsTrId("account.user")
+                        footer: qsTrId("account.logout.disclaimer")
+                        Text {
+                            objectName: "username"
                             Layout.fillWidth: true
-                            row: RowLayout {
-                                width: parent ? parent.width : 0
-                                height: implicitHeight + 12
-                                spacing: 10
-                                ItemImage {
-                                    Layout.leftMargin: Theme.padding
-                                    Layout.preferredWidth: 55
-                                    image: modelData.image
-                                }
-                                ColumnLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 2
-                                    Text {
-                                        Layout.fillWidth: true
-                                        text: modelData.name
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font.family: modelData.kind === "audiobook" ? Theme.serifHeadline.family : Theme.body.family
-                                        font.pixelSize: Theme.body.pixelSize
-                                        color: Theme.text
-                                    }
-                                    Text {
-                                        Layout.fillWidth: true
-                                        visible: modelData.author.length > 0
-                                        text: modelData.author
-                                        textFormat: Text.PlainText
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                        font: Theme.subheadline
-                                        color: Theme.secondaryText
-                                    }
-                                }
-                                BusyIndicator {
-                                    objectName: "downloadSpinner"
-                                    Layout.rightMargin: Theme.padding
-                                    Layout.preferredWidth: 28
-                                    Layout.preferredHeight: 28
-                                    visible: modelData.busy
-                                    running: visible
-                                }
-                                Text {
-                                    objectName: "downloadStatus"
-                                    Layout.rightMargin: Theme.padding
-                                    visible: !modelData.busy
-                                    text: modelData.status
-                                    font.pixelSize: Theme.subheadline.pixelSize
-                                    font.family: "DejaVu Sans Mono"
-                                    color: Theme.secondaryText
-                                }
-                            }
-                            onDeleteRequested: root.model.deleteDownload(modelData.kind, modelData.id)
+                            Layout.margins: 12
+                            Layout.leftMargin: Theme.padding
+                            visible: root.model.hasUsername
+                            text: root.model.username
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: Theme.body
+                            color: Theme.text
+                        }
+                        BusyIndicator {
+                            objectName: "usernameSpinner"
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.preferredHeight: 36
+                            Layout.preferredWidth: 36
+                            visible: !root.model.hasUsername
+                            running: visible
+                            // Each time it comes on screen it asks for the name.
+                            onVisibleChanged: if (visible) root.model.loadUsername()
+                            Component.onCompleted: if (visible) root.model.loadUsername()
+                        }
+                        ListButton {
+                            objectName: "logoutButton"
+                            text: qsTrId("account.logout")
+                            destructive: true
+                            onClicked: root.model.logout()
                         }
                     }
-                }
 
+                    ListSection {
+                        Layout.fillWidth: true
+                        ListButton {
+                            objectName: "settingsButton"
+                            text: qsTrId("account.settings")
+                            onClicked: stack.push(settingsPage)
+                        }
+                        ListButton {
+                            objectName: "deleteCacheButton"
+                            text: qsTrId("account.delete.cache")
+                            destructive: true
+                            onClicked: root.model.deleteCache()
+                        }
+                        ListButton {
+                            objectName: "deleteDownloadsButton"
+                            text: qsTrId("account.delete.downloads")
+                            destructive: true
+                            onClicked: root.model.deleteDownloads()
+                        }
+                    }
+
+                    // The downloads section: its header and the empty row here, its rows below.
+                    ListSection {
+                        objectName: "downloadsSection"
+                        Layout.fillWidth: true
+                        header: qsTrId("account.downloads")
+                        visible: root.model.downloadsEmpty
+                        Component.onCompleted: root.model.loadDownloadStatus()
+                        Text {
+                            objectName: "downloadsEmpty"
+                            Layout.fillWidth: true
+                            Layout.margins: 12
+                            Layout.leftMargin: Theme.padding
+                            visible: root.model.downloadsEmpty
+                            text: qsTrId("accounts.downloads.empty")
+                            textFormat: Text.PlainText
+                            font: Theme.body
+                            color: Theme.secondaryText
+                        }
+                    }
+                    ListSection {
+                        Layout.fillWidth: true
+                        visible: !root.model.downloadsEmpty
+                        header: qsTrId("account.downloads")
+                    }
+                }
+            }
+
+            delegate: DeleteSwipeRow {
+                id: row
+                required property var item
+                required property string itemId
+                required property string kind
+                required property bool busy
+                required property string statusText
+                required property int index
+                objectName: "download-" + itemId
+                x: Theme.padding
+                width: ListView.view.width - 2 * Theme.padding
+                background: Rectangle {
+                    color: Theme.surface
+                    radius: Theme.cornerRadius
+                    Rectangle {
+                        visible: row.index > 0
+                        anchors.top: parent.top
+                        width: parent.width
+                        height: Theme.cornerRadius
+                        color: Theme.surface
+                    }
+                    Rectangle {
+                        visible: row.index < row.ListView.view.count - 1
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Theme.cornerRadius
+                        color: Theme.surface
+                    }
+                }
+                // A row kept for reuse is hidden; reused, it shows its new item closed.
+                ListView.onPooled: visible = false
+                ListView.onReused: {
+                    swipe.close()
+                    visible = true
+                }
+                row: RowLayout {
+                    width: parent ? parent.width : 0
+                    height: implicitHeight + 12
+                    spacing: 10
+                    ItemImage {
+                        Layout.leftMargin: Theme.padding
+                        Layout.preferredWidth: 55
+                        image: row.item.image
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.item.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.family: row.kind === "audiobook" ? Theme.serifHeadline.family : Theme.body.family
+                            font.pixelSize: Theme.body.pixelSize
+                            color: Theme.text
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: row.item.hasAuthor
+                            text: row.item.author
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: Theme.subheadline
+                            color: Theme.secondaryText
+                        }
+                    }
+                    BusyIndicator {
+                        objectName: "downloadSpinner"
+                        Layout.rightMargin: Theme.padding
+                        Layout.preferredWidth: 28
+                        Layout.preferredHeight: 28
+                        visible: row.busy
+                        running: visible
+                    }
+                    Text {
+                        objectName: "downloadStatus"
+                        Layout.rightMargin: Theme.padding
+                        visible: !row.busy
+                        text: row.statusText
+                        font.pixelSize: Theme.subheadline.pixelSize
+                        font.family: "DejaVu Sans Mono"
+                        color: Theme.secondaryText
+                    }
+                }
+                onDeleteRequested: root.model.deleteDownload(itemId)
+            }
+
+            footer: ColumnLayout {
+                x: Theme.padding
+                width: ListView.view.width - 2 * Theme.padding
+                spacing: 22
+
+                Item { Layout.preferredHeight: 0 }
                 ListSection {
                     Layout.fillWidth: true
                     header: qsTrId("account.server")

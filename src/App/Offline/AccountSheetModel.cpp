@@ -1,7 +1,5 @@
 #include "App/Offline/AccountSheetModel.h"
 
-#include "App/Components/NameOrder.h"
-#include "App/Offline/OfflineMode.h"
 #include "App/Shell/LibrarySwitcher.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Downloads/DownloadManager.h"
@@ -34,24 +32,6 @@ AccountSheetModel::Services withDefaults(AccountSheetModel::Services services)
     return services;
 }
 
-template <typename Ptr>
-QList<std::pair<Ptr, OfflineManager::DownloadCount>> byName(QList<std::pair<Ptr, OfflineManager::DownloadCount>> list)
-{
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto &a, const auto &b) { return plainNameLess(a.first->name(), b.first->name()); });
-    return list;
-}
-
-QVariantMap downloadEntry(const Item &item, const QString &kind, OfflineManager::DownloadCount count, bool busy)
-{
-    QVariantMap entry = itemEntry(item);
-    entry.insert(QStringLiteral("kind"), kind);
-    entry.insert(QStringLiteral("finished"), count.inPlace);
-    entry.insert(QStringLiteral("total"), count.all);
-    entry.insert(QStringLiteral("busy"), busy);
-    entry.insert(QStringLiteral("status"), QStringLiteral("%1/%2").arg(count.inPlace).arg(count.all));
-    return entry;
-}
 } // namespace
 
 AccountSheetModel::AccountSheetModel(QObject *parent)
@@ -60,25 +40,12 @@ AccountSheetModel::AccountSheetModel(QObject *parent)
 }
 
 AccountSheetModel::AccountSheetModel(AudiobookshelfClient &client, Services services, QObject *parent)
-    : QObject(parent), m_client(client), m_services(withDefaults(std::move(services)))
+    : QObject(parent), m_client(client), m_services(withDefaults(std::move(services))),
+      m_downloads(new DownloadOverviewModel(this))
 {
     Platform::NotificationCenter::defaultCenter().addObserver(
         OfflineManager::downloadUpdatedNotification(), std::nullopt, this,
         [this](const Platform::Notification &) { scheduleReload(); });
-}
-
-QVariantList AccountSheetModel::downloadEntries() const
-{
-    QVariantList entries;
-    if (!m_downloadStatus)
-        return entries;
-    for (const auto &[audiobook, count] : byName(m_downloadStatus->audiobooks)) {
-        const bool busy = count.inPlace == 0 && count.all == 1;
-        entries.append(downloadEntry(*audiobook, QStringLiteral("audiobook"), count, busy));
-    }
-    for (const auto &[podcast, count] : byName(m_downloadStatus->podcasts))
-        entries.append(downloadEntry(*podcast, QStringLiteral("podcast"), count, false));
-    return entries;
 }
 
 bool AccountSheetModel::downloadsEmpty() const
@@ -133,6 +100,10 @@ void AccountSheetModel::loadDownloadStatus()
     } catch (...) {
         m_downloadStatus.reset();
     }
+    if (m_downloadStatus)
+        m_downloads->setDownloadStatus(*m_downloadStatus);
+    else
+        m_downloads->clear();
     Q_EMIT downloadStatusChanged();
 }
 
@@ -176,13 +147,14 @@ void AccountSheetModel::deleteDownloads()
     m_services.removeAllDownloads();
 }
 
-bool AccountSheetModel::deleteDownload(const QString &kind, const QString &id)
+bool AccountSheetModel::deleteDownload(const QString &id)
 {
-    if (kind == QLatin1String("audiobook")) {
+    const ItemHandle item = m_downloads->at(m_downloads->indexOfId(id));
+    if (item.isAudiobook()) {
         m_services.removeAudiobook(id);
         return true;
     }
-    if (kind == QLatin1String("podcast")) {
+    if (item.isPodcast()) {
         try {
             m_services.removePodcast(id);
         } catch (const std::exception &error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Offline/DownloadOverviewModel.h"
 #include "Offline/OfflineManager.h"
 
 #include <QObject>
@@ -17,16 +18,13 @@ namespace App {
 // deleting the local progress cache and every download, an overview of the downloads with their
 // completion counts, the server and the app's version. Each presentation builds a new one.
 //
-// Download rows reach QML as maps: "id", "kind" ("audiobook" or "podcast"), "name", "author"
-// (empty when none), "image", "finished", "total", "busy" (an audiobook of one track still
-// under way: a spinner in place of the count) and "status" ("3/12"). Audiobooks come first, each
-// group ordered by name (plainNameLess, stable).
+// The downloads reach QML as the item list `downloads` (DownloadOverviewModel).
 class AccountSheetModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString username READ username NOTIFY usernameChanged)
     Q_PROPERTY(bool hasUsername READ hasUsername NOTIFY usernameChanged)
-    Q_PROPERTY(QVariantList downloads READ downloadEntries NOTIFY downloadStatusChanged)
+    Q_PROPERTY(ItemListModel *downloads READ downloads CONSTANT)
     Q_PROPERTY(bool downloadsEmpty READ downloadsEmpty NOTIFY downloadStatusChanged)
     Q_PROPERTY(QString serverText READ serverText CONSTANT)
     Q_PROPERTY(QString versionText READ versionText CONSTANT)
@@ -55,7 +53,7 @@ public:
     [[nodiscard]] QString username() const { return m_username.value_or(QString()); }
     [[nodiscard]] bool hasUsername() const { return m_username.has_value(); }
     [[nodiscard]] const std::optional<DownloadStatus> &downloadStatus() const { return m_downloadStatus; }
-    [[nodiscard]] QVariantList downloadEntries() const;
+    [[nodiscard]] DownloadOverviewModel *downloads() const { return m_downloads; }
     [[nodiscard]] bool downloadsEmpty() const;
     // The server's address as text; never holds the access token.
     [[nodiscard]] QString serverText() const;
@@ -76,9 +74,9 @@ public:
     Q_INVOKABLE void deleteCache();
     // "account.delete.downloads".
     Q_INVOKABLE void deleteDownloads();
-    // Swipe delete of a row of the overview. False when the podcast's episodes could not be
-    // listed (nothing was removed).
-    Q_INVOKABLE bool deleteDownload(const QString &kind, const QString &id);
+    // Swipe delete of a row of the overview: the audiobook's or the podcast's downloads. False when
+    // the podcast's episodes could not be listed (nothing was removed).
+    Q_INVOKABLE bool deleteDownload(const QString &id);
 
 Q_SIGNALS:
     void usernameChanged();
@@ -92,6 +90,7 @@ private:
     Services m_services;
     std::optional<QString> m_username;
     std::optional<DownloadStatus> m_downloadStatus;
+    DownloadOverviewModel *m_downloads = nullptr;
     bool m_usernameLoading = false;
     bool m_reloadScheduled = false;
 };

@@ -10,19 +10,6 @@
 
 namespace App {
 
-QVariantMap itemEntry(const Item &item)
-{
-    QVariantMap entry{
-        {QStringLiteral("id"), item.id()},
-        {QStringLiteral("name"), item.name()},
-        {QStringLiteral("author"), item.author().value_or(QString())},
-        {QStringLiteral("image"), QVariant::fromValue(ImageValue(item.image()))},
-    };
-    if (item.kind() == Item::Kind::episode)
-        entry.insert(QStringLiteral("podcastId"), static_cast<const Episode &>(item).podcastId());
-    return entry;
-}
-
 namespace {
 OfflineMode::Services withDefaults(OfflineMode::Services services)
 {
@@ -39,18 +26,12 @@ OfflineMode::Services withDefaults(OfflineMode::Services services)
     return services;
 }
 
-QList<int> ascendingUnique(QList<int> indices)
-{
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    return indices;
-}
 } // namespace
 
 OfflineMode::OfflineMode(QObject *parent) : OfflineMode(Services{}, parent) {}
 
 OfflineMode::OfflineMode(Services services, QObject *parent)
-    : QObject(parent), m_services(withDefaults(std::move(services)))
+    : QObject(parent), m_services(withDefaults(std::move(services))), m_rows(new ItemListModel(this))
 {
 }
 
@@ -63,28 +44,36 @@ QList<OfflineMode::PodcastEpisodes> OfflineMode::orderedPodcasts() const
     return ordered;
 }
 
-QVariantList OfflineMode::audiobookEntries() const
+QString OfflineMode::audiobooksSection() { return QStringLiteral("audiobooks"); }
+
+QString OfflineMode::podcastSection(const QString &podcastId) { return QStringLiteral("podcast:") + podcastId; }
+
+QString OfflineMode::sectionTitle(const QString &key) const
 {
-    QVariantList entries;
-    for (const auto &audiobook : m_audiobooks)
-        entries.append(itemEntry(*audiobook));
-    return entries;
+    if (key == audiobooksSection())
+        return qtTrId("downloads.audiobooks");
+    for (const auto &entry : m_podcasts) {
+        if (podcastSection(entry.podcast->id()) == key)
+            return entry.podcast->name();
+    }
+    return {};
 }
 
-QVariantList OfflineMode::podcastSections() const
+void OfflineMode::publishRows()
 {
-    QVariantList sections;
-    for (const auto &[podcast, episodes] : orderedPodcasts()) {
-        QVariantList rows;
-        for (const auto &episode : episodes)
-            rows.append(itemEntry(*episode));
-        sections.append(QVariantMap{
-            {QStringLiteral("id"), podcast->id()},
-            {QStringLiteral("name"), podcast->name()},
-            {QStringLiteral("episodes"), rows},
-        });
+    QList<ItemPtr> items;
+    QStringList sections;
+    for (const auto &audiobook : std::as_const(m_audiobooks)) {
+        items.append(audiobook);
+        sections.append(audiobooksSection());
     }
-    return sections;
+    for (const auto &[podcast, episodes] : orderedPodcasts()) {
+        for (const auto &episode : episodes) {
+            items.append(episode);
+            sections.append(podcastSection(podcast->id()));
+        }
+    }
+    m_rows->setItems(std::move(items), std::move(sections));
 }
 
 void OfflineMode::setAccountSheetPresented(bool presented)
@@ -120,38 +109,28 @@ void OfflineMode::load()
     }
     m_audiobooks = std::move(audiobooks);
     m_podcasts = std::move(merged);
+    publishRows();
     Q_EMIT contentChanged();
 }
 
-void OfflineMode::deleteAudiobooks(const QList<int> &indices)
+void OfflineMode::deleteDownload(const QString &itemId)
 {
-    for (int index : ascendingUnique(indices)) {
-        if (index >= 0 && index < m_audiobooks.size())
-            m_services.removeAudiobook(m_audiobooks.at(index)->id());
+    for (const auto &audiobook : std::as_const(m_audiobooks)) {
+        if (audiobook->id() == itemId) {
+            m_services.removeAudiobook(itemId);
+            return;
+        }
     }
-}
-
-void OfflineMode::deleteEpisodes(const QString &podcastId, const QList<int> &indices)
-{
-    auto entry = std::find_if(m_podcasts.begin(), m_podcasts.end(),
-                              [&](const PodcastEpisodes &e) { return e.podcast->id() == podcastId; });
-    if (entry == m_podcasts.end())
+    for (auto entry = m_podcasts.begin(); entry != m_podcasts.end(); ++entry) {
+        const qsizetype removed = entry->episodes.removeIf([&](const EpisodePtr &e) { return e->id() == itemId; });
+        if (removed == 0)
+            continue;
+        if (entry->episodes.isEmpty())
+            m_podcasts.erase(entry);
+        publishRows();
+        Q_EMIT contentChanged();
+        m_services.removeEpisode(itemId);
         return;
-    // The indices name rows of the list the section was built from.
-    const QList<EpisodePtr> shown = entry->episodes;
-    QList<EpisodePtr> remaining;
-    const QList<int> deleted = ascendingUnique(indices);
-    for (int i = 0; i < shown.size(); ++i) {
-        if (!deleted.contains(i))
-            remaining.append(shown.at(i));
-    }
-    entry->episodes = remaining;
-    if (entry->episodes.isEmpty())
-        m_podcasts.erase(entry);
-    Q_EMIT contentChanged();
-    for (int index : deleted) {
-        if (index >= 0 && index < shown.size())
-            m_services.removeEpisode(shown.at(index)->id());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Model/Item.h"
+#include "Base/Model/ItemListModel.h"
 #include "Offline/OfflineManager.h"
 
 #include <QObject>
@@ -12,17 +13,17 @@
 namespace App {
 
 // Offline mode (OfflineView): the downloaded audiobooks and, podcast by podcast, the downloaded
-// episodes, read from the offline store only. Shows new state only after a load (the view loads
-// each time it comes on screen and on refresh); no notification refreshes it.
+// episodes, read from the offline store only. Which rows it lists changes only with a load (the
+// view loads each time it comes on screen and on refresh); each row's live state (progress,
+// download status, the player) follows as in every item list.
 //
-// Rows reach QML as maps: "id", "name", "author" (empty when none), "image" (the local cover),
-// and for episodes "podcastId". Podcast sections are maps of "id", "name" and "episodes", ordered
-// by podcast name (plainNameLess, stable).
+// `rows` is one item list in sections: the audiobooks under the key "audiobooks", then each
+// podcast's episodes under "podcast:" and its id, the podcasts ordered by name (plainNameLess,
+// stable). sectionTitle() gives a section's header.
 class OfflineMode : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList audiobooks READ audiobookEntries NOTIFY contentChanged)
-    Q_PROPERTY(QVariantList podcastSections READ podcastSections NOTIFY contentChanged)
+    Q_PROPERTY(ItemListModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool accountSheetPresented READ accountSheetPresented WRITE setAccountSheetPresented NOTIFY accountSheetPresentedChanged)
 
 public:
@@ -45,19 +46,20 @@ public:
     [[nodiscard]] const QList<PodcastEpisodes> &podcasts() const { return m_podcasts; }
     // The podcasts with their episodes in the order of the sections.
     [[nodiscard]] QList<PodcastEpisodes> orderedPodcasts() const;
-    [[nodiscard]] QVariantList audiobookEntries() const;
-    [[nodiscard]] QVariantList podcastSections() const;
+    [[nodiscard]] ItemListModel *rows() const { return m_rows; }
+    // "downloads.audiobooks" for the audiobooks, a podcast's name as it stands for its episodes.
+    Q_INVOKABLE QString sectionTitle(const QString &key) const;
+    // The section keys.
+    [[nodiscard]] static QString audiobooksSection();
+    [[nodiscard]] static QString podcastSection(const QString &podcastId);
     [[nodiscard]] bool accountSheetPresented() const { return m_accountSheetPresented; }
     void setAccountSheetPresented(bool presented);
 
     // Reads both queries; when either throws nothing changes.
     Q_INVOKABLE void load();
-    // Swipe-to-delete of audiobook rows: removes the downloads at those indices of the list.
-    // The rows stay until the next load.
-    Q_INVOKABLE void deleteAudiobooks(const QList<int> &indices);
-    // Swipe-to-delete in the section of a podcast: the rows go at once, and the section with its
-    // last episode.
-    Q_INVOKABLE void deleteEpisodes(const QString &podcastId, const QList<int> &indices);
+    // Swipe-to-delete of the row of that item: an audiobook's download goes and its row stays until
+    // the next load; an episode's row goes at once (its podcast's section with its last episode).
+    Q_INVOKABLE void deleteDownload(const QString &itemId);
     // The "offline.disable" button: back to the session import.
     Q_INVOKABLE void goOnline();
     // The "account.manage" button.
@@ -70,13 +72,13 @@ Q_SIGNALS:
     void accountSheetPresentedChanged();
 
 private:
+    void publishRows();
+
     Services m_services;
+    ItemListModel *m_rows = nullptr;
     QList<AudiobookPtr> m_audiobooks;
     QList<PodcastEpisodes> m_podcasts;
     bool m_accountSheetPresented = false;
 };
-
-// A row's map for QML (see OfflineMode).
-[[nodiscard]] QVariantMap itemEntry(const Item &item);
 
 } // namespace App

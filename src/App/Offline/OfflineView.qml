@@ -5,7 +5,8 @@ import Hearthlark
 
 // Offline mode: the downloaded audiobooks and, podcast by podcast, the downloaded episodes, read
 // from the device only; the way back online and the account sheet. It loads when it comes on
-// screen and when pulled down, and shows new state only after a load.
+// screen and when pulled down: which rows it lists changes only then, while each row follows its
+// item's progress, download and player state.
 Item {
     id: root
     objectName: "offlineView"
@@ -23,38 +24,32 @@ Item {
             title: qsTrId("title.offline")
         }
 
-        Flickable {
+        ListView {
             id: list
             objectName: "offlineList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: width
-            contentHeight: sections.implicitHeight + 2 * Theme.padding
-            // Room for the mini player bar under the last row.
-            bottomMargin: safeArea.bottomPadding
             clip: true
+            reuseItems: true
+            model: root.model.rows
+            topMargin: Theme.padding
+            bottomMargin: Theme.padding + safeArea.bottomPadding
             // Pull to refresh: the load starts as the list is let go.
-            onDragEnded: if (contentY < -70) root.model.load()
+            onDragEnded: if (verticalOvershoot < -70) root.model.load()
 
-            ColumnLayout {
-                id: sections
-                x: Theme.padding
-                y: Theme.padding
-                width: list.width - 2 * Theme.padding
-                spacing: 22
-
+            // With nothing downloaded at all, the list says so.
+            header: Item {
+                width: ListView.view.width
+                height: emptySection.visible ? emptySection.implicitHeight : 0
                 ListSection {
-                    id: audiobooksSection
-                    objectName: "audiobooksSection"
-                    Layout.fillWidth: true
-                    readonly property bool nothingDownloaded: root.model.audiobooks.length === 0
-                                                              && root.model.podcastSections.length === 0
-                    // With nothing downloaded at all, it says so.
-                    visible: root.model.audiobooks.length > 0 || nothingDownloaded
+                    id: emptySection
+                    objectName: "emptySection"
+                    x: Theme.padding
+                    width: parent.width - 2 * Theme.padding
+                    visible: list.count === 0
                     header: qsTrId("downloads.audiobooks")
                     Text {
                         objectName: "downloadsEmpty"
-                        visible: audiobooksSection.nothingDownloaded
                         Layout.fillWidth: true
                         Layout.margins: Theme.padding
                         text: qsTrId("downloads.empty")
@@ -64,53 +59,102 @@ Item {
                         font.capitalization: Font.SmallCaps
                         color: Theme.secondaryText
                     }
-                    Repeater {
-                        model: root.model.audiobooks
-                        DeleteSwipeRow {
-                            required property var modelData
-                            required property int index
-                            objectName: "audiobook-" + modelData.id
-                            Layout.fillWidth: true
-                            row: AudiobookRow {
-                                width: parent ? parent.width : 0
-                                audiobook: modelData
-                                labelImage: "play"
-                                onPlayRequested: root.model.play(modelData.id)
-                            }
-                            onDeleteRequested: root.model.deleteAudiobooks([index])
-                        }
+                }
+            }
+
+            section.property: "section"
+            section.delegate: Item {
+                id: header
+                required property string section
+                readonly property bool isAudiobooks: section === "audiobooks"
+                objectName: isAudiobooks ? "audiobooksSection" : "podcast-" + section.substring(8)
+                width: ListView.view.width
+                height: title.implicitHeight + 6 + (isFirst ? 0 : 22)
+                // The first section starts at the top; the others keep their distance.
+                readonly property bool isFirst: ListView.view.count > 0 && ListView.view.model.sectionAt(0) === section
+                Text {
+                    id: title
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 6
+                    anchors.leftMargin: 2 * Theme.padding
+                    text: root.model.sectionTitle(header.section)
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font.pixelSize: Theme.caption.pixelSize
+                    font.capitalization: header.isAudiobooks ? Font.AllUppercase : Font.MixedCase
+                    color: Theme.secondaryText
+                }
+            }
+
+            delegate: DeleteSwipeRow {
+                id: row
+                required property var item
+                required property string itemId
+                required property string kind
+                // The rows of one section are drawn as one rounded group.
+                readonly property bool firstInSection: ListView.previousSection !== ListView.section
+                readonly property bool lastInSection: ListView.nextSection !== ListView.section
+                objectName: (kind === "audiobook" ? "audiobook-" : "episode-") + itemId
+                x: Theme.padding
+                width: ListView.view.width - 2 * Theme.padding
+                background: Rectangle {
+                    color: Theme.surface
+                    radius: Theme.cornerRadius
+                    Rectangle {
+                        visible: !row.firstInSection
+                        anchors.top: parent.top
+                        width: parent.width
+                        height: Theme.cornerRadius
+                        color: Theme.surface
+                    }
+                    Rectangle {
+                        visible: !row.lastInSection
+                        anchors.bottom: parent.bottom
+                        width: parent.width
+                        height: Theme.cornerRadius
+                        color: Theme.surface
                     }
                 }
+                // A row kept for reuse is hidden; reused, it shows its new item closed.
+                ListView.onPooled: visible = false
+                ListView.onReused: {
+                    swipe.close()
+                    visible = true
+                }
+                row: Loader {
+                    width: parent ? parent.width : 0
+                    sourceComponent: row.kind === "audiobook" ? audiobookRow : episodeRow
+                }
+                onDeleteRequested: root.model.deleteDownload(itemId)
 
-                Repeater {
-                    model: root.model.podcastSections
-                    ListSection {
-                        id: podcastSection
-                        required property var modelData
-                        objectName: "podcast-" + modelData.id
-                        Layout.fillWidth: true
-                        header: modelData.name
-                        headerCapitalized: false
-                        Repeater {
-                            model: podcastSection.modelData.episodes
-                            DeleteSwipeRow {
-                                required property var modelData
-                                required property int index
-                                objectName: "episode-" + modelData.id
-                                Layout.fillWidth: true
-                                row: EpisodeRow {
-                                    width: parent ? parent.width : 0
-                                    episode: modelData
-                                    onPlayRequested: root.model.play(modelData.id)
-                                }
-                                onDeleteRequested: root.model.deleteEpisodes(podcastSection.modelData.id, [index])
-                            }
-                        }
+                Component {
+                    id: audiobookRow
+                    AudiobookRow {
+                        audiobook: row.item
+                        labelImage: "play"
+                        onPlayRequested: root.model.play(row.itemId)
                     }
                 }
+                Component {
+                    id: episodeRow
+                    EpisodeRow {
+                        episode: row.item
+                        horizontalPadding: Theme.padding
+                        verticalPadding: 8
+                        onPlayRequested: root.model.play(row.itemId)
+                    }
+                }
+            }
 
+            footer: Column {
+                width: ListView.view.width
+                topPadding: 22
+                spacing: 22
                 ListSection {
-                    Layout.fillWidth: true
+                    x: Theme.padding
+                    width: parent.width - 2 * Theme.padding
                     ListButton {
                         objectName: "onlineButton"
                         text: qsTrId("offline.disable")
@@ -119,7 +163,8 @@ Item {
                     }
                 }
                 ListSection {
-                    Layout.fillWidth: true
+                    x: Theme.padding
+                    width: parent.width - 2 * Theme.padding
                     ListButton {
                         objectName: "manageAccountButton"
                         text: qsTrId("account.manage")

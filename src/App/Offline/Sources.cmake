@@ -2,6 +2,7 @@
 hl_add_cpp_files(
   Offline/AccountSheetModel.h Offline/AccountSheetModel.cpp
   Offline/AppSettings.h Offline/AppSettings.cpp
+  Offline/DownloadOverviewModel.h Offline/DownloadOverviewModel.cpp
   Offline/OfflineMode.h Offline/OfflineMode.cpp
 )
 hl_add_qml_files(

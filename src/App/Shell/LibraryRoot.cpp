@@ -11,7 +11,8 @@ LibraryRoot::LibraryRoot(QObject *parent)
 {
 }
 
-LibraryRoot::LibraryRoot(Fetch load, QObject *parent) : ScreenLoad(parent), m_load(std::move(load))
+LibraryRoot::LibraryRoot(Fetch load, QObject *parent)
+    : ScreenLoad(parent), m_load(std::move(load)), m_libraryList(new LibraryListModel(this))
 {
     Platform::NotificationCenter::defaultCenter().addObserver(
         Library::libraryChangedNotification(), std::nullopt, this,
@@ -34,22 +35,6 @@ QString LibraryRoot::mediaType() const
         return {};
     return *m_activeLibrary->type == Library::MediaType::audiobooks ? QStringLiteral("audiobooks")
                                                                     : QStringLiteral("podcasts");
-}
-
-QVariantList LibraryRoot::libraryEntries() const
-{
-    QVariantList entries;
-    if (!m_libraries)
-        return entries;
-    for (const Library &library : *m_libraries) {
-        entries.append(QVariantMap{
-            {QStringLiteral("id"), library.id},
-            {QStringLiteral("name"), library.name},
-            {QStringLiteral("symbol"), library.type == Library::MediaType::audiobooks ? QStringLiteral("book")
-                                                                                      : QStringLiteral("waveform")},
-        });
-    }
-    return entries;
 }
 
 QList<Library> LibraryRoot::offeredLibraries(const QList<Library> &all)
@@ -76,6 +61,7 @@ std::optional<Library> LibraryRoot::chooseActiveLibrary(const QList<Library> &li
 bool LibraryRoot::apply(QList<Library> &&loaded)
 {
     m_libraries = offeredLibraries(loaded);
+    m_libraryList->setLibraries(*m_libraries);
     m_activeLibrary.reset();
     if (m_available)
         m_available->deleteLater();

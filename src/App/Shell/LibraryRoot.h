@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Components/ScreenController.h"
+#include "App/Shell/LibraryListModel.h"
 #include "Base/Model/Library.h"
 #include "Platform/NotificationCenter.h"
 
@@ -29,9 +30,8 @@ class LibraryRoot : public ScreenLoad<QList<Library>> {
     Q_PROPERTY(QString libraryName READ libraryName NOTIFY activeLibraryChanged)
     // "audiobooks" or "podcasts"; empty while there is no active library.
     Q_PROPERTY(QString mediaType READ mediaType NOTIFY activeLibraryChanged)
-    // The libraries offered, for the library menu: maps of "id", "name" (shown as it stands) and
-    // "symbol" ("book" or "waveform"), in the server's order.
-    Q_PROPERTY(QVariantList libraryEntries READ libraryEntries NOTIFY librariesChanged)
+    // The libraries offered, for the library menu, in the server's order.
+    Q_PROPERTY(LibraryListModel *libraryList READ libraryList CONSTANT)
     Q_PROPERTY(AvailableLibraries *availableLibraries READ availableLibraries NOTIFY librariesChanged)
 
 public:
@@ -44,7 +44,7 @@ public:
     [[nodiscard]] QString libraryId() const;
     [[nodiscard]] QString libraryName() const;
     [[nodiscard]] QString mediaType() const;
-    [[nodiscard]] QVariantList libraryEntries() const;
+    [[nodiscard]] LibraryListModel *libraryList() const { return m_libraryList; }
     [[nodiscard]] AvailableLibraries *availableLibraries() const { return m_available; }
 
     // The libraries of `all` that can be shown, in order.
@@ -67,6 +67,7 @@ private:
     Fetch m_load;
     std::optional<QList<Library>> m_libraries;
     std::optional<Library> m_activeLibrary;
+    LibraryListModel *m_libraryList = nullptr;
     QPointer<AvailableLibraries> m_available;
 };
 

@@ -3,12 +3,14 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // The library menu of the home tabs' top bar: one entry per library (its name as it stands, with
-// "book" or "waveform"), a divider and "offline.enable". It does not mark the active library.
+// "book" or "waveform"), a divider and "offline.enable". It does not mark the active library. The
+// entries are a list view over the libraries, so a server with thousands of them opens (and
+// closes) the menu as fast as one with two.
 ToolButton {
     id: button
     objectName: "librarySelector"
-    // The libraries offered: maps of "id", "name" and "symbol".
-    property var libraries: []
+    // The libraries offered: the library root's LibraryListModel.
+    property var libraries: null
     property LibrarySwitcher switcher: LibrarySwitcher {}
     readonly property alias menu: menu
 
@@ -21,28 +23,100 @@ ToolButton {
     }
     onClicked: menu.open()
 
-    Menu {
+    component MenuEntry: ItemDelegate {
+        id: entry
+        property string symbolName: ""
+        width: ListView.view ? ListView.view.width : 240
+        icon.source: Theme.symbol(symbolName)
+        icon.color: Theme.text
+        icon.width: 18
+        icon.height: 18
+        palette.text: Theme.text
+        palette.windowText: Theme.text
+        highlighted: entry.activeFocus || (entry.ListView.isCurrentItem && entry.ListView.view.activeFocus)
+        background: Rectangle {
+            color: entry.down || entry.hovered || entry.highlighted || entry.visualFocus ? Theme.separator : "transparent"
+            radius: 6
+        }
+    }
+
+    Popup {
         id: menu
         objectName: "librarySelectorMenu"
         y: button.height
-        Repeater {
-            model: button.libraries
-            MenuItem {
-                required property var modelData
-                objectName: "library-" + modelData.id
-                text: modelData.name
-                icon.source: Theme.symbol(modelData.symbol)
-                icon.color: Theme.text
-                onTriggered: button.switcher.selectLibrary(modelData.id)
-            }
+        x: Math.min(0, (button.parent ? button.parent.width : button.width) - width - button.x)
+        width: 260
+        padding: 4
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onOpened: entries.forceActiveFocus()
+        background: Rectangle {
+            color: Theme.surface
+            border.color: Theme.separator
+            radius: 10
         }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "offlineItem"
-            text: qsTrId("offline.enable")
-            icon.source: Theme.symbol("network.slash")
-            icon.color: Theme.text
-            onTriggered: button.switcher.enableOffline()
+
+        contentItem: ListView {
+            id: entries
+            objectName: "libraryEntries"
+            implicitHeight: Math.min(contentHeight, 420)
+            clip: true
+            reuseItems: true
+            keyNavigationEnabled: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: button.libraries
+            // Return picks the entry under the keyboard; Down past the last library reaches the
+            // offline entry, Up from there comes back.
+            Keys.onReturnPressed: if (currentItem) currentItem.clicked()
+            Keys.onEnterPressed: if (currentItem) currentItem.clicked()
+            Keys.onDownPressed: (event) => {
+                if (currentIndex >= count - 1 && footerItem)
+                    footerItem.offlineEntry.forceActiveFocus()
+                else
+                    event.accepted = false
+            }
+            delegate: MenuEntry {
+                required property string libraryId
+                required property string name
+                required property string symbol
+                required property int index
+                objectName: "library-" + libraryId
+                text: name
+                symbolName: symbol
+                onClicked: {
+                    menu.close()
+                    button.switcher.selectLibrary(libraryId)
+                }
+            }
+            footer: Column {
+                property alias offlineEntry: offlineEntry
+                width: ListView.view ? ListView.view.width : 240
+                Rectangle {
+                    width: parent.width
+                    height: 9
+                    color: "transparent"
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width
+                        height: 1
+                        color: Theme.separator
+                    }
+                }
+                MenuEntry {
+                    id: offlineEntry
+                    objectName: "offlineItem"
+                    width: parent.width
+                    Keys.onUpPressed: entries.forceActiveFocus()
+                    Keys.onReturnPressed: clicked()
+                    Keys.onEnterPressed: clicked()
+                    text: qsTrId("offline.enable")
+                    symbolName: "network.slash"
+                    onClicked: {
+                        menu.close()
+                        button.switcher.enableOffline()
+                    }
+                }
+            }
         }
     }
 }

@@ -31,7 +31,7 @@ Item {
         AudiobookLibraryView {
             libraryId: root.model.libraryId
             libraryName: root.model.libraryName
-            libraries: root.model.libraryEntries
+            libraries: root.model.libraryList
         }
     }
     Component {
@@ -39,7 +39,7 @@ Item {
         PodcastLibraryView {
             libraryId: root.model.libraryId
             libraryName: root.model.libraryName
-            libraries: root.model.libraryEntries
+            libraries: root.model.libraryList
         }
     }
 }

@@ -4,6 +4,7 @@
 hl_add_cpp_files(
   Shell/AppDelegate.h Shell/AppDelegate.cpp
   Shell/LibraryRoot.h Shell/LibraryRoot.cpp
+  Shell/LibraryListModel.h Shell/LibraryListModel.cpp
   Shell/LibrarySwitcher.h Shell/LibrarySwitcher.cpp
   Shell/LoginFlow.h Shell/LoginFlow.cpp
   Shell/RootFlow.h Shell/RootFlow.cpp

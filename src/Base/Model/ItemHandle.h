@@ -30,8 +30,10 @@
 // - Images are `ImageValue`s, which QML hands to the cover view (ItemImage) as they are: they show
 //   no address, since a server cover loads only with the token, which the app's cover pipeline
 //   adds. Tracks and chapters are `AudioTrackValue` and `ChapterValue`.
-// - Lists of items are ItemListModel (ItemListModel.h) with the roles "item" (the handle),
-//   "itemId", "name" and "kind"; delegates read `model.item.<property>`.
+// - Lists of items are ItemListModel (ItemListModel.h): the roles "item" (the handle), "itemId",
+//   "name", "kind", "duration", "section" and the item's live state (progress, download status,
+//   the player); delegates read `model.item.<property>` and `model.progress`. One item's live state
+//   is the app's ItemState.
 // - The four duration formatters are the QML singleton of DurationFormatter
 //   (DurationFormatting.h), registered by the app.
 // - Base stays free of Qt QML: the app registers what QML must name (singletons) at start after

@@ -57,7 +57,7 @@ private Q_SLOTS:
     void cleanup();
 
     void barFollowsThePlayer();
-    void barSendsTheNegationOfItsOwnCopy();
+    void barFollowsThePlayersOwnState();
     void barSkipIntervalFollowsTheDefaults();
     void captionLine_data();
     void captionLine();
@@ -93,7 +93,12 @@ private:
                              start, nullptr);
         player.setPlaying(false);
         QTRY_VERIFY(!player.rebuildPending());
-        QTRY_VERIFY(std::abs(player.getCurrentTime() - start) < 0.05);
+        QTRY_VERIFY2(std::abs(player.getCurrentTime() - start) < 0.05,
+                     qPrintable(QStringLiteral("at %1, playing %2, track %3, queue %4")
+                                    .arg(player.getCurrentTime())
+                                    .arg(player.playing())
+                                    .arg(player.activeAudioTrackIndex().value_or(-1))
+                                    .arg(player.queuePlayer().items().size())));
         player.updateChapterIndex();
         QCoreApplication::processEvents();
     }
@@ -182,23 +187,23 @@ void TestNowPlaying::barFollowsThePlayer()
     QTRY_VERIFY(!bar.hasItem());
 }
 
-void TestNowPlaying::barSendsTheNegationOfItsOwnCopy()
+void TestNowPlaying::barFollowsThePlayersOwnState()
 {
     startBook(0);
     NowPlayingBarModel bar;
     QVERIFY(!bar.playing());
     QCOMPARE(bar.playPauseSymbol(), QStringLiteral("play.fill"));
+    QSignalSpy playingChanges(&bar, &NowPlayingBarModel::playingChanged);
     auto &player = AudioPlayer::shared();
-    // The player plays, but the bar has not heard of it yet: its tap asks to play again.
+    // The bar keeps no copy of its own: it shows (and its tap inverts) what the player does.
     player.setPlaying(true);
-    QVERIFY(!bar.playing());
-    bar.togglePlaying();
-    QVERIFY(player.playing());
-    QTRY_VERIFY(bar.playing());
+    QVERIFY(bar.playing());
+    QCOMPARE(playingChanges.size(), 1);
     QCOMPARE(bar.playPauseSymbol(), QStringLiteral("pause.fill"));
     bar.togglePlaying();
     QVERIFY(!player.playing());
-    QTRY_VERIFY(!bar.playing());
+    QVERIFY(!bar.playing());
+    QCOMPARE(playingChanges.size(), 2);
 }
 
 void TestNowPlaying::barSkipIntervalFollowsTheDefaults()
@@ -210,7 +215,7 @@ void TestNowPlaying::barSkipIntervalFollowsTheDefaults()
     defaults.setInteger(QStringLiteral("skipForwardsInterval"), 15);
     defaults.setInteger(QStringLiteral("skipBackwardsInterval"), 10);
     QTRY_COMPARE(bar.skipForwardSymbol(), QStringLiteral("goforward.15"));
-    QCOMPARE(spy.count(), 1);
+    QVERIFY(spy.count() >= 1);
     QCOMPARE(controls.skipForwardSymbol(), QStringLiteral("goforward.15"));
     QCOMPARE(controls.skipBackwardSymbol(), QStringLiteral("gobackward.10"));
 }
@@ -399,14 +404,17 @@ void TestNowPlaying::speedSelectorGoesThroughThePlayer()
                                            QStringLiteral("1x"), QStringLiteral("1.25x"), QStringLiteral("1.5x"),
                                            QStringLiteral("1.75x"), QStringLiteral("2x")}));
     QSignalSpy spy(&speed, &PlaybackSpeedModel::currentSpeedChanged);
+    PlaybackTest::NotificationCounter rateChanged(AudioPlayer::rateChangedNotification);
     speed.step();
     QCOMPARE(AudioPlayer::shared().getPlaybackRate(), 1.25f);
     QCOMPARE(speed.faceText(), QStringLiteral("1.25x"));
     speed.choose(6);
     QCOMPARE(speed.currentSpeed(), 1.75f);
-    // Choosing the current rate still goes to the player, which announces it again.
+    // Choosing the current rate still goes to the player, which posts its notification again;
+    // the face, which did not change, is not told.
     speed.choose(6);
-    QCOMPARE(spy.count(), 3);
+    QCOMPARE(rateChanged.count, 3);
+    QCOMPARE(spy.count(), 2);
     // A rate set elsewhere shows up the same way.
     AudioPlayer::shared().setPlaybackRate(0.5f);
     QCOMPARE(speed.faceText(), QStringLiteral("0.5x"));

@@ -21,15 +21,18 @@ using namespace OfflineRecords;
 
 namespace {
 
+using Role = App::DownloadOverviewModel::Role;
+
 // The rows as "kind:name=status" ("busy" for a spinner).
 QStringList rows(const AccountSheetModel &sheet)
 {
+    const auto *list = sheet.downloads();
     QStringList out;
-    for (const auto &entry : sheet.downloadEntries()) {
-        const QVariantMap row = entry.toMap();
-        out.append(row.value(QStringLiteral("kind")).toString() + QLatin1Char(':') + row.value(QStringLiteral("name")).toString()
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const auto value = [&](int role) { return list->data(list->index(row), role); };
+        out.append(value(ItemListModel::KindRole).toString() + QLatin1Char(':') + value(ItemListModel::NameRole).toString()
                    + QLatin1Char('=')
-                   + (row.value(QStringLiteral("busy")).toBool() ? QStringLiteral("busy") : row.value(QStringLiteral("status")).toString()));
+                   + (value(Role::BusyRole).toBool() ? QStringLiteral("busy") : value(Role::StatusTextRole).toString()));
     }
     return out;
 }
@@ -74,10 +77,21 @@ private Q_SLOTS:
         // track under way shows a spinner, a podcast never does.
         QCOMPARE(rows(sheet), (QStringList{"audiobook:Beta=1/1", "audiobook:Delta=2/3", "audiobook:Gamma=0/2",
                                            "audiobook:alpha=busy", "podcast:Airwaves=0/1", "podcast:Zebra Talk=1/2"}));
-        const QVariantMap first = sheet.downloadEntries().constFirst().toMap();
-        QCOMPARE(first.value(QStringLiteral("author")).toString(), QStringLiteral("Ada Writer"));
-        QCOMPARE(first.value(QStringLiteral("finished")).toLongLong(), 1);
-        QCOMPARE(first.value(QStringLiteral("total")).toLongLong(), 1);
+        const auto *list = sheet.downloads();
+        QCOMPARE(list->at(0).author(), QStringLiteral("Ada Writer"));
+        QCOMPARE(list->data(list->index(0), Role::FinishedRole).toLongLong(), 1);
+        QCOMPARE(list->data(list->index(0), Role::TotalRole).toLongLong(), 1);
+
+        // A reload in which one count moved touches that row's counts only.
+        QSignalSpy changes(list, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(list, &QAbstractItemModel::modelReset);
+        OfflineManager::shared().getTracks(QStringLiteral("b3")).constFirst()->setDownloadReference(std::nullopt);
+        sheet.loadDownloadStatus();
+        QCOMPARE(rows(sheet).at(2), QStringLiteral("audiobook:Gamma=1/2"));
+        QCOMPARE(resets.size(), 0);
+        QVERIFY(!changes.isEmpty());
+        QCOMPARE(changes.last().at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(changes.last().at(1).value<QModelIndex>().row(), 2);
     }
 
     void failingOverviewEmptiesTheList()
@@ -93,12 +107,12 @@ private Q_SLOTS:
         };
         AccountSheetModel sheet(harness.make(), services);
         sheet.loadDownloadStatus();
-        QCOMPARE(sheet.downloadEntries().size(), 1);
+        QCOMPARE(sheet.downloads()->rowCount(), 1);
         fail = true;
         sheet.loadDownloadStatus();
         QVERIFY(!sheet.downloadStatus());
         QVERIFY(sheet.downloadsEmpty());
-        QVERIFY(sheet.downloadEntries().isEmpty());
+        QCOMPARE(sheet.downloads()->rowCount(), 0);
     }
 
     void deletesReachTheListThroughTheNotifications()
@@ -120,15 +134,15 @@ private Q_SLOTS:
         };
         AccountSheetModel sheet(harness.make(), services);
         sheet.loadDownloadStatus();
-        QCOMPARE(sheet.downloadEntries().size(), 4);
+        QCOMPARE(sheet.downloads()->rowCount(), 4);
 
         // A swipe on an audiobook row: the row goes once the reload has run.
-        QVERIFY(sheet.deleteDownload(QStringLiteral("audiobook"), QStringLiteral("b1")));
-        QCOMPARE(sheet.downloadEntries().size(), 4);
+        QVERIFY(sheet.deleteDownload(QStringLiteral("b1")));
+        QCOMPARE(sheet.downloads()->rowCount(), 4);
         QTRY_COMPARE(rows(sheet), (QStringList{"audiobook:Book Two=1/1", "podcast:Other=1/1", "podcast:Pod=2/2"}));
 
         // A swipe on a podcast row removes every episode of it.
-        QVERIFY(sheet.deleteDownload(QStringLiteral("podcast"), QStringLiteral("p1")));
+        QVERIFY(sheet.deleteDownload(QStringLiteral("p1")));
         QTRY_COMPARE(rows(sheet), (QStringList{"audiobook:Book Two=1/1", "podcast:Other=1/1"}));
         QVERIFY(OfflineManager::shared().getTracks(QStringLiteral("e1")).isEmpty());
 
@@ -146,8 +160,10 @@ private Q_SLOTS:
         AccountSheetModel::Services services;
         services.removePodcast = [](const QString &) { throw StoreError("the store is gone"); };
         AccountSheetModel sheet(harness.make(), services);
-        QVERIFY(!sheet.deleteDownload(QStringLiteral("podcast"), QStringLiteral("p1")));
-        QVERIFY(!sheet.deleteDownload(QStringLiteral("series"), QStringLiteral("x")));
+        storeEpisode(QStringLiteral("e1"), QStringLiteral("One"), storePodcast(QStringLiteral("p1"), QStringLiteral("Pod")));
+        sheet.loadDownloadStatus();
+        QVERIFY(!sheet.deleteDownload(QStringLiteral("p1")));
+        QVERIFY(!sheet.deleteDownload(QStringLiteral("not-listed")));
     }
 
     void deletingTheCacheGoesBackToTheImport()

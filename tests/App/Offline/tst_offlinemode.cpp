@@ -18,20 +18,40 @@ using namespace OfflineRecords;
 
 namespace {
 
-QStringList names(const QVariantList &entries)
+// The headers of the podcast sections, in the order of the rows.
+QStringList podcastSections(const OfflineMode &mode)
 {
     QStringList out;
-    for (const auto &entry : entries)
-        out.append(entry.toMap().value(QStringLiteral("name")).toString());
+    QString last;
+    for (int row = 0; row < mode.rows()->rowCount(); ++row) {
+        const QString key = mode.rows()->sectionAt(row);
+        if (key != last && key != OfflineMode::audiobooksSection())
+            out.append(mode.sectionTitle(key));
+        last = key;
+    }
     return out;
 }
 
-QStringList episodeIds(const QVariantMap &section)
+// A field of the rows of one section.
+QStringList rowsOf(const OfflineMode &mode, const QString &section, ItemListModel::Role role)
 {
     QStringList out;
-    for (const auto &entry : section.value(QStringLiteral("episodes")).toList())
-        out.append(entry.toMap().value(QStringLiteral("id")).toString());
+    const auto *rows = mode.rows();
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->sectionAt(row) == section)
+            out.append(rows->data(rows->index(row), role).toString());
+    }
     return out;
+}
+
+QStringList audiobookNames(const OfflineMode &mode)
+{
+    return rowsOf(mode, OfflineMode::audiobooksSection(), ItemListModel::NameRole);
+}
+
+QStringList episodeIds(const OfflineMode &mode, const QString &podcastId)
+{
+    return rowsOf(mode, OfflineMode::podcastSection(podcastId), ItemListModel::ItemIdRole);
 }
 
 // The notifications of one name posted while it lives.
@@ -92,8 +112,7 @@ private Q_SLOTS:
     {
         OfflineMode mode;
         mode.load();
-        QVERIFY(mode.audiobookEntries().isEmpty());
-        QVERIFY(mode.podcastSections().isEmpty());
+        QCOMPARE(mode.rows()->rowCount(), 0);
 
         storeAudiobook(QStringLiteral("book-2"), QStringLiteral("Second Book"));
         storeAudiobook(QStringLiteral("book-1"), QStringLiteral("First Book"), {false}, std::nullopt);
@@ -114,17 +133,13 @@ private Q_SLOTS:
         QStringList storeOrder;
         for (const auto &book : OfflineManager::shared().getAudiobooks())
             storeOrder.append(book->name());
-        QCOMPARE(names(mode.audiobookEntries()), storeOrder);
-        const QVariantMap first = mode.audiobookEntries().constFirst().toMap();
-        QVERIFY(first.value(QStringLiteral("image")).value<ImageValue>().url().isLocalFile());
-        for (const auto &entry : mode.audiobookEntries()) {
-            if (entry.toMap().value(QStringLiteral("id")) == QLatin1String("book-1"))
-                QCOMPARE(entry.toMap().value(QStringLiteral("author")).toString(), QString());
-        }
+        QCOMPARE(audiobookNames(mode), storeOrder);
+        QCOMPARE(mode.sectionTitle(OfflineMode::audiobooksSection()), qtTrId("downloads.audiobooks"));
+        QCOMPARE(mode.rows()->at(0).image().type(), QStringLiteral("local"));
+        QVERIFY(!mode.rows()->at(mode.rows()->indexOfId(QStringLiteral("book-1"))).hasAuthor());
 
         // Sections by plain name; a podcast without downloaded episodes has none.
-        const QVariantList sections = mode.podcastSections();
-        QCOMPARE(names(sections), (QStringList{"Alpha", "Zeta", "beta"}));
+        QCOMPARE(podcastSections(mode), (QStringList{"Alpha", "Zeta", "beta"}));
         // The episodes keep the store's order.
         QStringList alphaOrder;
         for (const auto &entry : OfflineManager::shared().getPodcasts()) {
@@ -133,10 +148,8 @@ private Q_SLOTS:
                     alphaOrder.append(episode->id());
             }
         }
-        QCOMPARE(episodeIds(sections.at(0).toMap()), alphaOrder);
-        QCOMPARE(sections.at(0).toMap().value(QStringLiteral("episodes")).toList().constFirst().toMap()
-                     .value(QStringLiteral("podcastId")).toString(),
-                 QStringLiteral("pod-a"));
+        QCOMPARE(episodeIds(mode, QStringLiteral("pod-a")), alphaOrder);
+        QCOMPARE(mode.rows()->at(mode.rows()->indexOfId(alphaOrder.constFirst())).podcastId(), QStringLiteral("pod-a"));
     }
 
     void podcastsWithTheSameNameEachHaveASection()
@@ -145,8 +158,8 @@ private Q_SLOTS:
         storeEpisode(QStringLiteral("e2"), QStringLiteral("Two"), storePodcast(QStringLiteral("p2"), QStringLiteral("Twin")));
         OfflineMode mode;
         mode.load();
-        QCOMPARE(names(mode.podcastSections()), (QStringList{"Twin", "Twin"}));
-        QVERIFY(mode.audiobookEntries().isEmpty());
+        QCOMPARE(podcastSections(mode), (QStringList{"Twin", "Twin"}));
+        QVERIFY(audiobookNames(mode).isEmpty());
     }
 
     void failingQueryChangesNothing()
@@ -200,31 +213,36 @@ private Q_SLOTS:
         storeEpisode(QStringLiteral("only"), QStringLiteral("Only"), one);
         OfflineMode mode;
         mode.load();
-        QCOMPARE(names(mode.podcastSections()), (QStringList{"One Episode", "Two Episodes"}));
-        const QStringList before = episodeIds(mode.podcastSections().at(1).toMap());
+        QCOMPARE(podcastSections(mode), (QStringList{"One Episode", "Two Episodes"}));
+        const QStringList before = episodeIds(mode, QStringLiteral("p-two"));
 
+        // The row goes as a removal of that row: the others stay where they are.
         Posted updated(OfflineManager::downloadUpdatedNotification());
-        mode.deleteEpisodes(QStringLiteral("p-two"), {0});
-        QCOMPARE(names(mode.podcastSections()), (QStringList{"One Episode", "Two Episodes"}));
-        QCOMPARE(episodeIds(mode.podcastSections().at(1).toMap()), before.mid(1));
+        QSignalSpy removals(mode.rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy resets(mode.rows(), &QAbstractItemModel::modelReset);
+        mode.deleteDownload(before.constFirst());
+        QCOMPARE(removals.size(), 1);
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(podcastSections(mode), (QStringList{"One Episode", "Two Episodes"}));
+        QCOMPARE(episodeIds(mode, QStringLiteral("p-two")), before.mid(1));
         QCOMPARE(updated.list.size(), 1);
         QCOMPARE(updated.list.constFirst().object, before.constFirst());
         QVERIFY(OfflineManager::shared().getTracks(before.constFirst()).isEmpty());
 
         // The last episode of a podcast: its section goes at once, and stays gone after a load.
-        mode.deleteEpisodes(QStringLiteral("p-one"), {0});
-        QCOMPARE(names(mode.podcastSections()), (QStringList{"Two Episodes"}));
+        mode.deleteDownload(QStringLiteral("only"));
+        QCOMPARE(podcastSections(mode), (QStringList{"Two Episodes"}));
         QCOMPARE(updated.list.size(), 2);
         QCOMPARE(updated.list.at(1).object, QStringLiteral("only"));
         mode.load();
-        QCOMPARE(names(mode.podcastSections()), (QStringList{"Two Episodes"}));
+        QCOMPARE(podcastSections(mode), (QStringList{"Two Episodes"}));
         // The podcast record stays when its last episode goes.
         QVERIFY(OfflineManager::shared().getOfflinePodcast(QStringLiteral("p-one")));
 
-        // Indices outside the section remove nothing.
-        mode.deleteEpisodes(QStringLiteral("p-two"), {5});
+        // An id the list does not hold removes nothing.
+        mode.deleteDownload(QStringLiteral("elsewhere"));
         QCOMPARE(updated.list.size(), 2);
-        QCOMPARE(episodeIds(mode.podcastSections().at(0).toMap()), before.mid(1));
+        QCOMPARE(episodeIds(mode, QStringLiteral("p-two")), before.mid(1));
     }
 
     void deletingAnAudiobookKeepsItsRowUntilTheNextLoad()
@@ -236,7 +254,7 @@ private Q_SLOTS:
         const QString firstId = mode.audiobooks().constFirst()->id();
 
         Posted updated(OfflineManager::downloadUpdatedNotification());
-        mode.deleteAudiobooks({0});
+        mode.deleteDownload(firstId);
         QCOMPARE(updated.list.size(), 1);
         QCOMPARE(updated.list.constFirst().object, firstId);
         QCOMPARE(mode.audiobooks().size(), 2);

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using App::LibraryListModel;
 using App::LibraryRoot;
 using State = App::ScreenController::LoadState;
 using TestSupport::FakeResponse;
@@ -83,8 +84,9 @@ private Q_SLOTS:
         for (const Library &library : root->availableLibraries()->libraries())
             offered.append(library.id);
         QCOMPARE(offered, (QStringList{"books", "pods", "more-books"}));
-        QCOMPARE(root->libraryEntries().size(), 3);
-        QCOMPARE(root->libraryEntries().at(1).toMap().value("symbol").toString(), QStringLiteral("waveform"));
+        const auto *list = root->libraryList();
+        QCOMPARE(list->rowCount(), 3);
+        QCOMPARE(list->data(list->index(1), LibraryListModel::SymbolRole).toString(), QStringLiteral("waveform"));
     }
 
     void switchesLibraries()

@@ -2,6 +2,7 @@
 // library and switching. With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb run), each step is also
 // saved as a PNG there for a person to look at.
 
+#include "App/Shell/LibraryListModel.h"
 #include "App/Shell/RootFlow.h"
 #include "DemoLibrary.h"
 #include "App/QuickTestSetup.h"
@@ -48,6 +49,17 @@ public:
     {
         AudiobookshelfClient::shared().setServerUrl(serverUrl());
         AudiobookshelfClient::shared().setToken(QString::fromLatin1(Demo::DemoLibrary::token));
+    }
+    // A list of that many audiobook libraries, for the library menu.
+    Q_INVOKABLE App::LibraryListModel *makeLibraryList(int count)
+    {
+        QList<Library> libraries;
+        for (int i = 0; i < count; ++i)
+            libraries.append({QStringLiteral("lib-%1").arg(i), QStringLiteral("Library %1").arg(i),
+                              Library::MediaType::audiobooks, i});
+        auto *list = new App::LibraryListModel(this);
+        list->setLibraries(libraries);
+        return list;
     }
     Q_INVOKABLE QString lastActiveLibraryId() const { return Library::getLastActiveLibraryId().value_or(QString()); }
     Q_INVOKABLE void forgetLastActiveLibrary() { Platform::UserDefaults::standard().remove(QStringLiteral("lastActiveLibraryId")); }

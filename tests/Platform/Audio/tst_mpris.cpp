@@ -382,8 +382,12 @@ void TestMpris::announcesChangesNotTicks()
     QCOMPARE(changes->first().keys(), QStringList{QStringLiteral("PlaybackStatus")});
     QCOMPARE(changes->first().value(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
 
-    // A jump is a seek; another chapter is another track.
+    // A jump alone is no seek (a stall or a late tick looks the same); the player's announced seek
+    // is one, at the position the map holds. Another chapter is another track.
     publish(73, false);
+    QTest::qWait(100);
+    QVERIFY(seeks->isEmpty());
+    NowPlayingCenter::defaultCenter().announceSeek();
     QTRY_COMPARE(seeks->size(), 1);
     QCOMPARE(seeks->first(), 73'000'000LL);
     changes->clear();

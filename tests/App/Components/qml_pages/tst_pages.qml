@@ -112,7 +112,8 @@ Rectangle {
                 compare(tabs.tab(i).title, qsTrId(data.titles[i]))
                 compare(tabs.tab(i).stack.depth, 1)
                 // Only the home tab has the library menu.
-                compare(findChild(tabs.tab(i).stack.currentItem, "librarySelector").visible, i === 0)
+                const selector = findChild(tabs.tab(i).stack.currentItem, "librarySelector")
+                compare(selector !== null && selector.visible, i === 0)
             }
             shoot(view, "01-" + data.tag + "-tabs")
 
@@ -258,13 +259,12 @@ Rectangle {
         function test_pagePoppedDuringItsLoad() {
             const view = createTemporaryObject(libraryComponent, stage)
             const stack = tabsOf(view).tab(0).stack
-            const before = harness.appliedAnywhere()
             const page = stack.openPage(testPage, { itemId: "gone", delay: 300 })
             verify(page.controller.loading)
             stack.goBack()
             tryCompare(stack, "busy", false)
             wait(500) // the answer arrives meanwhile
-            compare(harness.appliedAnywhere(), before)
+            compare(harness.appliedFor("gone"), 0)
         }
     }
 

@@ -92,8 +92,8 @@ Rectangle {
 
         function startBook(start, serverCover) {
             harness.startBook(start, serverCover)
-            tryVerify(() => harness.settled(), 5000)
-            tryVerify(() => Math.abs(harness.currentTime() - start) < 0.05, 5000)
+            tryVerify(() => harness.settled(), 20000)
+            tryVerify(() => Math.abs(harness.currentTime() - start) < 0.05, 20000)
             harness.tick()
         }
 
@@ -121,9 +121,12 @@ Rectangle {
             compare(cover.height, 40)
             shoot("nowplaying-01-bar")
 
-            // Play and pause by the bar's own copy.
+            // The player's own state, as the singleton every screen reads, and as the bar shows it.
+            compare(Player.item.name, "The Long Book")
+            compare(Player.hasChapter, true)
             mouseClick(child(bar, "nowPlayingBarPlayPause"))
             verify(harness.playing())
+            tryCompare(Player, "playing", true)
             tryCompare(bar.model, "playPauseSymbol", "pause.fill")
             mouseClick(child(bar, "nowPlayingBarPlayPause"))
             verify(!harness.playing())

@@ -25,19 +25,40 @@ Rectangle {
             verify(harness.fileExists(path), "screenshot " + path)
         }
 
+        // The rows of a list view come with its next layout: wait for them.
         function child(parent, name) {
+            tryVerify(() => findChild(parent, name) !== null, 2000, "no " + name)
+            return findChild(parent, name)
+        }
+
+        // Whether a row (or section header) of that name is on the list: a row that went may stay
+        // behind hidden, kept for reuse.
+        function shown(parent, name) {
             const found = findChild(parent, name)
-            verify(found !== null, "no " + name)
-            return found
+            return found !== null && found.visible
         }
 
         function makeView() {
             return createTemporaryObject(offlineViewComponent, stage, { model: harness.makeOfflineMode() })
         }
 
+        // Scrolls the list that holds the item until the item is in view.
+        function scrollTo(item) {
+            for (let list = item.parent; list; list = list.parent) {
+                if (list.contentItem !== undefined && list.contentY !== undefined) {
+                    const y = item.mapToItem(list.contentItem, 0, 0).y
+                    const last = list.originY + Math.max(0, list.contentHeight - list.height)
+                    list.contentY = Math.max(list.originY, Math.min(y - 20, last))
+                    return
+                }
+            }
+        }
+
         // The account sheet lives in the window's overlay: reach it through its presenter.
         function openAccountSheet(view) {
-            mouseClick(child(view, "manageAccountButton"))
+            const button = child(view, "manageAccountButton")
+            scrollTo(button)
+            mouseClick(button)
             const presenter = child(view, "accountSheetPresenter")
             tryCompare(presenter, "opened", true)
             tryVerify(() => presenter.contentItem.item !== null)
@@ -89,18 +110,18 @@ Rectangle {
             // A full swipe on the only episode of beta: its section goes at once.
             const row = child(view, "episode-ep-b1")
             mouseDrag(row, row.width - 5, row.height / 2, -(row.width - 10), 0)
-            tryVerify(() => findChild(view, "podcast-pod-b") === null)
+            tryVerify(() => !shown(view, "podcast-pod-b"))
             // One of Alpha's two: the row goes, the section stays.
             child(view, "episode-ep-a1").deleteRequested()
-            tryVerify(() => findChild(view, "episode-ep-a1") === null)
-            verify(findChild(view, "episode-ep-a2") !== null)
+            tryVerify(() => !shown(view, "episode-ep-a1"))
+            verify(shown(view, "episode-ep-a2"))
 
             // An audiobook: the download goes, the row stays until the next load.
             child(view, "audiobook-book-engine").deleteRequested()
             compare(harness.downloadedAudiobooks(), 1)
             verify(findChild(view, "audiobook-book-engine") !== null)
             view.model.load()
-            tryVerify(() => findChild(view, "audiobook-book-engine") === null)
+            tryVerify(() => !shown(view, "audiobook-book-engine"))
         }
 
         function test_accountSheet() {
@@ -146,7 +167,7 @@ Rectangle {
             // Everything goes, and the list follows through the notifications.
             mouseClick(child(sheet, "deleteDownloadsButton"))
             tryCompare(child(sheet, "downloadsEmpty"), "visible", true)
-            compare(findChild(sheet, "download-book-lamp"), null)
+            verify(!shown(sheet, "download-book-lamp"))
             shoot(view, "account-03-emptied")
             // The offline list shows the old state until it loads again.
             verify(findChild(view, "audiobook-book-engine") !== null)

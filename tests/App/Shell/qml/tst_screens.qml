@@ -41,12 +41,9 @@ Rectangle {
 
         // Menu entries live in the menu's own list, not among its children.
         function menuItem(menu, name) {
-            for (let i = 0; i < menu.count; ++i) {
-                const item = menu.itemAt(i)
-                if (item && item.objectName === name)
-                    return item
-            }
-            verify(false, "no menu entry " + name)
+            const item = findChild(menu.contentItem, name)
+            verify(item !== null, "no menu entry " + name)
+            return item
         }
 
         function init() {
@@ -165,6 +162,24 @@ Rectangle {
             tryCompare(root.flow, "stepName", "library", 10000)
         }
 
+        // A server with thousands of libraries: the menu makes the entries in view only (the menu
+        // used to build one item per library, quadratically, and took seconds to go away).
+        function test_libraryMenuOfThousandsOfLibraries() {
+            const selector = createTemporaryObject(selectorComponent, stage, { libraries: harness.makeLibraryList(4000) })
+            mouseClick(selector)
+            tryCompare(selector.menu, "opened", true)
+            const entries = selector.menu.contentItem
+            compare(entries.count, 4000)
+            verify(entries.contentItem.children.length < 60, "entries made: " + entries.contentItem.children.length)
+            verify(entries.activeFocus)
+            // The keyboard reaches the offline entry past the last library.
+            entries.currentIndex = 3999
+            keyClick(Qt.Key_Down)
+            verify(child(entries.footerItem, "offlineItem").activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryCompare(selector.menu, "visible", false)
+        }
+
         function test_failedImportGoesOffline() {
             harness.signIn()
             harness.failImport(true)
@@ -199,4 +214,5 @@ Rectangle {
     }
 
     Component { id: signalSpy; SignalSpy {} }
+    Component { id: selectorComponent; LibrarySelectorModifier {} }
 }
