@@ -62,22 +62,40 @@ Run runProgram(const QStringList &args)
     process.setProgram(QStringLiteral(HEARTHLARK_BINARY));
     process.setArguments(args);
     process.start();
-    if (!process.waitForStarted() || !runUntilFinished(process, 30000)) {
+    if (!process.waitForStarted())
+        return {-1, {}, QStringLiteral("hearthlark did not start")};
+    if (!runUntilFinished(process, 30000)) {
         process.kill();
         process.waitForFinished();
-        return {};
+        return {-1, QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError()) + QStringLiteral("(no end within 30 s)")};
     }
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// Starts the app, which is up once it has taken its name on the bus.
+// Starts the app and waits until it is up: its window shown, which is also when it answers play
+// requests. Start-up includes reading the token from the keyring, which the whole test run shares
+// and which may keep a start waiting for seconds under load; the commands that follow then time
+// only what they ask for.
 bool startApp(QProcess &app)
 {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HEARTHLARK_FIRST_FRAME"), QStringLiteral("print"));
+    app.setProcessEnvironment(env);
     app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     app.start();
-    return app.waitForStarted() && QTest::qWaitFor([] { return appOwnsTheName(); }, 15000);
+    if (!app.waitForStarted())
+        return false;
+    QByteArray out;
+    const bool shown = QTest::qWaitFor(
+        [&app, &out] {
+            out += app.readAllStandardOutput();
+            return out.contains("first frame\n") || app.state() == QProcess::NotRunning;
+        },
+        60000);
+    return shown && out.contains("first frame\n") && appOwnsTheName();
 }
 
 bool loads(qint64 pid, const char *library)
