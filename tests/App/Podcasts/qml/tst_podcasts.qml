@@ -249,8 +249,8 @@ Rectangle {
             const library = showTab(view, 2).stack.currentItem
             waitReady(library.controller)
             compare(library.grid.count, 3)
-            tryCompare(library.grid, "cellWidth", library.grid.width / 2)
-            verify(library.grid.width > 300)
+            // The expected width is read anew each time: the grid may not be laid out yet.
+            tryVerify(() => library.grid.width > 300 && library.grid.cellWidth === library.grid.width / 2)
             // The podcast without a cover shows the placeholder, without an author only its name.
             const field = child(library.grid, "podcastCover-podcast-field-recordings")
             verify(child(field, "itemImagePlaceholder").visible)
