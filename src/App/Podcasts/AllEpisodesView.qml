@@ -15,8 +15,10 @@ Item {
     readonly property alias controller: allEpisodes
     readonly property alias list: list
 
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openEpisode(episode) {
-        root.StackView.view.openPage(episodePage, { "episode": episode })
+        pages.openEpisode(root.StackView.view, episode)
     }
 
     onVisibleChanged: if (visible) allEpisodes.reloadStored()
@@ -115,10 +117,5 @@ Item {
     EpisodeContextMenu {
         id: episodeMenu
         stack: root.StackView.view
-    }
-
-    Component {
-        id: episodePage
-        EpisodeView {}
     }
 }

@@ -12,8 +12,10 @@ Item {
     readonly property alias controller: podcastLibrary
     readonly property alias grid: grid
 
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openPodcast(podcast) {
-        root.StackView.view.openPage(podcastPage, { "podcast": podcast })
+        pages.openPodcast(root.StackView.view, podcast)
     }
 
     property bool _shown: false
@@ -60,11 +62,6 @@ Item {
         page: root
         emptyText: qsTrId("podcasts.library.empty")
         emptySymbol: "tray.full"
-    }
-
-    Component {
-        id: podcastPage
-        PodcastView {}
     }
 
     PodcastContextMenu {

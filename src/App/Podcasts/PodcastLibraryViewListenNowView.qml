@@ -15,11 +15,13 @@ Item {
     readonly property alias controller: home
     readonly property alias list: list
 
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openEpisode(episode) {
-        root.StackView.view.openPage(episodePage, { "episode": episode })
+        pages.openEpisode(root.StackView.view, episode)
     }
     function openPodcast(podcast) {
-        root.StackView.view.openPage(podcastLoadPage, { "itemId": podcast.id })
+        pages.openPodcastId(root.StackView.view, podcast.id)
     }
 
     onVisibleChanged: if (visible && home.loadState !== ScreenController.Ready && !home.loading) home.reload()
@@ -119,14 +121,5 @@ Item {
         page: root
         emptyText: qsTrId("podcasts.home.empty")
         emptySymbol: "waveform"
-    }
-
-    Component {
-        id: episodePage
-        EpisodeView {}
-    }
-    Component {
-        id: podcastLoadPage
-        PodcastLoadView {}
     }
 }

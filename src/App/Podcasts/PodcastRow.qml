@@ -3,26 +3,16 @@ import QtQuick.Layouts
 import Hearthlark
 
 // The list row of one podcast (search results): its 50 px cover beside the name and, when there
-// is one, the author, each on one line. A right click, a long press or the Menu key asks for its
-// context menu (contextMenuRequested()).
+// is one, the author, each on one line. The list's entry around it opens the podcast and its
+// context menu.
 Item {
     id: root
     objectName: "podcastRow"
     // An ItemHandle of the podcast.
     property var podcast
 
-    // At a point of the row.
-    signal contextMenuRequested(real x, real y)
-
     implicitWidth: 300
     implicitHeight: 62
-
-    Keys.onPressed: event => {
-        if (menuTrigger.isMenuKey(event)) {
-            contextMenuRequested(Theme.padding, height / 2)
-            event.accepted = true
-        }
-    }
 
     RowLayout {
         anchors.fill: parent
@@ -60,9 +50,5 @@ Item {
                 color: Theme.secondaryText
             }
         }
-    }
-    ContextMenuTrigger {
-        id: menuTrigger
-        onRequested: (x, y) => root.contextMenuRequested(x, y)
     }
 }

@@ -29,9 +29,10 @@ Item {
         podcastPage.reload()
         coverColor.analyse()
     }
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openEpisode(episode) {
-        if (stackView)
-            stackView.openPage(episodePage, { "episode": episode })
+        pages.openEpisode(stackView, episode)
     }
     function openAllEpisodes() {
         if (stackView)
@@ -166,10 +167,6 @@ Item {
         stack: root.stackView
     }
 
-    Component {
-        id: episodePage
-        EpisodeView {}
-    }
     Component {
         id: allEpisodesPage
         AllEpisodesView {}

@@ -204,7 +204,8 @@ Item {
                 id: status
                 anchors.fill: parent
                 visible: search.searched
-                controller: search
+                // Nothing to load again before the first search.
+                controller: search.searched ? search : null
                 flickable: flickable
                 page: root
                 emptyText: qsTrId("search.nothing")
