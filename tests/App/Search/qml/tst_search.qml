@@ -125,6 +125,21 @@ Rectangle {
             verify(sectionCount(search, "series") > 0)
             verify(sectionCount(search, "authors") > 0)
             shoot("05-search-audiobooks")
+
+            // Each kind of hit opens its page on the tab's stack.
+            for (const name of ["audiobooks", "series", "authors"]) {
+                const list = child(search, "section-" + name).list
+                const hit = list.itemAtIndex(0)
+                hit.forceActiveFocus()
+                keyClick(Qt.Key_Return)
+                tryCompare(tab.stack, "depth", 2, 10000)
+                tryCompare(tab.stack, "busy", false)
+                compare(tab.stack.currentItem.itemId, hit.itemId)
+                tab.stack.pop()
+                tryCompare(tab.stack, "depth", 1)
+                tryCompare(tab.stack, "busy", false)
+            }
+
             type(search, "zzzz")
             tryCompare(search.controller, "loadState", ScreenController.Empty, 10000)
             shoot("06-search-nothing")
