@@ -7,8 +7,8 @@ import Hearthlark
 // the menu's entries. Entries are maps of "text", "symbol", "checked" (a checkmark before the
 // text, kept as a place on every entry of a menu that has one), "divider" (true for a divider)
 // and "kind" ("section" for a title over the entries that follow).
-// It opens at a point of the item it belongs to, inside the window; Escape, a click outside or a
-// chosen entry closes it. The Up and Down keys walk the entries.
+// It opens at a point of the item it belongs to, inside the window; Escape, the desktop's back
+// gestures, a click outside or a chosen entry closes it. The Up and Down keys walk the entries.
 Popup {
     id: root
     property var entries: []
@@ -38,11 +38,14 @@ Popup {
         border.color: Theme.separator
         radius: 10
     }
+    // The desktop's back gestures close the menu before they leave the page.
     onOpened: {
+        BackNavigation.layerOpened(root)
         const first = repeater.itemAt(0)
         if (first)
             first.forceActiveFocus()
     }
+    onClosed: BackNavigation.layerClosed(root)
 
     contentItem: Flickable {
         implicitWidth: column.implicitWidth

@@ -185,7 +185,18 @@ Rectangle {
             tryCompare(menu, "visible", false)
             tryVerify(() => menu.entries[3].action === "finished", 10000)
 
-            // The Menu key opens it too; its first entry opens the episode's page.
+            // The Menu key opens it too; Escape and the back gesture close it and leave the tab's
+            // page in place; its first entry opens the episode's page.
+            row.forceActiveFocus()
+            keyClick(Qt.Key_Menu)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Escape)
+            tryCompare(menu, "visible", false)
+            row.forceActiveFocus()
+            keyClick(Qt.Key_Menu)
+            tryCompare(menu, "opened", true)
+            keyClick(Qt.Key_Left, Qt.AltModifier)
+            tryCompare(menu, "visible", false)
             row.forceActiveFocus()
             keyClick(Qt.Key_Menu)
             tryCompare(menu, "opened", true)
@@ -253,7 +264,13 @@ Rectangle {
             compare(child(linkMenu.contentItem, "previewAuthor").text, "The Kitchen Crew")
             verify(child(linkMenu.contentItem, "previewDescription").visible)
             shoot("25-episode-podcast-menu")
-            linkMenu.close()
+            // The back gesture closes the menu first, and leaves the page.
+            keyClick(Qt.Key_Left, Qt.AltModifier)
+            tryCompare(linkMenu, "visible", false)
+            wait(100)
+            compare(tab.stack.depth, 3)
+            keyClick(Qt.Key_Left, Qt.AltModifier)
+            tryCompare(tab.stack, "depth", 2)
         }
 
         // A record made as playback first starts (nothing listened, no duration yet) counts as
