@@ -415,7 +415,7 @@
         <source>The progress of %1 is reset here; the server gets the change at the next start.</source>
         <translation>The progress of %1 is reset here; the server gets the change at the next start.</translation>
     </message>
-    <!-- The audiobook library screens. -->
+    <!-- The library screens: audiobooks, then podcasts. -->
     <message id="title.listenNow">
         <source>Listen Now</source>
         <translation>Listen Now</translation>
@@ -423,6 +423,10 @@
     <message id="title.series">
         <source>Series</source>
         <translation>Series</translation>
+    </message>
+    <message id="title.latest">
+        <source>Latest Episodes</source>
+        <translation>Latest Episodes</translation>
     </message>
     <message id="title.library">
         <source>Library</source>
@@ -498,6 +502,50 @@
     <message id="filter.books.empty">
         <source>No audiobooks match the filter.</source>
         <translation>No audiobooks match the filter.</translation>
+    </message>
+    <message id="title.episodes">
+        <source>Episodes</source>
+        <translation>Episodes</translation>
+    </message>
+    <message id="episodes.all">
+        <source>All episodes</source>
+        <translation>All episodes</translation>
+    </message>
+    <message id="episodes.empty">
+        <source>This podcast has no episodes.</source>
+        <translation>This podcast has no episodes.</translation>
+    </message>
+    <message id="episodes.filter.empty">
+        <source>No episodes match this filter.</source>
+        <translation>No episodes match this filter.</translation>
+    </message>
+    <message id="podcast.serial">
+        <source>Serial</source>
+        <translation>Serial</translation>
+    </message>
+    <message id="podcast.episodic">
+        <source>Episodic</source>
+        <translation>Episodic</translation>
+    </message>
+    <message id="progress.completed">
+        <source>Completed</source>
+        <translation>Completed</translation>
+    </message>
+    <message id="error.unavailable.podcast">
+        <source>Podcast unavailable</source>
+        <translation>Podcast unavailable</translation>
+    </message>
+    <message id="podcasts.home.empty">
+        <source>Nothing to listen to yet</source>
+        <translation>Nothing to listen to yet</translation>
+    </message>
+    <message id="podcasts.latest.empty">
+        <source>No new episodes</source>
+        <translation>No new episodes</translation>
+    </message>
+    <message id="podcasts.library.empty">
+        <source>This library has no podcasts</source>
+        <translation>This library has no podcasts</translation>
     </message>
 </context>
 </TS>

@@ -107,4 +107,12 @@ bool resetPeakResident()
     return bool(clear);
 }
 
+long long residentAtRest()
+{
+    const long long rest = residentBytes();
+    if (!resetPeakResident())
+        fail("/proc/self/clear_refs is not writable: no peak can be measured");
+    return rest;
+}
+
 } // namespace Bench

@@ -45,5 +45,8 @@ double now();
 long long peakResidentBytes();
 long long residentBytes();
 bool resetPeakResident();
+// The start of a peak measurement: the resident size now (the process at rest), with the peak
+// reset to it; ends the benchmark when the peak cannot be reset.
+long long residentAtRest();
 
 } // namespace Bench

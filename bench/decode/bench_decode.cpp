@@ -7,6 +7,7 @@
 // Usage: bench_decode [pairs]
 //        bench_decode --peak <answer file> whole|split   (a memory measurement, run by the first form)
 
+#include "BareParse.h"
 #include "BenchPairs.h"
 #include "LibraryAnswer.h"
 
@@ -48,9 +49,7 @@ void compare(int count, int pairs, bool split)
     if (decodeAudiobookList(answer, context, splitFrom(split)).size() != count)
         Bench::fail("the answer did not decode into every audiobook");
     simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
-        Bench::fail("simdjson rejected the answer");
+    (void)Bench::timeBareParse(parser, answer);
 
     const Bench::Pairs timings = Bench::interleave(
         pairs,
@@ -62,12 +61,7 @@ void compare(int count, int pairs, bool split)
                 Bench::fail("an audiobook went missing");
             return seconds;
         },
-        [&] {
-            const double start = Bench::now();
-            if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
-                Bench::fail("simdjson rejected the answer");
-            return Bench::now() - start;
-        },
+        [&] { return Bench::timeBareParse(parser, answer); },
         // What a run made is released untimed: the objects live on in the app.
         [&] { books.clear(); });
     char what[128];
@@ -82,9 +76,7 @@ int measurePeak(const QString &path, bool split)
 {
     // At rest: everything loaded and used once.
     (void)decodeAudiobookList(libraryAnswer(3), context, splitFrom(split));
-    const long long rest = Bench::residentBytes();
-    if (!Bench::resetPeakResident())
-        Bench::fail("/proc/self/clear_refs is not writable: no peak can be measured");
+    const long long rest = Bench::residentAtRest();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Bench::fail("cannot read the answer file");

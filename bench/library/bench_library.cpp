@@ -9,6 +9,7 @@
 // Usage: bench_library [pairs]
 //        bench_library --peak <answer file> client|split   (the memory measurement, run by the first form)
 
+#include "BareParse.h"
 #include "BenchPairs.h"
 #include "LibraryAnswer.h"
 
@@ -84,12 +85,10 @@ void compare(int count, Filter filter, const char *filterName, Platform::UserDef
     choices.setFilter(filter);
     ItemListModel model;
     simdjson::dom::parser parser;
-    simdjson::dom::element root;
     // A first run of each, untimed: the parsers and the store's caches grow to the work.
     if (showLibrary(answer, choices, model) != count)
         Bench::fail("the answer did not decode into every audiobook");
-    if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
-        Bench::fail("simdjson rejected the answer");
+    (void)Bench::timeBareParse(parser, answer);
 
     int shown = 0;
     const Bench::Pairs timings = Bench::interleave(
@@ -103,12 +102,7 @@ void compare(int count, Filter filter, const char *filterName, Platform::UserDef
                 Bench::fail("an audiobook went missing");
             return seconds;
         },
-        [&] {
-            const double start = Bench::now();
-            if (parser.parse(answer.constData(), size_t(answer.size()), false).get(root))
-                Bench::fail("simdjson rejected the answer");
-            return Bench::now() - start;
-        },
+        [&] { return Bench::timeBareParse(parser, answer); },
         // Each run is a first load: the list of the run before is released untimed (the tab
         // releases a replaced library off the main thread).
         [&] { model.setItems({}); });
@@ -129,9 +123,7 @@ int measurePeak(const QString &path, bool split, Platform::UserDefaults &default
     ItemListModel model;
     // At rest: everything loaded and used once.
     (void)showLibrary(libraryAnswer(3), choices, model, splitFrom);
-    const long long rest = Bench::residentBytes();
-    if (!Bench::resetPeakResident())
-        Bench::fail("/proc/self/clear_refs is not writable: no peak can be measured");
+    const long long rest = Bench::residentAtRest();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         Bench::fail("cannot read the answer file");

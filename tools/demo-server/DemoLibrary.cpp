@@ -87,26 +87,7 @@ DemoLibrary::DemoLibrary(TestSupport::FakeServer &server, Options options, QObje
     m_books.append(walk);
     addCatalogue(now);
 
-    m_podcast.id = QStringLiteral("podcast-kitchen-radio");
-    m_podcast.podcastId = QStringLiteral("podcast-media-kitchen-radio");
-    m_podcast.title = QStringLiteral("Kitchen Radio");
-    m_podcast.author = QStringLiteral("The Kitchen Crew");
-    m_podcast.description = QStringLiteral("Short talks recorded next to the stove.");
-    m_podcast.addedAt = now - 2 * day;
-    const QStringList titles = {QStringLiteral("Bread"), QStringLiteral("Soup"), QStringLiteral("Tea")};
-    for (int i = 0; i < titles.size(); ++i) {
-        EpisodeData episode;
-        episode.id = QStringLiteral("episode-%1").arg(i + 1);
-        episode.index = i + 1;
-        episode.title = QStringLiteral("Episode %1: %2").arg(i + 1).arg(titles.at(i));
-        episode.description = QStringLiteral("<p>Everything about %1.</p>").arg(titles.at(i).toLower());
-        episode.publishedAt = now - (10 - 3 * i) * day;
-        episode.pubDate = QDateTime::fromMSecsSinceEpoch(qint64(episode.publishedAt), Qt::UTC)
-                              .toString(Qt::RFC2822Date);
-        episode.track = {QStringLiteral("300%1").arg(i + 1), episode.title,
-                         QStringLiteral("Kitchen Radio, episode %1. Today: %2.").arg(i + 1).arg(titles.at(i)), 15, {}};
-        m_podcast.episodes.append(episode);
-    }
+    addPodcasts(now);
 }
 
 QStringList DemoLibrary::audiobookIds() const
@@ -119,7 +100,7 @@ QStringList DemoLibrary::audiobookIds() const
 
 QString DemoLibrary::podcastId() const
 {
-    return m_podcast.id;
+    return m_podcasts.first().id;
 }
 
 bool DemoLibrary::install(QString *error)
@@ -176,14 +157,7 @@ bool DemoLibrary::makeMedia(QString *error)
         }
     }
     makeArtwork(folder.path());
-    for (EpisodeData &episode : m_podcast.episodes) {
-        episode.track.file = folder.filePath(episode.id + QStringLiteral(".mp3"));
-        if (!makeAudio(episode.track, error))
-            return false;
-    }
-    m_podcast.cover = folder.filePath(m_podcast.id + QStringLiteral(".png"));
-    makeCover(m_podcast.cover, m_podcast.title, m_podcast.author, 110);
-    return true;
+    return makePodcastMedia(error);
 }
 
 bool DemoLibrary::makeAudio(Track &track, QString *error)
@@ -321,45 +295,6 @@ QJsonObject DemoLibrary::bookItem(const Book &book, bool expanded) const
                        {"media", media}};
 }
 
-QJsonObject DemoLibrary::episodeJson(const PodcastData &podcast, const EpisodeData &episode, bool withPodcast) const
-{
-    const qint64 size = qint64(64000 / 8 * episode.track.duration);
-    QJsonObject json{{"libraryItemId", podcast.id}, {"podcastId", podcast.podcastId}, {"id", episode.id},
-                     {"index", episode.index}, {"season", "1"}, {"episode", QString::number(episode.index)},
-                     {"title", episode.title}, {"description", episode.description}, {"pubDate", episode.pubDate},
-                     {"publishedAt", episode.publishedAt}, {"addedAt", podcast.addedAt}, {"updatedAt", podcast.addedAt},
-                     {"size", size}, {"duration", episode.track.duration}, {"chapters", QJsonArray()},
-                     {"audioFile", QJsonObject{{"duration", episode.track.duration}, {"codec", "mp3"},
-                                               {"channelLayout", "mono"}, {"metadata", QJsonObject{{"size", double(size)}}}}},
-                     {"audioTrack", trackJson(podcast.id, episode.track, 1, 0)}};
-    if (withPodcast) {
-        json.insert("podcast", QJsonObject{{"id", podcast.podcastId}, {"libraryItemId", podcast.id}, {"author", podcast.author},
-                                           {"coverPath", QStringLiteral("/demo/") + podcast.id + QStringLiteral(".png")},
-                                           {"metadata", QJsonObject{{"title", podcast.title}, {"author", podcast.author},
-                                                                    {"genres", QJsonArray{"Food"}}}}});
-    }
-    return json;
-}
-
-QJsonObject DemoLibrary::podcastItem(const PodcastData &podcast, bool expanded) const
-{
-    QJsonObject media{{"metadata", QJsonObject{{"title", podcast.title}, {"titleIgnorePrefix", podcast.title},
-                                               {"author", podcast.author}, {"description", podcast.description},
-                                               {"genres", QJsonArray{"Food"}}, {"explicit", false}, {"language", "en"},
-                                               {"type", "episodic"}, {"releaseDate", QJsonValue()}}},
-                      {"coverPath", QStringLiteral("/demo/") + podcast.id + QStringLiteral(".png")},
-                      {"tags", QJsonArray()}, {"numEpisodes", podcast.episodes.size()}};
-    QJsonArray episodes;
-    for (const EpisodeData &episode : podcast.episodes)
-        episodes.append(episodeJson(podcast, episode, false));
-    if (expanded)
-        media.insert("episodes", episodes);
-    return QJsonObject{{"id", podcast.id}, {"libraryId", QString::fromLatin1(podcastLibraryId)},
-                       {"path", QStringLiteral("/demo/") + podcast.id}, {"mediaType", "podcast"},
-                       {"addedAt", podcast.addedAt}, {"updatedAt", podcast.addedAt}, {"numEpisodes", podcast.episodes.size()},
-                       {"media", media}};
-}
-
 const DemoLibrary::Book *DemoLibrary::book(const QString &id) const
 {
     for (const Book &b : m_books)
@@ -375,8 +310,8 @@ const DemoLibrary::Track *DemoLibrary::trackByIno(const QString &itemId, const Q
             if (track.ino == ino)
                 return &track;
     }
-    if (itemId == m_podcast.id) {
-        for (const EpisodeData &episode : m_podcast.episodes)
+    if (const PodcastData *p = podcast(itemId)) {
+        for (const EpisodeData &episode : p->episodes)
             if (episode.track.ino == ino)
                 return &episode.track;
     }
@@ -418,13 +353,9 @@ FakeResponse DemoLibrary::openSession(const QString &itemId, const std::optional
             duration += b->tracks.at(i).duration;
         }
         chapters = chaptersJson(b->chapters);
-    } else if (itemId == m_podcast.id && episodeId) {
-        for (const EpisodeData &episode : m_podcast.episodes) {
-            if (episode.id == *episodeId) {
-                tracks.append(trackJson(itemId, episode.track, 1, 0));
-                duration = episode.track.duration;
-            }
-        }
+    } else if (const EpisodeData *e = episodeId ? episode(itemId, *episodeId) : nullptr) {
+        tracks.append(trackJson(itemId, e->track, 1, 0));
+        duration = e->track.duration;
     }
     if (tracks.isEmpty())
         return FakeResponse::text("Not Found", 404);
@@ -479,44 +410,26 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
         const bool podcasts = libraryId == QLatin1String(podcastLibraryId);
         if (!books && !podcasts)
             return FakeResponse::text("Not Found", 404);
+        if (podcasts)
+            return answerPodcastLibrary(what, request).value_or(FakeResponse::text("Not Found", 404));
         QJsonArray bookItems;
         for (const Book &b : m_books)
             bookItems.append(bookItem(b, false));
         if (what == QLatin1String("items"))
-            return json(QJsonObject{{"results", books ? bookItems : QJsonArray{podcastItem(m_podcast, false)}},
-                                    {"total", books ? m_books.size() : 1}});
-        if (what == QLatin1String("personalized")) {
-            if (books)
-                return json(QJsonArray{QJsonObject{{"id", "recently-added"}, {"label", "Recently Added"},
-                                                   {"type", "book"}, {"entities", bookItems}}});
-            QJsonObject withEpisode = podcastItem(m_podcast, false);
-            withEpisode.insert("recentEpisode", episodeJson(m_podcast, m_podcast.episodes.last(), false));
-            return json(QJsonArray{
-                QJsonObject{{"id", "newest-episodes"}, {"label", "Newest Episodes"}, {"type", "episode"},
-                            {"entities", QJsonArray{withEpisode}}},
-                QJsonObject{{"id", "recently-added"}, {"label", "Recently Added"}, {"type", "podcast"},
-                            {"entities", QJsonArray{podcastItem(m_podcast, false)}}}});
-        }
-        if (what == QLatin1String("recent-episodes")) {
-            QJsonArray episodes;
-            for (auto it = m_podcast.episodes.crbegin(); it != m_podcast.episodes.crend(); ++it)
-                episodes.append(episodeJson(m_podcast, *it, true));
-            return json(QJsonObject{{"episodes", podcasts ? episodes : QJsonArray()}});
-        }
+            return json(QJsonObject{{"results", bookItems}, {"total", m_books.size()}});
+        if (what == QLatin1String("personalized"))
+            return json(QJsonArray{QJsonObject{{"id", "recently-added"}, {"label", "Recently Added"},
+                                               {"type", "book"}, {"entities", bookItems}}});
+        if (what == QLatin1String("recent-episodes"))
+            return FakeResponse::text("Not Found", 404);
         if (what == QLatin1String("search")) {
             const QString query = request.queryValue(QStringLiteral("q")).value_or(QString());
             QJsonArray bookHits;
-            QJsonArray podcastHits;
-            if (books) {
-                for (const Book &b : m_books)
-                    if (b.title.contains(query, Qt::CaseInsensitive) || b.author.contains(query, Qt::CaseInsensitive))
-                        bookHits.append(QJsonObject{{"libraryItem", bookItem(b, true)}, {"matchKey", "title"},
-                                                    {"matchText", b.title}});
-            } else if (m_podcast.title.contains(query, Qt::CaseInsensitive)) {
-                podcastHits.append(QJsonObject{{"libraryItem", podcastItem(m_podcast, false)}, {"matchKey", "title"},
-                                               {"matchText", m_podcast.title}});
-            }
-            return json(QJsonObject{{"book", bookHits}, {"podcast", podcastHits}, {"series", QJsonArray()},
+            for (const Book &b : m_books)
+                if (b.title.contains(query, Qt::CaseInsensitive) || b.author.contains(query, Qt::CaseInsensitive))
+                    bookHits.append(QJsonObject{{"libraryItem", bookItem(b, true)}, {"matchKey", "title"},
+                                                {"matchText", b.title}});
+            return json(QJsonObject{{"book", bookHits}, {"podcast", QJsonArray()}, {"series", QJsonArray()},
                                     {"authors", QJsonArray()}, {"tags", QJsonArray()}});
         }
         if (what == QLatin1String("authors"))
@@ -529,14 +442,14 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
     if (area == QLatin1String("items") && path.size() >= 3) {
         const QString itemId = path.at(2);
         const Book *b = book(itemId);
-        const bool podcast = itemId == m_podcast.id;
-        if (!b && !podcast)
+        const PodcastData *p = podcast(itemId);
+        if (!b && !p)
             return FakeResponse::text("Not Found", 404);
         // Item detail, expanded or not, carries the tracks and the episodes.
         if (path.size() == 3 && method == "GET")
-            return json(b ? bookItem(*b, true) : podcastItem(m_podcast, true));
+            return json(b ? bookItem(*b, true) : podcastItem(*p, true));
         if (path.size() == 4 && path.at(3) == QLatin1String("cover") && method == "GET") {
-            const QString cover = b ? b->cover : m_podcast.cover;
+            const QString cover = b ? b->cover : p->cover;
             return cover.isEmpty() ? FakeResponse::text("Not Found", 404) : FakeResponse::file(cover, "image/png");
         }
         if (path.size() == 5 && path.at(3) == QLatin1String("file") && method == "GET") {
@@ -564,7 +477,7 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
 
     if (area == QLatin1String("me") && path.value(2) == QLatin1String("progress") && path.size() >= 4 && method == "PATCH") {
         const QString itemId = path.at(3);
-        if (!book(itemId) && itemId != m_podcast.id)
+        if (!book(itemId) && !podcast(itemId))
             return FakeResponse::text("Not Found", 404);
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         std::optional<bool> finished;

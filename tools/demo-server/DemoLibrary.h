@@ -16,8 +16,8 @@ namespace Demo {
 // A small generated library served by the tests' fake server: an audiobook library of fifteen
 // books by five authors, three of them in series (the first book of three tracks and five
 // chapters, the second of a single track with two chapters; DemoLibraryAudiobooks.cpp has the
-// rest, the home rows, the series and the authors) and a podcast library with one podcast of three
-// episodes. Answers the server operations the app uses, in the
+// rest, the home rows, the series and the authors) and a podcast library of three podcasts
+// (DemoLibraryPodcasts.cpp). Answers the server operations the app uses, in the
 // server's own JSON shapes, for one user. Audio is made at start (espeak-ng speech padded with
 // ffmpeg, or an ffmpeg tone when espeak-ng is missing); covers are drawn.
 class DemoLibrary : public QObject {
@@ -80,7 +80,7 @@ private:
         int index = 0;
         QString title;
         QString description;
-        QString pubDate;
+        QString pubDate;     // empty: undated (a podcast read from a folder)
         double publishedAt = 0;
         Track track;
     };
@@ -88,12 +88,27 @@ private:
         QString id;
         QString podcastId;
         QString title;
-        QString author;
+        QString author;      // empty: none
         QString description;
+        QStringList genres;
+        QString type;        // "episodic" or "serial"
+        bool explicit_ = false;
+        bool hasCover = true;
+        int hue = 0;
         QList<EpisodeData> episodes;
         QString cover;
         double addedAt = 0;
     };
+
+    // The podcast library (DemoLibraryPodcasts.cpp).
+    void addPodcasts(double now);
+    bool makePodcastMedia(QString *error);
+    [[nodiscard]] const PodcastData *podcast(const QString &id) const;
+    [[nodiscard]] const EpisodeData *episode(const QString &podcastId, const QString &episodeId) const;
+    [[nodiscard]] bool finished(const QString &podcastId, const QString &episodeId) const;
+    // Answers the podcast library's listings; none for anything else.
+    [[nodiscard]] std::optional<TestSupport::FakeResponse> answerPodcastLibrary(const QString &what,
+                                                                               const TestSupport::RecordedRequest &request) const;
 
     bool makeMedia(QString *error);
     // The audiobook library beyond the first two books, and the progress the user has made in it.
@@ -126,7 +141,7 @@ private:
     TestSupport::FakeServer &m_server;
     Options m_options;
     QList<Book> m_books;
-    PodcastData m_podcast;
+    QList<PodcastData> m_podcasts;
     QHash<QString, QString> m_authorImages; // author name -> image file
     QHash<QString, QJsonObject> m_progress;                        // "item" or "item/episode"
     QHash<QString, std::pair<QString, std::optional<QString>>> m_sessions; // session -> item, episode

@@ -5,6 +5,8 @@
 
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace App {
 
 AllAudiobooksModel::AllAudiobooksModel(QObject *parent)
@@ -17,18 +19,13 @@ AllAudiobooksModel::AllAudiobooksModel(AudiobookshelfClient &client, Platform::U
       m_shown(new ItemListModel(this))
 {
     connect(m_choices, &AudiobooksFilterSort::changed, this, &AllAudiobooksModel::show);
-    // A progress that crosses the end moves an audiobook in or out of a progress filter.
-    if (ItemStateSource *source = ItemStateSource::current()) {
-        connect(source, &ItemStateSource::changed, this, [this] {
-            if (m_choices->filter() != AudiobooksFilterSort::Filter::all)
-                show();
-        });
-    }
+    if (ItemStateSource *source = ItemStateSource::current())
+        connect(source, &ItemStateSource::changed, this, &AllAudiobooksModel::liveStateChanged);
 }
 
 void AllAudiobooksModel::setLibraryId(const QString &libraryId)
 {
-    if (setIfChanged(m_libraryId, libraryId))
+    if (takeLibraryId(m_libraryId, libraryId, [this] { apply({}); }))
         Q_EMIT libraryIdChanged();
 }
 
@@ -54,6 +51,27 @@ QList<AudiobookPtr> AllAudiobooksModel::shownAudiobooks(const QList<AudiobookPtr
     const bool needsProgress = choices.filter() != AudiobooksFilterSort::Filter::all;
     return AudiobooksFilterSort::filterSort(library, choices.filter(), choices.sort(), choices.ascending(),
                                             needsProgress ? ProgressIndex::shared().byItemId() : none);
+}
+
+void AllAudiobooksModel::liveStateChanged(const QStringList &ids)
+{
+    // A progress that crosses the end moves an audiobook in or out of a progress filter. The
+    // reporter moves the progress of the book playing every few seconds: the whole library is
+    // filtered and sorted again only when one of the items named now stands on the other side.
+    const AudiobooksFilterSort::Filter filter = m_choices->filter();
+    if (filter == AudiobooksFilterSort::Filter::all || m_library.isEmpty())
+        return;
+    auto &progress = ProgressIndex::shared();
+    const auto crossed = [&](const QString &id) {
+        const bool shown = m_shown->indexOfId(id) >= 0;
+        if (shown == AudiobooksFilterSort::matches(progress.forItemId(id).get(), filter))
+            return false;
+        // Passing the filter and not shown: one of the library's or no audiobook at all.
+        return shown || std::any_of(m_library.cbegin(), m_library.cend(),
+                                    [&](const AudiobookPtr &audiobook) { return audiobook->id() == id; });
+    };
+    if (std::any_of(ids.cbegin(), ids.cend(), crossed))
+        show();
 }
 
 void AllAudiobooksModel::show()

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
 class AudiobookshelfClient;
@@ -23,7 +24,7 @@ namespace App {
 class AllAudiobooksModel : public ScreenLoad<QList<AudiobookPtr>> {
     Q_OBJECT
     QML_ELEMENT
-    // The active library, read when a load starts.
+    // The active library, read when a load starts; another one starts the tab over.
     Q_PROPERTY(QString libraryId READ libraryId WRITE setLibraryId NOTIFY libraryIdChanged)
     Q_PROPERTY(AudiobooksFilterSort *choices READ choices CONSTANT)
     // What the tab shows, in order.
@@ -54,6 +55,7 @@ protected:
     bool apply(QList<AudiobookPtr> &&audiobooks) override;
 
 private:
+    void liveStateChanged(const QStringList &ids);
     void show();
 
     AudiobookshelfClient &m_client;

@@ -18,7 +18,8 @@ Item {
     readonly property Item view: content.item ? (content.item.view ?? content.item) : null
     readonly property bool onScreen: visible && StackView.status === StackView.Active
 
-    onOnScreenChanged: if (onScreen) library.reload()
+    // Loads each time it comes on screen, unless a load (of another library) is under way.
+    onOnScreenChanged: if (onScreen && !library.loading) library.reload()
     Component.onCompleted: if (onScreen) library.reload()
 
     AllAudiobooksModel {

@@ -2,9 +2,9 @@ import QtQuick
 import Hearthlark
 
 // The root screen of an audiobook library: the home, series, library and search tabs, each with
-// its own page stack and mini player bar; the home tab carries the library menu. Every tab reads
-// the active library's id when one of its loads starts, so switching to another audiobook library
-// keeps the tabs and what they show until each loads again. The top bars' titles are bold serif.
+// its own page stack and mini player bar; the home tab carries the library menu. Switching to
+// another audiobook library keeps the tabs, and each starts over in the new library. The top bars'
+// titles are bold serif.
 Item {
     id: root
     objectName: "audiobookLibraryView"

@@ -46,6 +46,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         visible: authorLoad.loadState === ScreenController.Failed || authorLoad.loadState === ScreenController.Empty
+        symbol: "person"
         title: qsTrId("error.unavailable.author")
         retryable: true
         onRetry: authorLoad.reload()

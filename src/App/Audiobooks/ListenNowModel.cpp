@@ -36,7 +36,7 @@ ListenNowModel::ListenNowModel(AudiobookshelfClient &client, Platform::UserDefau
 
 void ListenNowModel::setLibraryId(const QString &libraryId)
 {
-    if (setIfChanged(m_libraryId, libraryId))
+    if (takeLibraryId(m_libraryId, libraryId, [this] { m_shown = {}; showRows(); }))
         Q_EMIT libraryIdChanged();
 }
 

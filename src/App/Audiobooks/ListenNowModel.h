@@ -37,7 +37,7 @@ struct AudiobookHomeAnswer {
 class ListenNowModel : public ScreenLoad<AudiobookHomeAnswer> {
     Q_OBJECT
     QML_ELEMENT
-    // The active library, read when a load starts.
+    // The active library, read when a load starts; another one starts the tab over.
     Q_PROPERTY(QString libraryId READ libraryId WRITE setLibraryId NOTIFY libraryIdChanged)
     // The rows shown, in order: kinds "audiobooks" (the server's and the "downloaded" row) and
     // "authors".

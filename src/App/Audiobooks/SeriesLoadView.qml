@@ -46,6 +46,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         visible: seriesLoad.loadState === ScreenController.Failed || seriesLoad.loadState === ScreenController.Empty
+        symbol: "text.justify.leading"
         title: qsTrId("error.unavailable.series")
         retryable: true
         onRetry: seriesLoad.reload()

@@ -14,7 +14,7 @@ SeriesTabModel::SeriesTabModel(AudiobookshelfClient &client, QObject *parent)
 
 void SeriesTabModel::setLibraryId(const QString &libraryId)
 {
-    if (setIfChanged(m_libraryId, libraryId))
+    if (takeLibraryId(m_libraryId, libraryId, [this] { m_series->setItems({}); }))
         Q_EMIT libraryIdChanged();
 }
 

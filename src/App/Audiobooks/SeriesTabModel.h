@@ -12,8 +12,9 @@ class AudiobookshelfClient;
 namespace App {
 
 // The series tab of an audiobook library: every series of the library in the server's order (by
-// name), in one request for the library id held when the load starts. A library without series is
-// the empty state; a failed load the error view with a retry (the base's rules).
+// name), in one request for the library id held when the load starts (another library starts the
+// tab over). A library without series is the empty state; a failed load the error view with a
+// retry (the base's rules).
 class SeriesTabModel : public ScreenLoad<QList<SeriesPtr>> {
     Q_OBJECT
     QML_ELEMENT

@@ -16,7 +16,8 @@ Item {
     readonly property alias grid: grid
     readonly property bool onScreen: visible && StackView.status === StackView.Active
 
-    onOnScreenChanged: if (onScreen) seriesTab.reload()
+    // Loads each time it comes on screen, unless a load (of another library) is under way.
+    onOnScreenChanged: if (onScreen && !seriesTab.loading) seriesTab.reload()
     Component.onCompleted: if (onScreen) seriesTab.reload()
 
     SeriesTabModel {

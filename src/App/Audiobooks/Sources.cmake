@@ -57,6 +57,5 @@ hl_add_icons(
   Audiobooks/icons/ellipsis.svg
   Audiobooks/icons/person.svg
   Audiobooks/icons/text.justify.leading.svg
-  Audiobooks/icons/e.square.fill.svg
   Audiobooks/icons/a.square.fill.svg
 )

@@ -26,6 +26,7 @@ Item {
             objectName: "unavailableView"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            symbol: page.symbol
             title: page.title
         }
     }

@@ -6,6 +6,7 @@ import QtQuick.Controls.Basic
 Item {
     id: root
     property bool retryable: false
+    property string symbol: "xmark.circle"
     property string title: qsTrId("error.unavailable.title")
     property string text: qsTrId("error.unavailable.text")
     signal retry()
@@ -16,7 +17,7 @@ Item {
         spacing: 10
         Symbol {
             anchors.horizontalCenter: parent.horizontalCenter
-            symbolName: "xmark.circle"
+            symbolName: root.symbol
             color: Theme.secondaryText
             sourceSize.width: 48
             sourceSize.height: 48

@@ -57,7 +57,7 @@ Item {
         measure()
     }
     Component.onDestruction: unfollow()
-    onParentChanged: if (_measured) { follow(); measure() }
+    onParentChanged: if (_measured && parent) { follow(); measure() }
 
     Rectangle {
         objectName: "pullDownStrip"

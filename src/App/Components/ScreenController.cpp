@@ -34,8 +34,31 @@ void ScreenController::reload()
     runLoad(++m_generation);
 }
 
+void ScreenController::startOver()
+{
+    m_firstAccepted = m_generation + 1;
+    setErrorKind(ErrorKind::None);
+    setLoadState(LoadState::Loading);
+    reload();
+}
+
+bool ScreenController::takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear)
+{
+    if (member == libraryId)
+        return false;
+    const bool other = !member.isEmpty();
+    member = libraryId;
+    if (other) {
+        clear();
+        startOver();
+    }
+    return true;
+}
+
 bool ScreenController::accepts(quint64 generation) const
 {
+    if (generation < m_firstAccepted)
+        return false;
     return m_completion == Completion::LastToFinish || generation == m_generation;
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
@@ -84,6 +85,15 @@ protected:
     explicit ScreenController(QObject *parent = nullptr);
 
     void setCompletion(Completion completion) { m_completion = completion; }
+    // For a screen whose subject changed (another library): forgets what was shown (the state
+    // goes back to Loading, without an error) and starts a load; the answers of the loads started
+    // before are dropped. The subclass clears its content first.
+    void startOver();
+    // For a library's tab: takes `libraryId` into `member`. Another library than the one held
+    // empties the tab (`clear`) and starts it over, so that it never shows one library's items
+    // under another library's name; its first library waits for the tab's own load. Returns
+    // whether the id changed.
+    bool takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear);
 
     // One load, started by reload(): the subclass's part, which fetches and then applies.
     virtual QCoro::Task<void> runLoad(quint64 generation) = 0;
@@ -105,6 +115,8 @@ private:
     bool m_autoLoad = true;
     int m_running = 0;
     quint64 m_generation = 0;
+    // Loads started before this one were started over.
+    quint64 m_firstAccepted = 0;
 };
 
 // A screen's controller over the answer type of its load. The subclass says how to fetch (fetch())

@@ -18,6 +18,10 @@ Item {
     property Flickable flickable
     property string emptyText: qsTrId("empty.text")
     property string emptySymbol: "tray"
+    // The error view's title and symbol for a screen that names what it could not show; empty: the
+    // shared ones.
+    property string errorTitle: ""
+    property string errorSymbol: "xmark.circle"
     // The page it belongs to: the refresh keys work while it is visible.
     property Item page: parent
     // How far past the top a pull goes before it loads again.
@@ -53,7 +57,9 @@ Item {
             visible: root.loadState === ScreenController.Failed
             retryable: true
             readonly property bool notFound: root.controller !== null && root.controller.errorKind === ScreenController.NotFound
-            title: qsTrId(notFound ? "error.notfound.title" : "error.unavailable.title")
+            symbol: root.errorSymbol
+            title: root.errorTitle.length > 0 ? root.errorTitle
+                                              : qsTrId(notFound ? "error.notfound.title" : "error.unavailable.title")
             text: qsTrId(notFound ? "error.notfound.text" : "error.unavailable.text")
             onRetry: root.reload()
         }
@@ -71,7 +77,7 @@ Item {
     Connections {
         target: root.flickable
         function onDragEnded() {
-            if (root.flickable.contentY + root.flickable.topMargin < -root.pullDistance)
+            if (root.flickable.contentY - root.flickable.originY + root.flickable.topMargin < -root.pullDistance)
                 root.reload()
         }
     }
@@ -84,7 +90,7 @@ Item {
         width: 32
         height: 32
         readonly property real pulled: root.flickable
-            ? Math.max(0, -(root.flickable.contentY + root.flickable.topMargin)) : 0
+            ? Math.max(0, -(root.flickable.contentY - root.flickable.originY + root.flickable.topMargin)) : 0
         visible: root.showsContent && (pulled > 0 || (root.controller !== null && root.controller.loading))
         opacity: root.controller !== null && root.controller.loading ? 1 : Math.min(1, pulled / root.pullDistance)
         running: visible

@@ -73,6 +73,13 @@ hl_add_icons(
   Components/icons/trash.svg
 )
 
+# The colour of a cover, for headers drawn in it: the analyser and the object that runs it off the
+# main thread.
+hl_add_cpp_files(
+  Components/ImageColorAnalyser.h Components/ImageColorAnalyser.cpp
+  Components/CoverColor.h Components/CoverColor.cpp
+)
+
 # Screens: the controllers' base, what a screen shows in place of its content, page stacks and tabs,
 # the way back, the room kept for the mini player bar and the window's width.
 hl_add_cpp_files(

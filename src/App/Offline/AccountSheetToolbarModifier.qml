@@ -14,6 +14,12 @@ ToolButton {
         symbolName: "server.rack"
         color: Theme.accent
     }
+    // The symbol alone in the bar, as its neighbours are drawn; the ring shows keyboard focus.
+    background: Item {
+        implicitWidth: 40
+        implicitHeight: 40
+        FocusRing { control: button }
+    }
     onClicked: accountSheetPresented = !accountSheetPresented
 
     Sheet {

@@ -154,6 +154,8 @@ Item {
                     id: episodeRow
                     EpisodeRow {
                         episode: row.item
+                        horizontalPadding: Theme.padding
+                        verticalPadding: 8
                         onPlayRequested: root.model.play(row.itemId)
                     }
                 }

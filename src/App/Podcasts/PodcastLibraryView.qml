@@ -2,8 +2,8 @@ import QtQuick
 import Hearthlark
 
 // The root screen of a podcast library: the home, latest episodes, library and search tabs, each
-// with its own page stack and mini player bar; the library menu is on the home tab. The tabs stand
-// in for their screens until those are built. Reads the environment from the library root.
+// with its own page stack and mini player bar; the library menu is on the home tab. The search tab
+// stands in for its screen until that is built. Reads the environment from the library root.
 Item {
     id: root
     objectName: "podcastLibraryView"
@@ -17,34 +17,25 @@ Item {
             objectName: "homeTab"
             title: qsTrId("tab.home")
             symbol: "waveform"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.home")
-                libraryName: root.libraryName
+            page: PodcastLibraryViewListenNowView {
+                libraryId: root.libraryId
                 libraries: root.libraries
-                symbol: "waveform"
-                showsLibrarySelector: true
             }
         }
         LibraryTab {
             objectName: "latestTab"
             title: qsTrId("tab.latest")
             symbol: "clock"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.latest")
-                libraryName: root.libraryName
-                libraries: root.libraries
-                symbol: "waveform"
+            page: PodcastLibraryViewLatestEpisodesView {
+                libraryId: root.libraryId
             }
         }
         LibraryTab {
             objectName: "libraryTab"
             title: qsTrId("tab.library")
             symbol: "tray.full"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.library")
-                libraryName: root.libraryName
-                libraries: root.libraries
-                symbol: "waveform"
+            page: PodcastLibraryViewLibraryView {
+                libraryId: root.libraryId
             }
         }
         LibraryTab {

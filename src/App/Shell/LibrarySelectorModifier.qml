@@ -21,6 +21,12 @@ ToolButton {
         sourceSize.width: 26
         sourceSize.height: 26
     }
+    // The symbol alone in the bar, as its neighbours are drawn; the ring shows keyboard focus.
+    background: Item {
+        implicitWidth: 40
+        implicitHeight: 40
+        FocusRing { control: button }
+    }
     onClicked: menu.open()
 
     component MenuEntry: ItemDelegate {

@@ -102,7 +102,15 @@ QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
 
 AudiobookshelfClient &AudiobookshelfClient::shared()
 {
-    static const std::unique_ptr<AudiobookshelfClient> instance = fromStoredSettings();
+    // Reading the token waits for the keyring in a nested event loop, where a queued call may ask
+    // for the client again: a function-local static would then be initialised recursively (which
+    // aborts). The first instance finished is the one kept; a second one made meanwhile is dropped.
+    static std::unique_ptr<AudiobookshelfClient> instance;
+    if (!instance) {
+        std::unique_ptr<AudiobookshelfClient> made = fromStoredSettings();
+        if (!instance)
+            instance = std::move(made);
+    }
     return *instance;
 }
 

@@ -12,6 +12,7 @@
 #include "Base/Client/ClientHarness.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -190,6 +191,13 @@ struct SeriesLoader {
     static void setUp(Controller &loader) { loader.setSeriesId(seriesId); }
 };
 
+// Announces what a test names, as the app's source does when progress records change.
+class AnnouncedStates : public ItemStateSource {
+public:
+    ItemLiveState stateOf(const Item &) override { return {}; }
+    void announce(const QStringList &ids) { Q_EMIT changed(ids); }
+};
+
 struct Fixture {
     ClientHarness harness;
     AudiobookshelfClient &client = harness.make(QStringLiteral("a-token"));
@@ -353,6 +361,36 @@ class AudiobookControllersTest : public QObject {
             QCOMPARE(request.path, Tab::path());
     }
 
+    // Another library while the first one's load is under way: the tab drops what it showed at
+    // once, shows its loading view, and never takes the late answer of the first library.
+    template <typename Tab>
+    void runAnotherLibrary()
+    {
+        Fixture fixture;
+        fixture.serve<Tab>();
+        fixture.template queue<Tab>(Reply{Reply::full, 0});
+        fixture.template queue<Tab>(Reply{Reply::full, 400});
+        auto controller = fixture.template make<Tab>();
+        controller->setLibraryId(libraryId);
+        controller->reload();
+        QTRY_COMPARE(controller->loadState(), LoadState::Ready);
+        controller->reload();
+        QVERIFY(fixture.harness.server.waitForRequests(2));
+
+        const QString other = QStringLiteral("other-library");
+        QString otherPath = Tab::path();
+        otherPath.replace(libraryId, other);
+        fixture.harness.server.route("GET", otherPath, FakeResponse::json(Tab::answer(Reply::empty)));
+        controller->setLibraryId(other);
+        QCOMPARE(Tab::shown(*controller), QStringList());
+        QCOMPARE(controller->loadState(), LoadState::Loading);
+        QVERIFY(fixture.harness.server.waitForRequests(3));
+        QCOMPARE(fixture.harness.server.lastRequest().path, otherPath);
+        QTRY_VERIFY(!controller->loading());
+        QCOMPARE(controller->loadState(), LoadState::Empty);
+        QCOMPARE(Tab::shown(*controller), QStringList());
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -375,6 +413,9 @@ private Q_SLOTS:
     void authorLoaderLoads() { runLoadOutcomes<AuthorLoader>(); }
     void seriesLoaderLoads_data() { loadOutcomes(); }
     void seriesLoaderLoads() { runLoadOutcomes<SeriesLoader>(); }
+    void homeInAnotherLibrary() { runAnotherLibrary<HomeTab>(); }
+    void libraryInAnotherLibrary() { runAnotherLibrary<LibraryTab>(); }
+    void seriesInAnotherLibrary() { runAnotherLibrary<SeriesTab>(); }
 
     // Which rows the home tab shows of an answer, by the two settings and the downloads.
     void homeRowsShown_data()
@@ -429,7 +470,7 @@ private Q_SLOTS:
     }
 
     // The settings are read again when they change, without a request; rows that stay keep their
-    // lists. A load asks for the library held when it starts.
+    // lists. Another library is asked for at once.
     void homeFollowsSettingsAndLibrary()
     {
         Fixture fixture;
@@ -454,12 +495,10 @@ private Q_SLOTS:
         fixture.harness.server.route("GET", QStringLiteral("/api/libraries/%1/personalized").arg(other),
                                      FakeResponse::json(homeRows({"book:recently-added:Newest Here"})));
         home.setLibraryId(other);
-        QCOMPARE(fixture.harness.server.requestCount(), 1);
-        home.reload();
         QTRY_VERIFY(!home.loading());
+        QCOMPARE(fixture.harness.server.requestCount(), 2);
         QCOMPARE(fixture.harness.server.lastRequest().path, QStringLiteral("/api/libraries/%1/personalized").arg(other));
         QCOMPARE(titlesOf(*home.rows()), (QStringList{"Newest Here"}));
-        QCOMPARE(home.rows()->itemsAt(0), recent);
     }
 
     // The library tab shows the library in its choices, which start from the stored settings
@@ -491,6 +530,55 @@ private Q_SLOTS:
         App::AllAudiobooksModel next(fixture.client, fixture.harness.defaults);
         QCOMPARE(next.choices()->filter(), App::AudiobooksFilterSort::Filter::finished);
         QVERIFY(next.choices()->ascending());
+    }
+
+    // A filtered library follows the progress of its audiobooks: a book whose record crosses the
+    // end leaves or joins the list where the order puts it, without a request; a move that
+    // crosses nothing, or an announcement of an item outside the library, changes no row.
+    void libraryFollowsProgressAcrossTheEnd()
+    {
+        Fixture fixture;
+        fixture.harness.server.route("GET", LibraryTab::path(), FakeResponse::json(LibraryTab::answer(Reply::full)));
+        AnnouncedStates states;
+        ItemStateSource::setCurrent(&states);
+        const auto uninstall = qScopeGuard([] { ItemStateSource::setCurrent(nullptr); });
+        const QString notes = QStringLiteral("af04ab8f-9a08-4458-8036-dbeb0e089298");
+        const QString second = QStringLiteral("89a87795-d5c9-4ad8-9158-323bd08d461e");
+        const QString first = QStringLiteral("5d72aca2-9b33-4951-95c6-de8b57781a5f");
+        const auto record = OfflineTest::makeProgress(QStringLiteral("tmp_first"), first, std::nullopt,
+                                                      OfflineProgress::ProgressType::localCached, 10, 20);
+        fixture.harness.defaults.setString(QStringLiteral("audiobooks.filter"), QStringLiteral("filter.unfinished"));
+        App::AllAudiobooksModel library(fixture.client, fixture.harness.defaults);
+        library.setLibraryId(libraryId);
+        library.reload();
+        QTRY_COMPARE(library.loadState(), LoadState::Ready);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{second, first, notes}));
+
+        QSignalSpy removed(library.audiobooks(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(library.audiobooks(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(library.audiobooks(), &QAbstractItemModel::modelReset);
+        const auto moveTo = [&](double time) {
+            record->setCurrentTime(time);
+            record->setProgress(time / 20);
+            states.announce({first, QStringLiteral("some-episode")});
+        };
+        moveTo(19.5);
+        states.announce({QStringLiteral("not-in-this-library")});
+        QCOMPARE(removed.count() + inserted.count() + reset.count(), 0);
+
+        moveTo(20);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{second, notes}));
+        moveTo(5);
+        QCOMPARE(idsOf(*library.audiobooks()), (QStringList{second, first, notes}));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(reset.count(), 0);
+
+        library.choices()->chooseFilter(App::AudiobooksFilterSort::Filter::finished);
+        QCOMPARE(idsOf(*library.audiobooks()), QStringList());
+        moveTo(20);
+        QCOMPARE(idsOf(*library.audiobooks()), QStringList{first});
+        QCOMPARE(fixture.harness.server.requestCount(), 1);
     }
 };
 

@@ -25,8 +25,8 @@ public:
     using ScreenLoad::ScreenLoad;
     QStringList items() const { return m_items; }
     int loads() const { return m_loads; }
-    // Answers written by any screen of the run, to tell that a popped page got none.
-    static inline int appliedAnywhere = 0;
+    // Answers written, by the screen's item id, to tell that a popped page got none.
+    static inline QHash<QString, int> appliedFor;
 
 Q_SIGNALS:
     void changed();
@@ -49,7 +49,7 @@ protected:
     }
     bool apply(QStringList &&result) override
     {
-        ++appliedAnywhere;
+        ++appliedFor[m_itemId];
         m_items = result;
         Q_EMIT changed();
         return !m_items.isEmpty();
@@ -67,7 +67,7 @@ class PagesHarness : public ScreenHarness {
     Q_OBJECT
 public:
     PagesHarness() { qmlRegisterType<TestScreen>("PagesTest", 1, 0, "TestScreen"); }
-    Q_INVOKABLE int appliedAnywhere() const { return TestScreen::appliedAnywhere; }
+    Q_INVOKABLE int appliedFor(const QString &itemId) const { return TestScreen::appliedFor.value(itemId); }
 };
 
 using Setup = HarnessSetup<PagesHarness>;

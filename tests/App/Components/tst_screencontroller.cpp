@@ -41,6 +41,7 @@ class ListScreen : public App::ScreenLoad<QStringList> {
     Q_OBJECT
 public:
     explicit ListScreen(Completion completion = Completion::LastToFinish) { setCompletion(completion); }
+    using ScreenController::startOver;
 
     QStringList shown;
     int applied = 0;
@@ -69,7 +70,7 @@ protected:
 
 // A step of a case: start a load, or answer the load of that index.
 struct Step {
-    enum Kind { start, answer, fail, notFound, destroy } kind;
+    enum Kind { start, startOver, answer, fail, notFound, destroy } kind;
     int load = 0;
     QStringList value = {};
 };
@@ -130,6 +131,19 @@ private Q_SLOTS:
         QTest::newRow("overlapping loads, latest started: an overtaken failure is dropped")
             << true << QList<Step>{{Step::start}, {Step::start}, {Step::fail, 0}}
             << LoadState::Loading << ErrorKind::None << QStringList() << true;
+        QTest::newRow("started over: loading again, the earlier answer is dropped")
+            << false << QList<Step>{{Step::start}, {Step::answer, 0, a}, {Step::start}, {Step::startOver}, {Step::answer, 1, b}}
+            << LoadState::Loading << ErrorKind::None << a << true;
+        QTest::newRow("started over: an earlier failure is dropped as well")
+            << false << QList<Step>{{Step::start}, {Step::startOver}, {Step::fail, 0}}
+            << LoadState::Loading << ErrorKind::None << QStringList() << true;
+        QTest::newRow("started over: the new answer is shown")
+            << false << QList<Step>{{Step::start}, {Step::answer, 0, a}, {Step::start}, {Step::startOver},
+                                    {Step::answer, 2, b}, {Step::answer, 1, a}}
+            << LoadState::Ready << ErrorKind::None << b << false;
+        QTest::newRow("started over after a failure")
+            << false << QList<Step>{{Step::start}, {Step::fail, 0}, {Step::startOver}}
+            << LoadState::Loading << ErrorKind::None << QStringList() << true;
     }
 
     void sequences()
@@ -146,6 +160,10 @@ private Q_SLOTS:
         for (const Step &step : steps) {
             if (step.kind == Step::start) {
                 screen.reload();
+                continue;
+            }
+            if (step.kind == Step::startOver) {
+                screen.startOver();
                 continue;
             }
             PendingAnswer &answer = *screen.answers.at(step.load);

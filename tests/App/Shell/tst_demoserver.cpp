@@ -47,9 +47,6 @@ private Q_SLOTS:
         QCOMPARE(rowIds, (QStringList{"continue-listening", "recently-added", "discover", "listen-again"}));
         QCOMPARE(home.first.value(0).audiobooks.size(), 2);
         QCOMPARE(home.second.value(0).authors.size(), 5);
-        const auto podcastHome = TestSupport::waitFor(client.getPodcastsHome(podcasts));
-        QCOMPARE(podcastHome.first.value(0).episodes.size(), 1);
-        QCOMPARE(podcastHome.second.value(0).podcasts.size(), 1);
         QCOMPARE(TestSupport::waitFor(client.getAllAudiobooks(books)).size(), 15);
         const QList<SeriesPtr> series = TestSupport::waitFor(client.getAllSeries(books));
         QCOMPARE(series.size(), 3);
@@ -61,8 +58,24 @@ private Q_SLOTS:
         const QList<AuthorPtr> authors = TestSupport::waitFor(client.getAuthors(books));
         QCOMPARE(authors.size(), 5);
         QVERIFY(authors.first()->image().has_value());
-        QCOMPARE(TestSupport::waitFor(client.getAllPodcasts(podcasts)).size(), 1);
-        QCOMPARE(TestSupport::waitFor(client.getRecentEpisodes(20, podcasts)).size(), 3);
+        // Two episodes in progress, six new ones, three podcasts, five finished episodes.
+        const auto podcastHome = TestSupport::waitFor(client.getPodcastsHome(podcasts));
+        QCOMPARE(podcastHome.first.size(), 3);
+        QCOMPARE(podcastHome.first.value(0).id, QStringLiteral("continue-listening"));
+        QCOMPARE(podcastHome.first.value(0).episodes.size(), 2);
+        QCOMPARE(podcastHome.first.value(1).episodes.size(), 6);
+        QCOMPARE(podcastHome.first.value(2).episodes.size(), 5);
+        QCOMPARE(podcastHome.second.value(0).podcasts.size(), 3);
+        QCOMPARE(TestSupport::waitFor(client.getAllPodcasts(podcasts)).size(), 3);
+        // Unfinished ones only, newest first, at most as many as asked for.
+        const QList<EpisodePtr> recent = TestSupport::waitFor(client.getRecentEpisodes(20, podcasts));
+        QCOMPARE(recent.size(), 20);
+        QCOMPARE(recent.first()->id(), QStringLiteral("night-desk-24"));
+        QCOMPARE(TestSupport::waitFor(client.getRecentEpisodes(40, podcasts)).size(), 27);
+        const auto undated = TestSupport::waitFor(client.getPodcast(QStringLiteral("podcast-field-recordings")));
+        QVERIFY(!undated.first->image().has_value());
+        QVERIFY(!undated.first->author().has_value());
+        QVERIFY(!undated.second.first()->releaseDate().has_value());
 
         const QString bookId = library.audiobookIds().first();
         const auto detail = TestSupport::waitFor(client.getItem(bookId, std::nullopt));
@@ -87,9 +100,9 @@ private Q_SLOTS:
         TestSupport::waitFor(client.syncSession(session.playbackSessionId, 30, 72, 30));
         TestSupport::waitFor(client.closeSession(session.playbackSessionId, 31, 72, 1));
         TestSupport::waitFor(client.updateProgress(library.podcastId(), episodes.first()->id(), 5, 15));
-        // Two books under way and two finished from the start, and what was played here.
         const auto progress = TestSupport::waitFor(client.getAuthorizationProgress());
-        QCOMPARE(progress.size(), 6);
+        // Two books under way and two finished, seven episodes heard before, and what was played here.
+        QCOMPARE(progress.size(), 4 + 7 + 2);
 
         // The next session starts where the last one ended.
         QCOMPARE(TestSupport::waitFor(client.startPlaybackSession(bookId, std::nullopt)).startTime, 31.0);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 #include <unistd.h>
@@ -452,6 +453,7 @@ private Q_SLOTS:
             QVERIFY2(line.endsWith(QLatin1String("Refused a redirect to another server")), qPrintable(line));
     }
 
+    // Also: asked for again while it is being made, it is still one instance.
     void sharedInstanceOutlivesTheApplicationCleanly()
     {
         QProcess child;
@@ -518,9 +520,15 @@ int main(int argc, char **argv)
     if (argc == 2 && qstrcmp(argv[1], "--shared-child") == 0) {
         {
             QCoreApplication app(argc, argv);
+            // Asked for again from the event loop that waits for the keyring: one instance.
+            AudiobookshelfClient *reentered = nullptr;
+            QTimer::singleShot(0, &app, [&] { reentered = &AudiobookshelfClient::shared(); });
             AudiobookshelfClient &client = AudiobookshelfClient::shared();
             if (&client != &AudiobookshelfClient::shared())
                 return 3;
+            QCoreApplication::processEvents();
+            if (reentered != &client)
+                return 4;
             try {
                 TestSupport::waitFor(client.ping());
             } catch (AudiobookshelfClientError) {

@@ -259,13 +259,12 @@ Rectangle {
         function test_pagePoppedDuringItsLoad() {
             const view = createTemporaryObject(libraryComponent, stage)
             const stack = tabsOf(view).tab(0).stack
-            const before = harness.appliedAnywhere()
             const page = stack.openPage(testPage, { itemId: "gone", delay: 300 })
             verify(page.controller.loading)
             stack.goBack()
             tryCompare(stack, "busy", false)
             wait(500) // the answer arrives meanwhile
-            compare(harness.appliedAnywhere(), before)
+            compare(harness.appliedFor("gone"), 0)
         }
     }
 

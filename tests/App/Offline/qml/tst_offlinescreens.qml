@@ -42,9 +42,23 @@ Rectangle {
             return createTemporaryObject(offlineViewComponent, stage, { model: harness.makeOfflineMode() })
         }
 
+        // Scrolls the list that holds the item until the item is in view.
+        function scrollTo(item) {
+            for (let list = item.parent; list; list = list.parent) {
+                if (list.contentItem !== undefined && list.contentY !== undefined) {
+                    const y = item.mapToItem(list.contentItem, 0, 0).y
+                    const last = list.originY + Math.max(0, list.contentHeight - list.height)
+                    list.contentY = Math.max(list.originY, Math.min(y - 20, last))
+                    return
+                }
+            }
+        }
+
         // The account sheet lives in the window's overlay: reach it through its presenter.
         function openAccountSheet(view) {
-            mouseClick(child(view, "manageAccountButton"))
+            const button = child(view, "manageAccountButton")
+            scrollTo(button)
+            mouseClick(button)
             const presenter = child(view, "accountSheetPresenter")
             tryCompare(presenter, "opened", true)
             tryVerify(() => presenter.contentItem.item !== null)
@@ -95,6 +109,8 @@ Rectangle {
 
             // A full swipe on the only episode of beta: its section goes at once.
             const row = child(view, "episode-ep-b1")
+            scrollTo(row)
+            wait(20)
             mouseDrag(row, row.width - 5, row.height / 2, -(row.width - 10), 0)
             tryVerify(() => !shown(view, "podcast-pod-b"))
             // One of Alpha's two: the row goes, the section stays.

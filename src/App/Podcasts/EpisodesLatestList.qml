@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// The latest episodes of a library as a plain list: one row of each episode with its cover, its
+// swipe actions, and its page on a click or Return. `model` is an item list model.
+ListView {
+    id: list
+    objectName: "episodesLatestList"
+    // The episode's page is to open.
+    signal opened(var episode)
+
+    clip: true
+    reuseItems: true
+    boundsBehavior: Flickable.DragOverBounds
+    keyNavigationEnabled: true
+    activeFocusOnTab: true
+    ScrollBar.vertical: ScrollBar {}
+
+    delegate: SwipeActionsRow {
+        id: row
+        required item
+        required property string itemId
+        required property bool isCurrent
+        required property bool isPlaying
+        required property bool hasProgress
+        required property real progress
+        required property real remainingTime
+        required finished
+        required downloadStatus
+
+        objectName: "episode-" + itemId
+        width: ListView.view.width
+        implicitHeight: 90 + 2 * 10
+
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        ListView.onPooled: visible = false
+        ListView.onReused: visible = true
+
+        Keys.onReturnPressed: list.opened(row.item)
+        Keys.onEnterPressed: list.opened(row.item)
+
+        EpisodeIndependentRow {
+            x: Theme.padding
+            y: 10
+            width: row.width - 2 * Theme.padding
+            episode: row.item
+            isCurrent: row.isCurrent
+            isPlaying: row.isPlaying
+            hasProgress: row.hasProgress
+            progress: row.progress
+            remainingTime: row.remainingTime
+            downloadStatus: row.downloadStatus
+            onPlayRequested: ItemActions.play(row.item)
+        }
+        TapHandler {
+            enabled: !row.open
+            onTapped: list.opened(row.item)
+        }
+        Rectangle {
+            anchors.bottom: parent.bottom
+            x: Theme.padding + 100
+            width: row.width - x
+            height: 1
+            color: Theme.separator
+        }
+    }
+}

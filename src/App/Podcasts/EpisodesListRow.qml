@@ -1,0 +1,59 @@
+import QtQuick
+import Hearthlark
+
+// One entry of a podcast's episode list (the podcast page, all episodes), as a list view's
+// delegate over an item list model: the episode's text row with its swipe actions (finished or
+// reset, download or remove), opening the episode's page on a click or Return.
+SwipeActionsRow {
+    id: root
+    required item
+    required property string itemId
+    required property bool isCurrent
+    required property bool isPlaying
+    required property bool hasProgress
+    required property real progress
+    required property real remainingTime
+    required finished
+    required downloadStatus
+    required property int index
+
+    // The episode's page is to open.
+    signal opened(var episode)
+
+    objectName: "episode-" + itemId
+    width: ListView.view ? ListView.view.width : implicitWidth
+    implicitHeight: row.implicitHeight + 10
+
+    // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+    ListView.onPooled: visible = false
+    ListView.onReused: visible = true
+
+    Keys.onReturnPressed: root.opened(root.item)
+    Keys.onEnterPressed: root.opened(root.item)
+
+    EpisodeRow {
+        id: row
+        x: 15
+        y: 5
+        width: root.width - 30
+        episode: root.item
+        isCurrent: root.isCurrent
+        isPlaying: root.isPlaying
+        hasProgress: root.hasProgress
+        progress: root.progress
+        remainingTime: root.remainingTime
+        downloadStatus: root.downloadStatus
+        onPlayRequested: ItemActions.play(root.item)
+    }
+    TapHandler {
+        enabled: !root.open
+        onTapped: root.opened(root.item)
+    }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        x: 15
+        width: root.width - 15
+        height: 1
+        color: Theme.separator
+    }
+}

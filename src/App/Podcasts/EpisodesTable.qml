@@ -1,0 +1,71 @@
+import QtQuick
+import Hearthlark
+
+// Episodes of several podcasts in a table that scrolls sideways one column at a time: `amount`
+// rows, each column nearly as wide as the window (its next column's first 10 px showing), filled
+// top to bottom, coming to rest at a column's edge. `model` is an item list model of episodes; a
+// row opens its episode's page (opened()).
+GridView {
+    id: table
+    objectName: "episodesTable"
+    property int amount: 2
+    signal opened(var episode)
+
+    readonly property real columnWidth: Math.max(10, Window.width - 30)
+    readonly property int rowSpacing: 8
+
+    flow: GridView.FlowTopToBottom
+    cellWidth: columnWidth
+    cellHeight: 90 + rowSpacing
+    implicitHeight: amount * cellHeight
+    leftMargin: 10
+    rightMargin: 20
+    snapMode: GridView.SnapToRow
+    boundsBehavior: Flickable.StopAtBounds
+    reuseItems: true
+    clip: true
+    keyNavigationEnabled: true
+    activeFocusOnTab: true
+
+    delegate: FocusScope {
+        id: cell
+        required property var item
+        required property string itemId
+        required property bool isCurrent
+        required property bool isPlaying
+        required property bool hasProgress
+        required property real progress
+        required property real remainingTime
+        required property int downloadStatus
+
+        objectName: "episode-" + itemId
+        width: table.cellWidth
+        height: table.cellHeight
+
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        GridView.onPooled: visible = false
+        GridView.onReused: visible = true
+
+        Keys.onReturnPressed: table.opened(cell.item)
+        Keys.onEnterPressed: table.opened(cell.item)
+
+        EpisodeIndependentRow {
+            x: 10
+            width: parent.width - 10
+            height: 90
+            episode: cell.item
+            isCurrent: cell.isCurrent
+            isPlaying: cell.isPlaying
+            hasProgress: cell.hasProgress
+            progress: cell.progress
+            remainingTime: cell.remainingTime
+            downloadStatus: cell.downloadStatus
+            onPlayRequested: ItemActions.play(cell.item)
+            TapHandler { onTapped: table.opened(cell.item) }
+            FocusRing {
+                shown: cell.activeFocus
+                inset: -3
+            }
+        }
+    }
+}

@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Hearthlark
+
+// The library tab of a podcast library: every podcast in a grid of covers, in the server's order.
+// It loads each time it comes on screen and on refresh; a cover opens the podcast's page.
+Item {
+    id: root
+    objectName: "podcastLibraryGridView"
+    property string libraryId
+    readonly property alias controller: podcastLibrary
+    readonly property alias grid: grid
+
+    function openPodcast(podcast) {
+        root.StackView.view.openPage(podcastPage, { "podcast": podcast })
+    }
+
+    property bool _shown: false
+    onVisibleChanged: if (visible && _shown) podcastLibrary.reload()
+    Component.onCompleted: _shown = true
+
+    PodcastLibraryController {
+        id: podcastLibrary
+        libraryId: root.libraryId
+    }
+    NowPlayingBarSafeAreaModel { id: safeArea }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        PageHeader {
+            Layout.fillWidth: true
+            page: root
+            title: qsTrId("title.library")
+            titleFont: Theme.serifHeadline
+        }
+        PodcastsGrid {
+            id: grid
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: Theme.padding
+            Layout.rightMargin: Theme.padding
+            visible: status.showsContent
+            clip: true
+            topMargin: 8
+            bottomMargin: safeArea.bottomPadding
+            model: podcastLibrary.podcasts
+            onOpened: podcast => root.openPodcast(podcast)
+        }
+    }
+
+    ScreenStatus {
+        id: status
+        anchors.fill: parent
+        anchors.topMargin: 48
+        controller: podcastLibrary
+        flickable: grid
+        page: root
+        emptyText: qsTrId("podcasts.library.empty")
+        emptySymbol: "tray.full"
+    }
+
+    Component {
+        id: podcastPage
+        PodcastView {}
+    }
+}

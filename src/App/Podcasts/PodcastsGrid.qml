@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Hearthlark
+
+// Podcasts as a grid of captioned covers in two columns as wide as the grid allows, the two
+// columns 18 px apart; cells are made only as they come into view. `model` is an item list model
+// of podcasts; a cover opens the podcast's page (opened()).
+GridView {
+    id: grid
+    objectName: "podcastsGrid"
+    signal opened(var podcast)
+
+    readonly property real coverWidth: Math.max(10, cellWidth - 9)
+
+    cellWidth: Math.max(1, width / 2)
+    cellHeight: coverWidth + 52
+    reuseItems: true
+    boundsBehavior: Flickable.DragOverBounds
+    keyNavigationEnabled: true
+    activeFocusOnTab: true
+    ScrollBar.vertical: ScrollBar {}
+
+    delegate: FocusScope {
+        id: cell
+        required property var item
+        required property int index
+        width: grid.cellWidth
+        height: grid.cellHeight
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        GridView.onPooled: visible = false
+        GridView.onReused: visible = true
+
+        PodcastCover {
+            // The covers' inner sides keep the gap between the columns.
+            x: cell.index % 2 === 0 ? 0 : 9
+            width: grid.coverWidth
+            podcast: cell.item
+            focus: cell.GridView.isCurrentItem
+            onClicked: grid.opened(cell.item)
+        }
+    }
+}

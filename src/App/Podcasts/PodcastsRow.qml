@@ -1,0 +1,43 @@
+import QtQuick
+import Hearthlark
+
+// A home row of podcasts: covers side by side, two of them as wide as the window allows with the
+// first 10 px of a third showing, that come to rest at a cover's edge. `model` is an item list model
+// of podcasts; a cover opens the podcast (opened()), which loads it by its id.
+ListView {
+    id: row
+    objectName: "podcastsRow"
+    signal opened(var podcast)
+
+    readonly property real coverWidth: Math.max(10, (Window.width - 50) * 0.5)
+
+    orientation: ListView.Horizontal
+    implicitHeight: coverWidth + 52
+    leftMargin: 10
+    rightMargin: 20
+    spacing: 0
+    snapMode: ListView.SnapToItem
+    boundsBehavior: Flickable.StopAtBounds
+    reuseItems: true
+    clip: true
+    keyNavigationEnabled: true
+    activeFocusOnTab: true
+
+    delegate: FocusScope {
+        id: cell
+        required property var item
+        width: row.coverWidth + 10
+        height: row.height
+        // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
+        ListView.onPooled: visible = false
+        ListView.onReused: visible = true
+
+        PodcastCover {
+            x: 10
+            width: row.coverWidth
+            podcast: cell.item
+            focus: cell.ListView.isCurrentItem
+            onClicked: row.opened(cell.item)
+        }
+    }
+}

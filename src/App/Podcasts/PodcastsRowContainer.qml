@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Layouts
+import Hearthlark
+
+// A titled home row of podcasts: the row's label over the row of covers.
+ColumnLayout {
+    id: root
+    property string title
+    // An item list model of podcasts.
+    property var podcasts
+    signal opened(var podcast)
+
+    spacing: 8
+    RowTitle {
+        Layout.fillWidth: true
+        title: root.title
+    }
+    PodcastsRow {
+        Layout.fillWidth: true
+        Layout.preferredHeight: implicitHeight
+        model: root.podcasts
+        onOpened: podcast => root.opened(podcast)
+    }
+}
