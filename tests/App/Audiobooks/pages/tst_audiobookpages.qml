@@ -239,6 +239,17 @@ Pane {
             keyClick(Qt.Key_Escape)
             tryCompare(sheet, "visible", false)
             compare(stack.currentItem, author)
+
+            // Escape closes a cover's context menu, not the page under it.
+            const grid = author.content.view
+            tryVerify(() => grid.itemAtIndex(0) !== null)
+            const cell = grid.itemAtIndex(0)
+            mouseClick(cell, cell.width / 2, cell.height / 3, Qt.RightButton)
+            tryCompare(grid.contextMenu, "opened", true)
+            compare(grid.contextMenu.audiobook.id, cell.itemId)
+            keyClick(Qt.Key_Escape)
+            tryCompare(grid.contextMenu, "visible", false)
+            compare(stack.currentItem, author)
         }
 
         // The series page from the series tab: the fan of at most five covers, the books in series
