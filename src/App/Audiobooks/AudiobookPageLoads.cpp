@@ -1,19 +1,12 @@
 #include "App/Audiobooks/AudiobookPageLoads.h"
 
+#include "App/Audiobooks/AudiobookItems.h"
 #include "App/Components/FilterSortSupport.h"
 #include "Base/Client/AudiobookshelfClient.h"
 
 #include <QCoro/QCoroTask>
 
 namespace App {
-
-namespace {
-template <typename T>
-QList<ItemPtr> itemsOf(const QList<std::shared_ptr<T>> &list)
-{
-    return QList<ItemPtr>(list.cbegin(), list.cend());
-}
-} // namespace
 
 QString seriesLookupName(const QString &audiobookSeriesName)
 {

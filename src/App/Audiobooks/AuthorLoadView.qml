@@ -12,7 +12,7 @@ Item {
     property string itemId
     property QtObject pages
     readonly property alias controller: authorLoad
-    readonly property Item content: authorPage.item
+    readonly property Item content: body.item
     readonly property var stackView: StackView.view
 
     AuthorLoadModel {
@@ -20,42 +20,14 @@ Item {
         authorId: root.itemId
         libraryId: root.pages ? root.pages.libraryId : ""
     }
-
-    Rectangle {
+    LoadedPageContent {
+        id: body
         anchors.fill: parent
-        color: Theme.background
-    }
-    PageHeader {
-        id: header
-        anchors.left: parent.left
-        anchors.right: parent.right
-        visible: authorLoad.loadState !== ScreenController.Ready
+        controller: authorLoad
         page: root
-    }
-    LoadingView {
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: authorLoad.loadState === ScreenController.Loading
-    }
-    ErrorView {
-        objectName: "authorUnavailable"
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: authorLoad.loadState === ScreenController.Failed || authorLoad.loadState === ScreenController.Empty
-        symbol: "person"
         title: qsTrId("error.unavailable.author")
-        retryable: true
-        onRetry: authorLoad.reload()
-    }
-    Loader {
-        id: authorPage
-        anchors.fill: parent
-        active: authorLoad.loadState === ScreenController.Ready
-        sourceComponent: AuthorView {
+        symbol: "person"
+        content: AuthorView {
             item: authorLoad.author
             audiobooks: authorLoad.audiobooks
             pages: root.pages

@@ -1,19 +1,12 @@
 #include "App/Audiobooks/AuthorSeriesPages.h"
 
 #include "App/Audiobooks/AllAudiobooksModel.h"
+#include "App/Audiobooks/AudiobookItems.h"
 #include "App/Components/FilterSortSupport.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Platform/UserDefaults.h"
 
 namespace App {
-
-namespace {
-template <typename T>
-QList<ItemPtr> itemsOf(const QList<std::shared_ptr<T>> &list)
-{
-    return QList<ItemPtr>(list.cbegin(), list.cend());
-}
-} // namespace
 
 // ---- The books of an author or a series page ----------------------------------------------------
 

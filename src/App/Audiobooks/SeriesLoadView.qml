@@ -12,7 +12,7 @@ Item {
     property string itemId
     property QtObject pages
     readonly property alias controller: seriesLoad
-    readonly property Item content: seriesPage.item
+    readonly property Item content: body.item
     readonly property var stackView: StackView.view
 
     SeriesLoadModel {
@@ -20,42 +20,14 @@ Item {
         seriesId: root.itemId
         libraryId: root.pages ? root.pages.libraryId : ""
     }
-
-    Rectangle {
+    LoadedPageContent {
+        id: body
         anchors.fill: parent
-        color: Theme.background
-    }
-    PageHeader {
-        id: header
-        anchors.left: parent.left
-        anchors.right: parent.right
-        visible: seriesLoad.loadState !== ScreenController.Ready
+        controller: seriesLoad
         page: root
-    }
-    LoadingView {
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: seriesLoad.loadState === ScreenController.Loading
-    }
-    ErrorView {
-        objectName: "seriesUnavailable"
-        anchors.top: header.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        visible: seriesLoad.loadState === ScreenController.Failed || seriesLoad.loadState === ScreenController.Empty
-        symbol: "text.justify.leading"
         title: qsTrId("error.unavailable.series")
-        retryable: true
-        onRetry: seriesLoad.reload()
-    }
-    Loader {
-        id: seriesPage
-        anchors.fill: parent
-        active: seriesLoad.loadState === ScreenController.Ready
-        sourceComponent: SeriesView {
+        symbol: "text.justify.leading"
+        content: SeriesView {
             item: seriesLoad.series
             pages: root.pages
             stack: root.stackView

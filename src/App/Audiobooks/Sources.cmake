@@ -7,6 +7,7 @@ hl_add_cpp_files(
   Audiobooks/AllAudiobooksModel.h Audiobooks/AllAudiobooksModel.cpp
   Audiobooks/SeriesTabModel.h Audiobooks/SeriesTabModel.cpp
   Audiobooks/AudiobookRowText.h Audiobooks/AudiobookRowText.cpp
+  Audiobooks/AudiobookItems.h
   Audiobooks/AudiobookPageLoads.h Audiobooks/AudiobookPageLoads.cpp
   Audiobooks/AuthorSeriesPages.h Audiobooks/AuthorSeriesPages.cpp
 )
@@ -46,6 +47,7 @@ hl_add_qml_files(
   Audiobooks/SeriesViewHeader.qml
   Audiobooks/SeriesLoadView.qml
   Audiobooks/UnavailablePage.qml
+  Audiobooks/LoadedPageContent.qml
 )
 hl_add_icons(
   Audiobooks/icons/bookmark.fill.svg

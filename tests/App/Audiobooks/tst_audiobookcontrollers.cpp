@@ -9,6 +9,7 @@
 #include "App/Audiobooks/SeriesTabModel.h"
 
 #include "../Offline/OfflineRecords.h"
+#include "ItemIds.h"
 #include "Base/Client/ClientHarness.h"
 
 #include <QJsonArray>
@@ -70,15 +71,6 @@ QByteArray homeAnswer(Reply::Kind kind)
     QJsonObject row = rows.at(1).toObject(); // recently-added
     row.insert("entities", QJsonArray{renamed(row.value("entities").toArray().first().toObject())});
     return bytes(QJsonArray{row});
-}
-
-template <typename Model>
-QStringList idsOf(const Model &model)
-{
-    QStringList ids;
-    for (int row = 0; row < model.rowCount(); ++row)
-        ids.append(model.data(model.index(row), ItemListModel::ItemIdRole).toString());
-    return ids;
 }
 
 // How the table reaches each controller: where it asks, what each answer gives, what it shows.

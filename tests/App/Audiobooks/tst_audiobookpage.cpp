@@ -5,6 +5,7 @@
 #include "App/Audiobooks/AudiobookPageLoads.h"
 
 #include "Base/Client/ClientHarness.h"
+#include "ItemIds.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -30,14 +31,6 @@ AudiobookPtr audiobook(std::optional<QString> author, Audiobook::ReducedSeries s
     return std::make_shared<Audiobook>(std::move(id), libraryId, QStringLiteral("The First Engine"), std::move(author),
                                        std::nullopt, Item::ImageSource{}, QStringList(), QDateTime(), std::nullopt, 0,
                                        60.0, std::nullopt, std::move(series), false, false);
-}
-
-QStringList idsOf(const ItemListModel &model)
-{
-    QStringList ids;
-    for (int row = 0; row < model.rowCount(); ++row)
-        ids.append(model.data(model.index(row), ItemListModel::ItemIdRole).toString());
-    return ids;
 }
 
 // The answers of one request path, in turn; a failure once they run out.

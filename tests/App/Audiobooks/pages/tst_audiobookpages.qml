@@ -289,8 +289,8 @@ Pane {
         // An id the server does not know: the loading view, then the unavailable view with a retry.
         function test_unavailable_data() {
             return [
-                { tag: "author", open: "openAuthorId", view: "authorUnavailable", title: "error.unavailable.author" },
-                { tag: "series", open: "openSeriesId", view: "seriesUnavailable", title: "error.unavailable.series" },
+                { tag: "author", open: "openAuthorId", title: "error.unavailable.author" },
+                { tag: "series", open: "openSeriesId", title: "error.unavailable.series" },
             ]
         }
         function test_unavailable(data) {
@@ -301,7 +301,7 @@ Pane {
             pages[data.open](stack, "unknown-id")
             settle(stack)
             const loader = stack.currentItem
-            const unavailable = child(loader, data.view)
+            const unavailable = child(loader, "unavailableView")
             tryCompare(unavailable, "visible", true, 10000)
             compare(unavailable.title, qsTrId(data.title))
             verify(child(unavailable, "retryButton").visible)
