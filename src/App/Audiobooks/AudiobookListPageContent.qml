@@ -58,8 +58,19 @@ Item {
     Component {
         id: pageHeader
         Column {
+            id: headerColumn
             readonly property real headerHeight: loader.height
+            property real shownHeight: 0
             width: root.view ? root.view.width : 0
+            // A header that grows or shrinks while the view shows its top (it lays out after the
+            // view was made; the room for the status views goes once the books are there) keeps
+            // the top in view.
+            onHeightChanged: {
+                const view = root.view
+                if (view && !view.moving && view.contentY <= -shownHeight + 1)
+                    view.contentY = -height
+                shownHeight = height
+            }
             Loader {
                 id: loader
                 width: parent.width
