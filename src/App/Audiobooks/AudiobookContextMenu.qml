@@ -20,6 +20,9 @@ Popup {
     readonly property int count: repeater.count
 
     function openFor(audiobook, x, y) {
+        // A right click reaches both a row and its cover: the menu opens once.
+        if (visible && root.audiobook && root.audiobook.id === audiobook.id)
+            return
         root.audiobook = audiobook
         itemState.item = audiobook
         lookup.lookUp(audiobook)

@@ -73,13 +73,17 @@ public:
         m_overrides.insert(what, m_server.route("GET", QStringLiteral("/api/libraries/%1/%2").arg(libraryId(), what),
                                                 response));
     }
-    // Requests to GET of the audiobook library's `what` so far.
+    // Requests to GET of the audiobook library's `what` so far; for "items", the whole library's
+    // (not the books of one series, which an audiobook page opened before may still be asking for).
     Q_INVOKABLE int requests(const QString &what) const
     {
         const QString path = QStringLiteral("/api/libraries/%1/%2").arg(libraryId(), what);
         int count = 0;
         for (const auto &request : m_server.requests())
-            count += request.path == path ? 1 : 0;
+            count += request.path == path
+                             && !request.queryValue(QStringLiteral("filter")).value_or(QString()).startsWith(QLatin1String("series."))
+                         ? 1
+                         : 0;
         return count;
     }
 
