@@ -1,5 +1,4 @@
 target_sources(HearthlarkPlatform PRIVATE
-  AppInfo.h AppInfo.cpp
   CredentialStore.h CredentialStore.cpp
   Localization.h Localization.cpp
   Log.h Log.cpp

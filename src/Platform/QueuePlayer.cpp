@@ -7,15 +7,18 @@
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
-#include <mpv/client.h>
-
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPluginLoader>
 
-#include <algorithm>
-#include <clocale>
+#include <cmath>
+#include <future>
+#include <limits>
 
 namespace Platform {
 
@@ -25,447 +28,197 @@ const QString QueuePlayer::itemPositionKey = QStringLiteral("position");
 
 namespace {
 
-// What mpv may open for us: local files and web streams. mpv understands many more protocols
-// (pipes, file descriptors, its own pseudo-URLs); none of them may come from an item.
-std::optional<QByteArray> mpvTarget(const QUrl &url)
-{
-    if (url.isLocalFile())
-        return url.toLocalFile().toUtf8();
-    const QString scheme = url.scheme().toLower();
-    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
-        return url.toString(QUrl::FullyEncoded).toUtf8();
-    return std::nullopt;
-}
+const QString moduleFileName = QStringLiteral("libhearthlark-audio.so");
 
-// The per-file option that sends the item's headers, or none when a header cannot be sent
-// safely (line breaks would let it smuggle further headers into the request).
-std::optional<QByteArray> headerOption(const QList<PlayerItem::Header> &headers)
-{
-    QByteArray list;
-    for (const auto &[name, value] : headers) {
-        if (name.isEmpty() || name.contains('\r') || name.contains('\n') || name.contains(':')
-            || value.contains('\r') || value.contains('\n'))
-            return std::nullopt;
-        QByteArray field = name + ": " + value;
-        // http-header-fields is a list separated by commas; a backslash escapes.
-        field.replace('\\', "\\\\").replace(',', "\\,");
-        if (!list.isEmpty())
-            list += ',';
-        list += field;
+// The audio module of the process: looked for beside the executable, then where the build put
+// it (tests and benchmarks run from other folders). Loaded once and never unloaded.
+class AudioModule {
+public:
+    static AudioModule &instance()
+    {
+        static AudioModule *const module = new AudioModule;
+        return *module;
     }
-    // %length% quoting keeps the value in one piece whatever it holds.
-    return "http-header-fields=%" + QByteArray::number(list.size()) + '%' + list;
-}
 
-void setOption(mpv_handle *mpv, const char *name, const char *value)
-{
-    const int error = mpv_set_option_string(mpv, name, value);
-    if (error < 0)
-        qCWarning(Log::audioPlayer, "mpv refused the option %s=%s: %s", name, value, mpv_error_string(error));
-}
+    // Starts loading on a worker thread. Main thread.
+    void prepare()
+    {
+        if (m_state != State::idle)
+            return;
+        const QString path = locate();
+        if (path.isEmpty()) {
+            m_state = State::failed;
+            m_error = QStringLiteral("%1 is neither beside the program nor in %2")
+                          .arg(moduleFileName, QStringLiteral(HEARTHLARK_AUDIO_MODULE_DIR));
+            return;
+        }
+        m_loader.setFileName(path);
+        m_state = State::loading;
+        // Only the library loads off the main thread; its root object is made on the main thread.
+        m_loaded = std::async(std::launch::async, [this] { return m_loader.load(); });
+    }
+
+    // The module's factory, once it has loaded (waiting for a load under way); null when it
+    // cannot be loaded. Main thread.
+    QueuePlayerEngineFactory *factory(QString &error)
+    {
+        prepare();
+        if (m_state == State::loading) {
+            m_state = m_loaded.get() ? State::loaded : State::failed;
+            if (m_state == State::loaded)
+                m_factory = qobject_cast<QueuePlayerEngineFactory *>(m_loader.instance());
+            if (!m_factory) {
+                m_state = State::failed;
+                m_error = m_loader.errorString();
+            }
+        }
+        error = m_error;
+        return m_factory;
+    }
+
+private:
+    enum class State { idle, loading, loaded, failed };
+
+    static QString locate()
+    {
+        QStringList folders;
+        if (QCoreApplication::instance())
+            folders.append(QCoreApplication::applicationDirPath());
+        folders.append(QStringLiteral(HEARTHLARK_AUDIO_MODULE_DIR));
+        for (const QString &folder : folders) {
+            const QFileInfo file(QDir(folder).filePath(moduleFileName));
+            if (file.isFile())
+                return file.absoluteFilePath();
+        }
+        return {};
+    }
+
+    State m_state = State::idle;
+    QPluginLoader m_loader;
+    std::future<bool> m_loaded;
+    QueuePlayerEngineFactory *m_factory = nullptr;
+    QString m_error;
+};
 
 } // namespace
 
-PlayerItem::PlayerItem(QUrl url, QList<Header> httpHeaders)
-    : m_url(std::move(url)), m_httpHeaders(std::move(httpHeaders))
+QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent) {}
+
+QueuePlayer::~QueuePlayer() = default;
+
+void QueuePlayer::prepareEngine() { AudioModule::instance().prepare(); }
+
+QueuePlayerEngine *QueuePlayer::engine()
 {
+    if (m_engineTried)
+        return m_engine.get();
+    m_engineTried = true;
+    QString error;
+    QueuePlayerEngineFactory *factory = AudioModule::instance().factory(error);
+    if (!factory) {
+        qCCritical(Log::audioPlayer, "Failed to load the audio engine: %s", qUtf8Printable(error));
+        return nullptr;
+    }
+    QueuePlayerEngine::Options options;
+    options.audioOutput = UserDefaults::standard().string(QStringLiteral("audioOutput")).value_or(QString());
+    options.userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
+    m_engine = factory->createEngine(options, *this);
+    m_engine->setRate(m_rate);
+    return m_engine.get();
 }
 
-QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent)
+bool QueuePlayer::isValid()
 {
-    // mpv refuses to start under a locale whose decimal separator is not a point.
-    std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
-    if (!m_mpv) {
-        qCCritical(Log::audioPlayer, "Failed to create the audio engine");
-        return;
-    }
-
-    setOption(m_mpv, "config", "no");
-    setOption(m_mpv, "terminal", "no");
-    setOption(m_mpv, "idle", "yes");
-    setOption(m_mpv, "vid", "no");
-    setOption(m_mpv, "audio-display", "no");
-    setOption(m_mpv, "ytdl", "no");
-    setOption(m_mpv, "load-scripts", "no");
-    setOption(m_mpv, "load-stats-overlay", "no");
-    setOption(m_mpv, "load-osd-console", "no");
-    setOption(m_mpv, "load-auto-profiles", "no");
-    setOption(m_mpv, "input-default-bindings", "no");
-    setOption(m_mpv, "resume-playback", "no");
-    setOption(m_mpv, "save-position-on-quit", "no");
-    setOption(m_mpv, "tls-verify", "yes");
-    // Redirects are the player's to follow (handleLoadHook): mpv would send the item's headers
-    // to wherever one points.
-    setOption(m_mpv, "stream-lavf-o", "max_redirects=0");
-    setOption(m_mpv, "hr-seek", "yes");
-    setOption(m_mpv, "audio-pitch-correction", "yes");
-    setOption(m_mpv, "audio-fallback-to-null", "yes");
-    setOption(m_mpv, "pause", "yes");
-    const QString userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
-    setOption(m_mpv, "user-agent", userAgent.toUtf8().constData());
-    if (const auto output = UserDefaults::standard().string(QStringLiteral("audioOutput")); output && !output->isEmpty())
-        setOption(m_mpv, "ao", output->toUtf8().constData());
-
-    // Warnings and errors of the start itself (an unknown audio output) come through as well.
-    mpv_request_log_messages(m_mpv, "warn");
-    mpv_set_wakeup_callback(m_mpv, &QueuePlayer::wakeup, this);
-    if (const int error = mpv_initialize(m_mpv); error < 0) {
-        qCCritical(Log::audioPlayer, "Failed to start the audio engine: %s", mpv_error_string(error));
-        mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-        mpv_terminate_destroy(m_mpv);
-        m_mpv = nullptr;
-        return;
-    }
-    mpv_hook_add(m_mpv, 0, "on_load", 0);
-    mpv_observe_property(m_mpv, 0, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_mpv, 0, "paused-for-cache", MPV_FORMAT_FLAG);
+    const QueuePlayerEngine *loaded = engine();
+    return loaded && loaded->isValid();
 }
 
-QueuePlayer::~QueuePlayer()
+void QueuePlayer::engineItemEnded(bool failed, double playedTo)
 {
-    if (!m_mpv)
-        return;
-    // After this returns mpv calls no more wakeups; queued drains die with this object.
-    mpv_set_wakeup_callback(m_mpv, nullptr, nullptr);
-    mpv_terminate_destroy(m_mpv);
+    NotificationCenter::defaultCenter().post(failed ? failedToPlayToEndTimeNotification : didPlayToEndTimeNotification,
+                                             std::nullopt, QVariantMap{{itemPositionKey, playedTo}});
 }
 
-void QueuePlayer::wakeup(void *self)
-{
-    // On an mpv thread: only hand over to the main thread, once per batch of events.
-    auto *player = static_cast<QueuePlayer *>(self);
-    if (!player->m_wakeupPending.exchange(true))
-        QMetaObject::invokeMethod(player, &QueuePlayer::drainEvents, Qt::QueuedConnection);
-}
+void QueuePlayer::engineTimeChanged(bool jumped) { notifyTimeObservers(jumped); }
 
-void QueuePlayer::drainEvents()
+void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
+                                      std::function<void(std::optional<QUrl>)> resolved)
 {
-    m_wakeupPending = false;
-    while (m_mpv) {
-        const mpv_event *event = mpv_wait_event(m_mpv, 0);
-        if (event->event_id == MPV_EVENT_NONE)
-            break;
-        handleEvent(*event);
-    }
-}
-
-void QueuePlayer::handleEvent(const mpv_event &event)
-{
-    switch (event.event_id) {
-    case MPV_EVENT_LOG_MESSAGE:
-        handleLogMessage(event);
-        break;
-    case MPV_EVENT_START_FILE:
-        handleStartFile(static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id);
-        break;
-    case MPV_EVENT_END_FILE: {
-        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        handleEndFile(end->playlist_entry_id, end->reason, end->error);
-        break;
-    }
-    case MPV_EVENT_FILE_LOADED:
-        handleFileLoaded();
-        break;
-    case MPV_EVENT_PLAYBACK_RESTART:
-        handlePlaybackRestart();
-        break;
-    case MPV_EVENT_COMMAND_REPLY:
-        handleCommandReply(event.reply_userdata, event.error);
-        break;
-    case MPV_EVENT_HOOK:
-        handleLoadHook(static_cast<const mpv_event_hook *>(event.data)->id);
-        break;
-    case MPV_EVENT_PROPERTY_CHANGE: {
-        const auto *property = static_cast<const mpv_event_property *>(event.data);
-        const QByteArray name(property->name);
-        Entry *entry = currentEntry();
-        const bool ours = entry && m_playingEntryId == entry->mpvId;
-        if (name == "time-pos") {
-            if (ours && m_restarted && property->format == MPV_FORMAT_DOUBLE) {
-                m_position = std::max(*static_cast<const double *>(property->data), 0.0);
-                notifyTimeObservers(false);
-            }
-        } else if (name == "duration") {
-            if (ours && entry->item->m_loaded && property->format == MPV_FORMAT_DOUBLE)
-                entry->item->m_duration = *static_cast<const double *>(property->data);
-        } else if (name == "paused-for-cache") {
-            if (ours)
-                entry->item->m_pausedForCache = property->format == MPV_FORMAT_FLAG
-                                                && *static_cast<const int *>(property->data) != 0;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-void QueuePlayer::handleLoadHook(quint64 hookId)
-{
-    // mpv waits with opening the file until the hook is continued.
-    char *name = mpv_get_property_string(m_mpv, "stream-open-filename");
-    const QUrl url(QString::fromUtf8(name ? name : ""), QUrl::StrictMode);
-    mpv_free(name);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        mpv_hook_continue(m_mpv, hookId);
-        return;
-    }
     QNetworkRequest request(url);
     request.setTransferTimeout(15000);
     stopAtRedirects(request);
-    for (const Entry &entry : m_queue) {
-        if (m_playingEntryId == entry.mpvId) {
-            for (const auto &[field, value] : entry.item->httpHeaders())
-                request.setRawHeader(field, value);
-        }
-    }
+    for (const auto &[field, value] : headers)
+        request.setRawHeader(field, value);
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkReply *reply = m_network->head(request);
     m_resolving = reply;
     const auto refused = followSafeRedirects(reply);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, refused, url, hookId] {
+    connect(reply, &QNetworkReply::finished, this, [reply, refused, url, resolved = std::move(resolved)] {
         reply->deleteLater();
-        if (!m_mpv)
-            return;
         if (*refused) {
-            // mpv follows no redirect itself: the stream fails to open.
             qCWarning(Log::audioPlayer, "Refused a redirect of %s to another server", qUtf8Printable(redactedUrl(url)));
-        } else if (reply->url() != url) {
-            const QByteArray target = reply->url().toString(QUrl::FullyEncoded).toUtf8();
-            mpv_set_property_string(m_mpv, "stream-open-filename", target.constData());
+            resolved(std::nullopt);
+            return;
         }
-        mpv_hook_continue(m_mpv, hookId);
+        resolved(reply->url());
     });
 }
 
-void QueuePlayer::handleLogMessage(const mpv_event &event)
+void QueuePlayer::engineLog(QtMsgType type, const QString &message)
 {
-    const auto *message = static_cast<const mpv_event_log_message *>(event.data);
-    const QString text = redactUrlsInText(QString::fromUtf8(message->text).trimmed());
-    const QByteArray line = text.toUtf8();
-    switch (message->log_level) {
-    case MPV_LOG_LEVEL_FATAL:
-        qCCritical(Log::audioPlayer, "mpv %s: %s", message->prefix, line.constData());
+    const QByteArray line = redactUrlsInText(message).toUtf8();
+    switch (type) {
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        qCCritical(Log::audioPlayer, "%s", line.constData());
         break;
-    case MPV_LOG_LEVEL_ERROR:
-        qCWarning(Log::audioPlayer, "mpv %s: %s", message->prefix, line.constData());
+    case QtWarningMsg:
+        qCWarning(Log::audioPlayer, "%s", line.constData());
         break;
     default:
-        qCInfo(Log::audioPlayer, "mpv %s: %s", message->prefix, line.constData());
+        qCInfo(Log::audioPlayer, "%s", line.constData());
         break;
     }
 }
 
-void QueuePlayer::handleStartFile(qint64 entryId)
-{
-    m_playingEntryId = entryId;
-    m_restarted = false;
-    m_position = 0;
-    // Entries before this one were skipped by mpv without a word to us: drop them.
-    const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Entry &e) { return e.mpvId == entryId; });
-    if (it != m_queue.end() && it != m_queue.begin())
-        m_queue.erase(m_queue.begin(), it);
-}
+QString QueuePlayer::printableUrl(const QUrl &url) const { return redactedUrl(url); }
 
-void QueuePlayer::handleEndFile(qint64 entryId, int reason, int error)
-{
-    const double playedTo = m_playingEntryId == entryId && m_restarted ? m_position : 0.0;
-    if (m_playingEntryId == entryId) {
-        m_playingEntryId.reset();
-        m_restarted = false;
-        m_position = 0;
-    }
-    const auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Entry &e) { return e.mpvId == entryId; });
-    if (it == m_queue.end())
-        return; // removed by us already: a stop, not an end
-    const PlayerItemPtr item = it->item;
-    m_queue.erase(m_queue.begin(), it + 1);
-    item->m_loaded = false;
-    item->m_pausedForCache = false;
-    if (m_seek)
-        finishSeek(false);
+PlayerItemPtr QueuePlayer::currentItem() const { return m_engine ? m_engine->currentItem() : nullptr; }
 
-    if (reason == MPV_END_FILE_REASON_ERROR) {
-        qCWarning(Log::audioPlayer, "Could not play %s: %s", qUtf8Printable(redactedUrl(item->url())),
-                  mpv_error_string(error));
-        NotificationCenter::defaultCenter().post(failedToPlayToEndTimeNotification, std::nullopt,
-                                                 QVariantMap{{itemPositionKey, playedTo}});
-        return;
-    }
-    if (reason == MPV_END_FILE_REASON_EOF)
-        NotificationCenter::defaultCenter().post(didPlayToEndTimeNotification, std::nullopt,
-                                                 QVariantMap{{itemPositionKey, playedTo}});
-}
-
-void QueuePlayer::handleFileLoaded()
-{
-    Entry *entry = currentEntry();
-    if (!entry || m_playingEntryId != entry->mpvId)
-        return;
-    entry->item->m_loaded = true;
-    entry->item->m_duration = readDoubleProperty("duration");
-    if (m_seek && !m_seek->issued)
-        issuePendingSeek();
-}
-
-void QueuePlayer::handlePlaybackRestart()
-{
-    const Entry *entry = currentEntry();
-    if (!entry || m_playingEntryId != entry->mpvId)
-        return;
-    m_restarted = true;
-    if (const double position = readDoubleProperty("time-pos"); std::isfinite(position))
-        m_position = std::max(position, 0.0);
-    if (m_seek && m_seek->accepted)
-        finishSeek(true);
-    notifyTimeObservers(true);
-}
-
-void QueuePlayer::handleCommandReply(quint64 serial, int error)
-{
-    if (!m_seek || m_seek->serial != serial)
-        return;
-    if (error < 0) {
-        qCWarning(Log::audioPlayer, "Seek failed: %s", mpv_error_string(error));
-        finishSeek(false);
-        return;
-    }
-    m_seek->accepted = true;
-}
-
-PlayerItemPtr QueuePlayer::currentItem() const
-{
-    const Entry *entry = currentEntry();
-    return entry ? entry->item : nullptr;
-}
-
-QList<PlayerItemPtr> QueuePlayer::items() const
-{
-    QList<PlayerItemPtr> out;
-    out.reserve(qsizetype(m_queue.size()));
-    for (const Entry &entry : m_queue)
-        out.append(entry.item);
-    return out;
-}
+QList<PlayerItemPtr> QueuePlayer::items() const { return m_engine ? m_engine->items() : QList<PlayerItemPtr>(); }
 
 double QueuePlayer::currentTime() const
 {
-    const Entry *entry = currentEntry();
-    if (!entry)
-        return std::numeric_limits<double>::quiet_NaN();
-    if (m_seek)
-        return m_seek->target;
-    if (!m_restarted || m_playingEntryId != entry->mpvId)
-        return 0;
-    return m_position;
+    return m_engine ? m_engine->currentTime() : std::numeric_limits<double>::quiet_NaN();
 }
-
-QueuePlayer::Entry *QueuePlayer::currentEntry() { return m_queue.empty() ? nullptr : &m_queue.front(); }
-
-const QueuePlayer::Entry *QueuePlayer::currentEntry() const { return m_queue.empty() ? nullptr : &m_queue.front(); }
 
 void QueuePlayer::appendItem(const PlayerItemPtr &item)
 {
-    if (!item || !m_mpv)
+    if (!item)
         return;
-    if (std::any_of(m_queue.begin(), m_queue.end(), [&](const Entry &e) { return e.item == item; }))
-        return;
-    const auto target = mpvTarget(item->url());
-    if (!target) {
-        qCWarning(Log::audioPlayer, "Refusing to play %s", qUtf8Printable(redactedUrl(item->url())));
-        return;
-    }
-    std::optional<QByteArray> options;
-    if (!item->httpHeaders().isEmpty()) {
-        options = headerOption(item->httpHeaders());
-        if (!options) {
-            qCWarning(Log::audioPlayer, "Refusing to play %s: malformed header", qUtf8Printable(redactedUrl(item->url())));
-            return;
-        }
-    }
-    // A fresh queue replaces what mpv still holds (entries that have played out).
-    const char *mode = m_queue.empty() ? "replace" : "append";
-    const char *args[] = {"loadfile", target->constData(), mode, options ? options->constData() : nullptr, nullptr};
-    mpv_node result;
-    if (const int error = mpv_command_ret(m_mpv, args, &result); error < 0) {
-        qCWarning(Log::audioPlayer, "Could not queue %s: %s", qUtf8Printable(redactedUrl(item->url())), mpv_error_string(error));
-        return;
-    }
-    qint64 entryId = -1;
-    if (result.format == MPV_FORMAT_NODE_MAP) {
-        for (int i = 0; i < result.u.list->num; ++i) {
-            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && result.u.list->values[i].format == MPV_FORMAT_INT64)
-                entryId = result.u.list->values[i].u.int64;
-        }
-    }
-    mpv_free_node_contents(&result);
-    if (entryId < 0) {
-        qCWarning(Log::audioPlayer, "Could not queue %s: no playlist entry", qUtf8Printable(redactedUrl(item->url())));
-        return;
-    }
-    item->m_loaded = false;
-    item->m_pausedForCache = false;
-    m_queue.push_back(Entry{entryId, item});
+    if (QueuePlayerEngine *loaded = engine())
+        loaded->appendItem(item);
 }
 
 void QueuePlayer::removeAllItems()
 {
-    for (Entry &entry : m_queue) {
-        entry.item->m_loaded = false;
-        entry.item->m_pausedForCache = false;
-    }
-    m_queue.clear();
-    m_restarted = false;
-    m_position = 0;
-    if (m_seek)
-        finishSeek(false);
     // mpv must not wait on a server that is slow to answer for a stream that is going.
     if (m_resolving)
         m_resolving->abort();
-    if (m_mpv) {
-        // Stops the current file and clears mpv's playlist; its end comes as a stop.
-        const char *args[] = {"stop", nullptr};
-        mpv_command(m_mpv, args);
-    }
+    if (m_engine)
+        m_engine->removeAllItems();
 }
 
 void QueuePlayer::seek(double seconds, std::function<void(bool)> completion)
 {
-    if (m_seek)
-        finishSeek(false);
-    if (!currentEntry() || !std::isfinite(seconds)) {
-        if (completion)
-            QMetaObject::invokeMethod(this, [completion] { completion(false); }, Qt::QueuedConnection);
+    if (m_engine) {
+        m_engine->seek(seconds, std::move(completion));
         return;
     }
-    m_seek = PendingSeek{std::max(seconds, 0.0), std::move(completion), m_nextSerial++, false, false};
-    const Entry *entry = currentEntry();
-    if (entry->item->m_loaded && m_playingEntryId == entry->mpvId)
-        issuePendingSeek();
-}
-
-void QueuePlayer::issuePendingSeek()
-{
-    const QByteArray target = QByteArray::number(m_seek->target, 'f', 3);
-    const char *args[] = {"seek", target.constData(), "absolute+exact", nullptr};
-    m_seek->issued = true;
-    if (const int error = mpv_command_async(m_mpv, m_seek->serial, args); error < 0) {
-        qCWarning(Log::audioPlayer, "Seek failed: %s", mpv_error_string(error));
-        finishSeek(false);
-    }
-}
-
-void QueuePlayer::finishSeek(bool finished)
-{
-    auto completion = std::move(m_seek->completion);
-    m_seek.reset();
+    // Nothing is queued before the engine is there.
     if (completion)
-        QMetaObject::invokeMethod(this, [completion = std::move(completion), finished] { completion(finished); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [completion = std::move(completion)] { completion(false); }, Qt::QueuedConnection);
 }
 
 void QueuePlayer::play() { setRate(m_defaultRate); }
@@ -476,7 +229,8 @@ void QueuePlayer::setRate(float rate)
 {
     const bool wasPlaying = m_rate > 0;
     m_rate = std::isfinite(rate) && rate > 0 ? rate : 0.0f;
-    applyRate();
+    if (m_engine)
+        m_engine->setRate(m_rate);
     if (wasPlaying != (m_rate > 0))
         QMetaObject::invokeMethod(this, [this] { notifyTimeObservers(true); }, Qt::QueuedConnection);
 }
@@ -485,18 +239,6 @@ void QueuePlayer::setDefaultRate(float rate)
 {
     if (std::isfinite(rate) && rate > 0)
         m_defaultRate = rate;
-}
-
-void QueuePlayer::applyRate()
-{
-    if (!m_mpv)
-        return;
-    if (m_rate > 0) {
-        double speed = std::clamp(double(m_rate), 0.01, 100.0);
-        mpv_set_property(m_mpv, "speed", MPV_FORMAT_DOUBLE, &speed);
-    }
-    int paused = m_rate > 0 ? 0 : 1;
-    mpv_set_property(m_mpv, "pause", MPV_FORMAT_FLAG, &paused);
 }
 
 void QueuePlayer::addPeriodicTimeObserver(double interval, QObject *context, std::function<void(double)> observer)
@@ -527,24 +269,10 @@ void QueuePlayer::notifyTimeObservers(bool force)
     }
 }
 
-double QueuePlayer::readDoubleProperty(const char *name) const
+std::optional<QString> QueuePlayer::mpvProperty(const char *name)
 {
-    double value = std::numeric_limits<double>::quiet_NaN();
-    if (!m_mpv || mpv_get_property(m_mpv, name, MPV_FORMAT_DOUBLE, &value) < 0)
-        return std::numeric_limits<double>::quiet_NaN();
-    return value;
-}
-
-std::optional<QString> QueuePlayer::mpvProperty(const char *name) const
-{
-    if (!m_mpv)
-        return std::nullopt;
-    char *value = mpv_get_property_string(m_mpv, name);
-    if (!value)
-        return std::nullopt;
-    QString out = QString::fromUtf8(value);
-    mpv_free(value);
-    return out;
+    const QueuePlayerEngine *loaded = engine();
+    return loaded ? loaded->property(name) : std::nullopt;
 }
 
 } // namespace Platform

@@ -1,60 +1,23 @@
 #pragma once
 
-#include <QByteArray>
+#include "Platform/QueuePlayerEngine.h"
+
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 
-#include <atomic>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
-struct mpv_handle;
-struct mpv_event;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace Platform {
 
-class QueuePlayer;
-
-// One entry of a queue player: a file or stream to play, with the HTTP headers to send for it.
-// Made by the caller, then handed to QueuePlayer::appendItem; the player fills in its duration
-// and buffering state. Main thread.
-class PlayerItem {
-public:
-    using Header = QPair<QByteArray, QByteArray>;
-
-    explicit PlayerItem(QUrl url, QList<Header> httpHeaders = {});
-
-    [[nodiscard]] const QUrl &url() const { return m_url; }
-    [[nodiscard]] const QList<Header> &httpHeaders() const { return m_httpHeaders; }
-    // Seconds; not finite until the media has been opened.
-    [[nodiscard]] double duration() const { return m_duration; }
-    // True while this is the current item, its media is open and playback is not waiting for
-    // the network cache.
-    [[nodiscard]] bool isPlaybackLikelyToKeepUp() const { return m_loaded && !m_pausedForCache; }
-
-private:
-    friend class QueuePlayer;
-
-    QUrl m_url;
-    QList<Header> m_httpHeaders;
-    double m_duration = std::numeric_limits<double>::quiet_NaN();
-    bool m_loaded = false;
-    bool m_pausedForCache = false;
-};
-
-using PlayerItemPtr = std::shared_ptr<PlayerItem>;
-
-// A queue of player items played one after the other through one libmpv handle.
+// A queue of player items played one after the other through the audio engine (libmpv).
 //
 // The rate works like a phone platform's player: play() sets the rate to the default rate and
 // pause() sets it to 0; any rate above 0 plays (with pitch kept), also while the queue is empty,
@@ -75,7 +38,11 @@ using PlayerItemPtr = std::shared_ptr<PlayerItem>;
 // player asks the server for it (HEAD, with the item's headers) and hands mpv the address it ends
 // at, and mpv itself follows none (it would take the item's headers along to any server). mpv's
 // log lines reach the "AudioPlayer" log with URLs redacted. Main thread only.
-class QueuePlayer : public QObject {
+//
+// The engine lives in a module of its own, loaded the first time an item is appended (or its
+// state is asked for): until then the queue is empty and nothing of libmpv is in the process.
+// prepareEngine() starts loading it off the main thread ahead of that.
+class QueuePlayer : public QObject, private QueuePlayerEngine::Client {
     Q_OBJECT
 public:
     // Name of the notification posted when an item has played to its end.
@@ -90,8 +57,13 @@ public:
     QueuePlayer(const QueuePlayer &) = delete;
     QueuePlayer &operator=(const QueuePlayer &) = delete;
 
-    // False when libmpv could not be set up (logged); the player then plays nothing.
-    [[nodiscard]] bool isValid() const { return m_mpv != nullptr; }
+    // Starts loading the audio module on a worker thread, if it is not loaded yet, so that the
+    // first item appended does not wait for it (a playback about to start calls it).
+    static void prepareEngine();
+
+    // False when the audio engine could not be loaded or set up (logged); the player then plays
+    // nothing. Loads the engine.
+    [[nodiscard]] bool isValid();
 
     void play();
     void pause();
@@ -127,21 +99,11 @@ public:
     // item, until `context` is destroyed.
     void addPeriodicTimeObserver(double interval, QObject *context, std::function<void(double seconds)> observer);
 
-    // Reads an mpv property of the running player as text (tests and diagnostics).
-    [[nodiscard]] std::optional<QString> mpvProperty(const char *name) const;
+    // Reads an mpv property of the running player as text (tests and diagnostics). Loads the
+    // engine.
+    [[nodiscard]] std::optional<QString> mpvProperty(const char *name);
 
 private:
-    struct Entry {
-        qint64 mpvId = 0;
-        PlayerItemPtr item;
-    };
-    struct PendingSeek {
-        double target = 0;
-        std::function<void(bool)> completion;
-        quint64 serial = 0;
-        bool issued = false;   // the seek command has been sent to mpv
-        bool accepted = false; // mpv has answered the command: the next restart is ours
-    };
     struct TimeObserver {
         double interval = 0.5;
         QPointer<QObject> context;
@@ -149,41 +111,25 @@ private:
         std::optional<qint64> lastSlot;
     };
 
-    static void wakeup(void *self);
-    void drainEvents();
-    void handleEvent(const mpv_event &event);
-    void handleLogMessage(const mpv_event &event);
-    void handleStartFile(qint64 entryId);
-    void handleEndFile(qint64 entryId, int reason, int error);
-    void handleFileLoaded();
-    void handlePlaybackRestart();
-    void handleCommandReply(quint64 serial, int error);
-    void handleLoadHook(quint64 hookId);
+    // The engine, loaded on first use; null when it cannot be.
+    QueuePlayerEngine *engine();
 
-    void applyRate();
-    void issuePendingSeek();
-    void finishSeek(bool finished);
+    void engineItemEnded(bool failed, double playedTo) override;
+    void engineTimeChanged(bool jumped) override;
+    void engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
+                             std::function<void(std::optional<QUrl> target)> resolved) override;
+    void engineLog(QtMsgType type, const QString &message) override;
+    [[nodiscard]] QString printableUrl(const QUrl &url) const override;
+
     void notifyTimeObservers(bool force);
-    [[nodiscard]] Entry *currentEntry();
-    [[nodiscard]] const Entry *currentEntry() const;
-    [[nodiscard]] double readDoubleProperty(const char *name) const;
 
-    mpv_handle *m_mpv = nullptr;
-    std::atomic_bool m_wakeupPending = false;
+    std::unique_ptr<QueuePlayerEngine> m_engine;
+    bool m_engineTried = false;
     QNetworkAccessManager *m_network = nullptr; // for the redirects of streams, made when needed
-    QPointer<QNetworkReply> m_resolving;        // the stream mpv waits for (handleLoadHook)
-
-    std::vector<Entry> m_queue;
-    // mpv's entry that is playing now (it may be one that we have dropped already).
-    std::optional<qint64> m_playingEntryId;
-    bool m_restarted = false; // playback has (re)started in the current file since it opened
-    double m_position = 0;
+    QPointer<QNetworkReply> m_resolving;        // the stream the engine waits for
 
     float m_rate = 0;
     float m_defaultRate = 1;
-
-    std::optional<PendingSeek> m_seek;
-    quint64 m_nextSerial = 1;
 
     std::vector<TimeObserver> m_timeObservers;
 };

@@ -4,6 +4,7 @@
 #include "Offline/OfflineManager.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/PlaybackReporter.h"
+#include "Platform/QueuePlayer.h"
 
 #include <optional>
 #include <utility>
@@ -25,6 +26,8 @@ QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseco
 {
     if (!item)
         co_return false;
+    // The first start loads the audio engine meanwhile (the session request, the store's reads).
+    Platform::QueuePlayer::prepareEngine();
     const quint64 generation = ++startGeneration();
     // For an episode the server and the local record know it by its podcast and its own id.
     QString itemId = item->id();

@@ -1,8 +1,10 @@
 #include "Support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -21,6 +23,29 @@ QByteArray readFixture(const QString &name)
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
+}
+
+QStringList loadedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList names;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path < 0 || !line.contains(".so"))
+            continue;
+        const QString name = QFileInfo(QString::fromLocal8Bit(line.mid(path))).fileName();
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names;
+}
+
+bool holdsLibrary(const QStringList &loaded, const char *name)
+{
+    return std::any_of(loaded.cbegin(), loaded.cend(),
+                       [name](const QString &file) { return file.startsWith(QLatin1String(name)); });
 }
 
 std::optional<QString> runTool(const QString &program, const QStringList &args)

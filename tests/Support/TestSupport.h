@@ -62,6 +62,11 @@ QByteArray readFixture(const QString &name);
 // longer than ten seconds.
 std::optional<QString> runTool(const QString &program, const QStringList &args);
 
+// The file names of the shared libraries that the process `pid` has loaded ("libQt6Core.so.6", ...).
+QStringList loadedLibraries(qint64 pid);
+// Whether such a list holds the library whose file name starts with `name` ("libmpv.so").
+bool holdsLibrary(const QStringList &loaded, const char *name);
+
 // Starts this test executable again under dbus-run-session, on a session bus of its own (read
 // from the configuration file `busConfig` when one is given), with the same arguments. Returns
 // only when that could not start, with the exit status to give back.

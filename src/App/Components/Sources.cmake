@@ -4,6 +4,7 @@ hl_add_cpp_files(
   Components/CoverImages.h Components/CoverImages.cpp
   Components/FilterSortSupport.h Components/FilterSortSupport.cpp
   Components/NameOrder.h Components/NameOrder.cpp
+  Components/SymbolImages.h Components/SymbolImages.cpp
 )
 # The live state of listed items and of one item, and the player as the singleton Player.
 hl_add_cpp_files(

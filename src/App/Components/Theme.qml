@@ -45,6 +45,6 @@ QtObject {
 
     // An icon of the app's symbol set by its name ("network.slash", "book", ...).
     function symbol(name) {
-        return "qrc:/Hearthlark/icons/" + name + ".svg"
+        return SymbolImages.source(name)
     }
 }

@@ -1,6 +1,6 @@
 #include "App/Integration/PlayMediaCommand.h"
 
-#include "App/Integration/VoiceAssistantService.h"
+#include "App/Integration/PlayMediaBus.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -15,8 +15,8 @@ PlayMediaCommand::PlayMediaCommand(QDBusConnection connection, QTextStream &out,
 
 int PlayMediaCommand::run(const QString &name)
 {
-    VoiceAssistantService::registerDBusTypes();
-    const QString service = QString::fromLatin1(VoiceAssistantService::serviceName);
+    PlayMediaBus::registerDBusTypes();
+    const QString service = QString::fromLatin1(PlayMediaBus::serviceName);
     if (!m_connection.isConnected() || !m_connection.interface()
         || !m_connection.interface()->isServiceRegistered(service).value()) {
         m_err << "Hearthlark is not running: start it first.\n";
@@ -25,8 +25,8 @@ int PlayMediaCommand::run(const QString &name)
     }
 
     const auto call = [&](const QString &method, const QVariantMap &intent) {
-        auto message = QDBusMessage::createMethodCall(service, QString::fromLatin1(VoiceAssistantService::objectPath),
-                                                      QString::fromLatin1(VoiceAssistantService::interfaceName),
+        auto message = QDBusMessage::createMethodCall(service, QString::fromLatin1(PlayMediaBus::objectPath),
+                                                      QString::fromLatin1(PlayMediaBus::interfaceName),
                                                       method);
         message.setAutoStartService(false);
         message << intent;
@@ -35,7 +35,7 @@ int PlayMediaCommand::run(const QString &name)
 
     PlayMediaIntent resolveIntent;
     resolveIntent.mediaSearch = PlayMediaIntent::MediaSearch{name};
-    const QDBusMessage resolved = call(QStringLiteral("ResolveMediaItems"), VoiceAssistantService::intentToDBus(resolveIntent));
+    const QDBusMessage resolved = call(QStringLiteral("ResolveMediaItems"), PlayMediaBus::intentToDBus(resolveIntent));
     if (resolved.type() != QDBusMessage::ReplyMessage) {
         if (resolved.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")) {
             m_err << "Hearthlark is not running: start it first.\n";
@@ -66,15 +66,15 @@ int PlayMediaCommand::run(const QString &name)
         return failed;
     }
 
-    const MediaItem item = VoiceAssistantService::mediaItemFromDBus(
-        VoiceAssistantService::mapFromDBus(first.value(QStringLiteral("mediaItem"))));
+    const MediaItem item = PlayMediaBus::mediaItemFromDBus(
+        PlayMediaBus::mapFromDBus(first.value(QStringLiteral("mediaItem"))));
     const QString title = item.title.value_or(item.identifier.value_or(name));
     MediaItem chosen;
     chosen.identifier = item.identifier;
     chosen.type = item.type;
     PlayMediaIntent handleIntent;
     handleIntent.mediaItems = QList<MediaItem>{chosen};
-    const QDBusReply<int> handled = call(QStringLiteral("HandlePlayMedia"), VoiceAssistantService::intentToDBus(handleIntent));
+    const QDBusReply<int> handled = call(QStringLiteral("HandlePlayMedia"), PlayMediaBus::intentToDBus(handleIntent));
     if (!handled.isValid()) {
         m_err << "Hearthlark did not answer: " << handled.error().message() << "\n";
         m_err.flush();

@@ -5,22 +5,6 @@
 
 namespace App {
 
-MediaItemResolution MediaItemResolution::success(MediaItem item)
-{
-    MediaItemResolution result;
-    result.outcome = Outcome::success;
-    result.item = std::move(item);
-    return result;
-}
-
-MediaItemResolution MediaItemResolution::unsupported(std::optional<UnsupportedReason> reason)
-{
-    MediaItemResolution result;
-    result.outcome = Outcome::unsupported;
-    result.reason = reason;
-    return result;
-}
-
 PlayMediaIntentHandler::PlayMediaIntentHandler(Services services) : m_services(std::move(services)) {}
 
 MediaItemType PlayMediaIntentHandler::mediaItemType(const Item &item)

@@ -1,33 +1,16 @@
 #include "App/Integration/VoiceAssistantService.h"
 
+#include "App/Integration/PlayMediaBus.h"
+
 #include <QCoro/QCoroTask>
-#include <QDBusArgument>
 #include <QDBusConnectionInterface>
-#include <QDBusMetaType>
-#include <QPointer>
 
 namespace App {
-
-namespace {
-
-QList<QVariantMap> toMapList(const QVariant &value)
-{
-    if (value.typeId() == qMetaTypeId<QDBusArgument>())
-        return qdbus_cast<QList<QVariantMap>>(value.value<QDBusArgument>());
-    if (value.typeId() == qMetaTypeId<QList<QVariantMap>>())
-        return value.value<QList<QVariantMap>>();
-    QList<QVariantMap> maps;
-    for (const QVariant &entry : value.toList())
-        maps.append(VoiceAssistantService::mapFromDBus(entry));
-    return maps;
-}
-
-} // namespace
 
 VoiceAssistantService::VoiceAssistantService(HandlerFactory factory, QObject *parent)
     : QObject(parent), m_factory(std::move(factory))
 {
-    registerDBusTypes();
+    PlayMediaBus::registerDBusTypes();
     new VoiceAssistantAdaptor(this);
 }
 
@@ -36,40 +19,23 @@ VoiceAssistantService::~VoiceAssistantService()
     unregister();
 }
 
-QVariantMap VoiceAssistantService::mapFromDBus(const QVariant &value)
-{
-    // A nested a{sv} arrives still marshalled from the bus, or as a map from this process.
-    if (value.typeId() == qMetaTypeId<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(value.value<QDBusArgument>());
-    return value.toMap();
-}
-
-void VoiceAssistantService::registerDBusTypes()
-{
-    static const bool registered = [] {
-        qDBusRegisterMetaType<QList<QVariantMap>>();
-        return true;
-    }();
-    Q_UNUSED(registered);
-}
-
 bool VoiceAssistantService::registerOn(QDBusConnection connection)
 {
     if (!connection.isConnected()) {
         m_error = QStringLiteral("no session bus");
         return false;
     }
-    if (!connection.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportAdaptors)) {
+    if (!connection.registerObject(QString::fromLatin1(PlayMediaBus::objectPath), this, QDBusConnection::ExportAdaptors)) {
         m_error = QStringLiteral("the object path is taken");
         return false;
     }
     // Never queue behind or take over from another running app.
     const auto reply = connection.interface()->registerService(
-        QString::fromLatin1(serviceName), QDBusConnectionInterface::DontQueueService,
+        QString::fromLatin1(PlayMediaBus::serviceName), QDBusConnectionInterface::DontQueueService,
         QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
-        connection.unregisterObject(QString::fromLatin1(objectPath));
-        m_error = reply.isValid() ? QStringLiteral("another process owns %1").arg(QString::fromLatin1(serviceName))
+        connection.unregisterObject(QString::fromLatin1(PlayMediaBus::objectPath));
+        m_error = reply.isValid() ? QStringLiteral("another process owns %1").arg(QString::fromLatin1(PlayMediaBus::serviceName))
                                   : reply.error().message();
         return false;
     }
@@ -81,124 +47,42 @@ void VoiceAssistantService::unregister()
 {
     if (!m_connection)
         return;
-    m_connection->unregisterService(QString::fromLatin1(serviceName));
-    m_connection->unregisterObject(QString::fromLatin1(objectPath));
+    m_connection->unregisterService(QString::fromLatin1(PlayMediaBus::serviceName));
+    m_connection->unregisterObject(QString::fromLatin1(PlayMediaBus::objectPath));
     m_connection.reset();
 }
 
-PlayMediaIntent VoiceAssistantService::intentFromDBus(const QVariantMap &intent)
+void VoiceAssistantService::setAnswering(bool answering)
 {
-    PlayMediaIntent result;
-    if (const auto search = intent.constFind(QStringLiteral("mediaSearch")); search != intent.constEnd()) {
-        const QVariantMap map = mapFromDBus(*search);
-        PlayMediaIntent::MediaSearch mediaSearch;
-        if (const auto name = map.constFind(QStringLiteral("mediaName"));
-            name != map.constEnd() && name->typeId() == QMetaType::QString)
-            mediaSearch.mediaName = name->toString();
-        result.mediaSearch = mediaSearch;
-    }
-    if (const auto items = intent.constFind(QStringLiteral("mediaItems")); items != intent.constEnd()) {
-        QList<MediaItem> mediaItems;
-        for (const QVariantMap &item : toMapList(*items))
-            mediaItems.append(mediaItemFromDBus(item));
-        result.mediaItems = mediaItems;
-    }
-    return result;
+    m_answering = answering;
+    while (m_answering && !m_waiting.isEmpty())
+        answer(m_waiting.takeFirst());
 }
 
-QVariantMap VoiceAssistantService::intentToDBus(const PlayMediaIntent &intent)
+void VoiceAssistantService::receive(Request request)
 {
-    QVariantMap result;
-    if (intent.mediaSearch) {
-        QVariantMap search;
-        if (intent.mediaSearch->mediaName)
-            search.insert(QStringLiteral("mediaName"), *intent.mediaSearch->mediaName);
-        result.insert(QStringLiteral("mediaSearch"), search);
-    }
-    if (intent.mediaItems) {
-        QList<QVariantMap> items;
-        for (const MediaItem &item : *intent.mediaItems)
-            items.append(mediaItemToDBus(item));
-        result.insert(QStringLiteral("mediaItems"), QVariant::fromValue(items));
-    }
-    return result;
+    m_waiting.append(std::move(request));
+    setAnswering(m_answering);
 }
 
-QVariantMap VoiceAssistantService::mediaItemToDBus(const MediaItem &item)
-{
-    QVariantMap map;
-    if (item.identifier)
-        map.insert(QStringLiteral("identifier"), *item.identifier);
-    if (item.title)
-        map.insert(QStringLiteral("title"), *item.title);
-    map.insert(QStringLiteral("type"), item.type);
-    if (item.artist)
-        map.insert(QStringLiteral("artist"), *item.artist);
-    if (item.artwork) {
-        if (const auto *url = std::get_if<QUrl>(&*item.artwork))
-            map.insert(QStringLiteral("artworkUrl"), url->toString());
-        else
-            map.insert(QStringLiteral("artworkData"), std::get<QByteArray>(*item.artwork));
-    }
-    return map;
-}
-
-MediaItem VoiceAssistantService::mediaItemFromDBus(const QVariantMap &map)
-{
-    MediaItem item;
-    if (const auto id = map.value(QStringLiteral("identifier")); id.typeId() == QMetaType::QString)
-        item.identifier = id.toString();
-    if (const auto title = map.value(QStringLiteral("title")); title.typeId() == QMetaType::QString)
-        item.title = title.toString();
-    if (const auto artist = map.value(QStringLiteral("artist")); artist.typeId() == QMetaType::QString)
-        item.artist = artist.toString();
-    bool ok = false;
-    const int type = map.value(QStringLiteral("type")).toInt(&ok);
-    item.type = ok ? type : static_cast<int>(MediaItemType::unknown);
-    if (const auto url = map.value(QStringLiteral("artworkUrl")); url.typeId() == QMetaType::QString)
-        item.artwork = QUrl(url.toString());
-    else if (const auto data = map.value(QStringLiteral("artworkData")); data.typeId() == QMetaType::QByteArray)
-        item.artwork = data.toByteArray();
-    return item;
-}
-
-QList<QVariantMap> VoiceAssistantService::resolutionsToDBus(const QList<MediaItemResolution> &results)
-{
-    QList<QVariantMap> maps;
-    for (const MediaItemResolution &result : results) {
-        QVariantMap map;
-        map.insert(QStringLiteral("outcome"), result.outcome == MediaItemResolution::Outcome::success
-                                                  ? QStringLiteral("success")
-                                                  : QStringLiteral("unsupported"));
-        if (result.reason)
-            map.insert(QStringLiteral("reason"), static_cast<int>(*result.reason));
-        if (result.item)
-            map.insert(QStringLiteral("mediaItem"), mediaItemToDBus(*result.item));
-        maps.append(map);
-    }
-    return maps;
-}
-
-void VoiceAssistantService::resolve(const QVariantMap &intent, const QDBusMessage &message)
+void VoiceAssistantService::answer(const Request &request)
 {
     std::shared_ptr<PlayMediaIntentHandler> handler = m_factory();
     auto connection = m_connection.value_or(QDBusConnection::sessionBus());
-    [](std::shared_ptr<PlayMediaIntentHandler> handler, PlayMediaIntent intent, QDBusMessage message,
-       QDBusConnection connection) -> QCoro::Task<void> {
-        const auto results = co_await handler->resolveMediaItems(std::move(intent));
-        connection.send(message.createReply(QVariant::fromValue(resolutionsToDBus(results))));
-    }(std::move(handler), intentFromDBus(intent), message, connection);
-}
-
-void VoiceAssistantService::handle(const QVariantMap &intent, const QDBusMessage &message)
-{
-    std::shared_ptr<PlayMediaIntentHandler> handler = m_factory();
-    auto connection = m_connection.value_or(QDBusConnection::sessionBus());
+    PlayMediaIntent intent = PlayMediaBus::intentFromDBus(request.intent);
+    if (request.resolve) {
+        [](std::shared_ptr<PlayMediaIntentHandler> handler, PlayMediaIntent intent, QDBusMessage message,
+           QDBusConnection connection) -> QCoro::Task<void> {
+            const auto results = co_await handler->resolveMediaItems(std::move(intent));
+            connection.send(message.createReply(QVariant::fromValue(PlayMediaBus::resolutionsToDBus(results))));
+        }(std::move(handler), std::move(intent), request.message, connection);
+        return;
+    }
     [](std::shared_ptr<PlayMediaIntentHandler> handler, PlayMediaIntent intent, QDBusMessage message,
        QDBusConnection connection) -> QCoro::Task<void> {
         const auto code = co_await handler->handlePlayMedia(std::move(intent));
         connection.send(message.createReply(static_cast<int>(code)));
-    }(std::move(handler), intentFromDBus(intent), message, connection);
+    }(std::move(handler), std::move(intent), request.message, connection);
 }
 
 VoiceAssistantAdaptor::VoiceAssistantAdaptor(VoiceAssistantService *service)
@@ -209,14 +93,14 @@ VoiceAssistantAdaptor::VoiceAssistantAdaptor(VoiceAssistantService *service)
 QList<QVariantMap> VoiceAssistantAdaptor::ResolveMediaItems(const QVariantMap &intent, const QDBusMessage &message)
 {
     message.setDelayedReply(true);
-    m_service->resolve(intent, message);
+    m_service->receive({true, intent, message});
     return {};
 }
 
 int VoiceAssistantAdaptor::HandlePlayMedia(const QVariantMap &intent, const QDBusMessage &message)
 {
     message.setDelayedReply(true);
-    m_service->handle(intent, message);
+    m_service->receive({false, intent, message});
     return 0;
 }
 

@@ -14,26 +14,17 @@
 
 namespace App {
 
-// The voice assistant's entry on the session bus: the app owns the name "io.qvb.hearthlark" and
-// answers the resolve and handle steps of a play-media request at
-// /io/qvb/hearthlark/PlayMedia, interface "io.qvb.hearthlark.PlayMedia".
+// The voice assistant's entry on the session bus: it owns the app's name "io.qvb.hearthlark" and
+// answers the resolve and handle steps of play-media requests at /io/qvb/hearthlark/PlayMedia
+// (the forms are in PlayMediaBus.h). A new handler answers each call.
 //
-//   ResolveMediaItems(a{sv} intent) -> aa{sv} results
-//   HandlePlayMedia(a{sv} intent) -> i code
-//
-// intent: "mediaSearch" (a{sv}: "mediaName" s) for resolve; "mediaItems" (aa{sv}: "identifier" s,
-// "type" i) for handle. A result: "outcome" s ("success" or "unsupported"), "reason" i (1 login
-// required, 7 service unavailable; absent when nothing was found), "mediaItem" a{sv} on success
-// ("identifier" s, "title" s, "type" i: 10 audiobook, 7 episode, 6 podcast, 0 other; "artist" s
-// when known; "artworkUrl" s for a cover on the device or "artworkData" ay). Codes: 4 success,
-// 6 failure. A new handler answers each call.
+// While answering is off, requests wait (unanswered) until it is turned on: the app takes its name
+// first thing, to stay one app per session, but answers only once its shared services are up, so
+// that no request runs into their making (the API client reads the keyring on an event loop of
+// its own, which a request would otherwise enter).
 class VoiceAssistantService : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char *serviceName = "io.qvb.hearthlark";
-    static constexpr const char *objectPath = "/io/qvb/hearthlark/PlayMedia";
-    static constexpr const char *interfaceName = "io.qvb.hearthlark.PlayMedia";
-
     using HandlerFactory = std::function<std::unique_ptr<PlayMediaIntentHandler>()>;
 
     explicit VoiceAssistantService(HandlerFactory factory, QObject *parent = nullptr);
@@ -45,24 +36,23 @@ public:
     void unregister();
     [[nodiscard]] QString errorString() const { return m_error; }
 
-    // The D-Bus forms of the requests and answers (shared with the command-line entry).
-    [[nodiscard]] static PlayMediaIntent intentFromDBus(const QVariantMap &intent);
-    [[nodiscard]] static QVariantMap intentToDBus(const PlayMediaIntent &intent);
-    [[nodiscard]] static QList<QVariantMap> resolutionsToDBus(const QList<MediaItemResolution> &results);
-    [[nodiscard]] static QVariantMap mediaItemToDBus(const MediaItem &item);
-    [[nodiscard]] static MediaItem mediaItemFromDBus(const QVariantMap &item);
-
-    // A nested a{sv} as a map, whether it is still marshalled or not.
-    [[nodiscard]] static QVariantMap mapFromDBus(const QVariant &value);
-
-    static void registerDBusTypes();
+    // On unless turned off. Turning it on answers the requests that waited, in order.
+    void setAnswering(bool answering);
 
 private:
+    struct Request {
+        bool resolve = true; // else handle
+        QVariantMap intent;
+        QDBusMessage message;
+    };
+
     friend class VoiceAssistantAdaptor;
-    void resolve(const QVariantMap &intent, const QDBusMessage &message);
-    void handle(const QVariantMap &intent, const QDBusMessage &message);
+    void receive(Request request);
+    void answer(const Request &request);
 
     HandlerFactory m_factory;
+    bool m_answering = true;
+    QList<Request> m_waiting;
     std::optional<QDBusConnection> m_connection;
     QString m_error;
 };

@@ -3,6 +3,8 @@ import Hearthlark
 
 // The root view: exactly one step at a time. A step view is built fresh each time its step is
 // entered, so entering the library again loads it again and entering the import runs a new one.
+// The steps are loaded by file, so that a start reads only the step it shows: the library's
+// screens load once the library is entered, after the first frame.
 Item {
     id: root
     property RootFlow flow: RootFlow {}
@@ -11,30 +13,22 @@ Item {
         id: stepLoader
         objectName: "stepLoader"
         anchors.fill: parent
-        sourceComponent: {
+        source: {
             switch (root.flow.stepName) {
-            case "login": return loginStep
-            case "sessionImport": return importStep
-            case "library": return libraryStep
-            default: return offlineStep
+            case "login": return "LoginView.qml"
+            case "sessionImport": return "SessionsImportView.qml"
+            case "library": return "LibraryView.qml"
+            default: return "OfflineView.qml"
             }
         }
     }
 
-    Component {
-        id: loginStep
-        LoginView { onSignedIn: root.flow.signedIn() }
-    }
-    Component {
-        id: importStep
-        SessionsImportView { onFinished: success => root.flow.importFinished(success) }
-    }
-    Component {
-        id: libraryStep
-        LibraryView {}
-    }
-    Component {
-        id: offlineStep
-        OfflineView {}
+    Connections {
+        target: stepLoader.item
+        ignoreUnknownSignals: true
+        // LoginView
+        function onSignedIn() { root.flow.signedIn() }
+        // SessionsImportView
+        function onFinished(success) { root.flow.importFinished(success) }
     }
 }

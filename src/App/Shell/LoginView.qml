@@ -27,7 +27,7 @@ Item {
         Image {
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 50
-            source: "qrc:/Hearthlark/icons/Logo.svg"
+            source: Theme.symbol("Logo")
             sourceSize.width: 100
             sourceSize.height: 100
             fillMode: Image.PreserveAspectFit

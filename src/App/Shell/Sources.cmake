@@ -1,5 +1,6 @@
 # The app shell: root flow, login, session import, library root and library switching, and the
-# application delegate (main.cpp and the termination handler are listed in ../CMakeLists.txt).
+# application delegate (the program's main.cpp, the window's entry AppMain.cpp and the termination
+# handler are listed in ../CMakeLists.txt).
 hl_add_cpp_files(
   Shell/AppDelegate.h Shell/AppDelegate.cpp
   Shell/LibraryRoot.h Shell/LibraryRoot.cpp

@@ -103,8 +103,9 @@ QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
 AudiobookshelfClient &AudiobookshelfClient::shared()
 {
     // Reading the token waits for the keyring in a nested event loop, where a queued call may ask
-    // for the client again: a function-local static would then be initialised recursively (which
-    // aborts). The first instance finished is the one kept; a second one made meanwhile is dropped.
+    // for the client again: a function-local static would then be initialised recursively, and its
+    // guard would wait for itself for ever (the main thread hangs). The first instance finished is
+    // the one kept; a second one made meanwhile is dropped.
     static std::unique_ptr<AudiobookshelfClient> instance;
     if (!instance) {
         std::unique_ptr<AudiobookshelfClient> made = fromStoredSettings();

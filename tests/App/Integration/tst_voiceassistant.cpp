@@ -1,4 +1,6 @@
+#include "App/Integration/PlayMediaBus.h"
 #include "App/Integration/VoiceAssistantService.h"
+#include "Support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -9,6 +11,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 using namespace App;
@@ -28,9 +31,13 @@ struct Backstage {
     bool playerAccepts = true;
     bool serverDown = false;
     QStringList started;
+    // Runs as each request arrives.
+    std::function<void()> atRequest;
 
     std::unique_ptr<PlayMediaIntentHandler> handler()
     {
+        if (atRequest)
+            atRequest();
         PlayMediaIntentHandler::Services s;
         s.hasToken = [this] { return token; };
         s.searchDownloadedAudiobooks = [](const QString &) { return QList<AudiobookPtr>(); };
@@ -71,6 +78,9 @@ struct CommandResult {
     QString err;
 };
 
+// The process id of the command under way.
+qint64 runningCommand = 0;
+
 // Runs `hearthlark --play-media NAME` while this process keeps answering on the bus.
 CommandResult playMedia(const QString &name)
 {
@@ -80,6 +90,7 @@ CommandResult playMedia(const QString &name)
     process.start();
     if (!process.waitForStarted())
         return {};
+    runningCommand = process.processId();
     if (process.state() != QProcess::NotRunning) {
         QEventLoop loop;
         QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
@@ -153,11 +164,50 @@ private Q_SLOTS:
         QCOMPARE(m_backstage.started, started);
     }
 
+    void commandLoadsCoreAndDBusOnly()
+    {
+        // The command is a short process that somebody waits for: it pays for neither the window
+        // nor the audio engine.
+        QStringList loaded;
+        m_backstage.atRequest = [&loaded] {
+            if (loaded.isEmpty())
+                loaded = TestSupport::loadedLibraries(runningCommand);
+        };
+        const CommandResult result = playMedia(QStringLiteral("dune"));
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(TestSupport::holdsLibrary(loaded, "libQt6Core.so") && TestSupport::holdsLibrary(loaded, "libQt6DBus.so"),
+                 qPrintable(loaded.join(u' ')));
+        for (const char *library : {"libQt6Gui.so", "libQt6Qml.so", "libQt6Quick.so", "libQt6Network.so", "libmpv.so",
+                                    "libhearthlark-app.so", "libhearthlark-audio.so"})
+            QVERIFY2(!TestSupport::holdsLibrary(loaded, library), library);
+    }
+
+    void requestsWaitUntilTheAppAnswers()
+    {
+        // An app that has taken its name but is not up yet keeps a request until it is.
+        m_service->setAnswering(false);
+        int handlers = 0;
+        m_backstage.atRequest = [&handlers] { ++handlers; };
+        QProcess command;
+        command.setProgram(QStringLiteral(HEARTHLARK_BINARY));
+        command.setArguments({QStringLiteral("--play-media"), QStringLiteral("dune")});
+        command.start();
+        QVERIFY(command.waitForStarted());
+        QTest::qWait(300);
+        QCOMPARE(command.state(), QProcess::Running);
+        QCOMPARE(handlers, 0);
+
+        m_service->setAnswering(true);
+        QTRY_COMPARE_WITH_TIMEOUT(command.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(command.exitCode(), 0);
+        QCOMPARE(m_backstage.started, QStringList{"b1"});
+    }
+
     void commandLineWithoutApp()
     {
         m_service.reset();
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
-            QString::fromLatin1(VoiceAssistantService::serviceName)));
+            QString::fromLatin1(PlayMediaBus::serviceName)));
         const CommandResult result = playMedia(QStringLiteral("dune"));
         QCOMPARE(result.exitCode, 2);
         QVERIFY2(result.err.contains(QStringLiteral("not running")), qPrintable(result.err));
@@ -178,9 +228,9 @@ private Q_SLOTS:
         // Called from a second connection, as another process would.
         QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("caller"));
         const auto call = [&](const QString &method, const QVariantMap &intent) {
-            auto message = QDBusMessage::createMethodCall(QString::fromLatin1(VoiceAssistantService::serviceName),
-                                                          QString::fromLatin1(VoiceAssistantService::objectPath),
-                                                          QString::fromLatin1(VoiceAssistantService::interfaceName),
+            auto message = QDBusMessage::createMethodCall(QString::fromLatin1(PlayMediaBus::serviceName),
+                                                          QString::fromLatin1(PlayMediaBus::objectPath),
+                                                          QString::fromLatin1(PlayMediaBus::interfaceName),
                                                           method);
             message << intent;
             QDBusPendingCallWatcher watcher(caller.asyncCall(message, 10000));
@@ -203,10 +253,10 @@ private Q_SLOTS:
 
         PlayMediaIntent intent;
         intent.mediaSearch = PlayMediaIntent::MediaSearch{QStringLiteral("Dune")};
-        reply = call(QStringLiteral("ResolveMediaItems"), VoiceAssistantService::intentToDBus(intent));
+        reply = call(QStringLiteral("ResolveMediaItems"), PlayMediaBus::intentToDBus(intent));
         results = qdbus_cast<QList<QVariantMap>>(reply.arguments().at(0));
         QCOMPARE(results.size(), 2);
-        const QVariantMap first = VoiceAssistantService::mapFromDBus(results.at(0).value("mediaItem"));
+        const QVariantMap first = PlayMediaBus::mapFromDBus(results.at(0).value("mediaItem"));
         QCOMPARE(first.value("identifier").toString(), QStringLiteral("b1"));
         QCOMPARE(first.value("title").toString(), QStringLiteral("Dune"));
         QCOMPARE(first.value("type").toInt(), 10);
@@ -217,10 +267,10 @@ private Q_SLOTS:
         // An episode's id is not played: failure (6).
         PlayMediaIntent handle;
         handle.mediaItems = QList<MediaItem>{MediaItem{QStringLiteral("b1"), std::nullopt, 7, std::nullopt, std::nullopt}};
-        reply = call(QStringLiteral("HandlePlayMedia"), VoiceAssistantService::intentToDBus(handle));
+        reply = call(QStringLiteral("HandlePlayMedia"), PlayMediaBus::intentToDBus(handle));
         QCOMPARE(reply.arguments().value(0).toInt(), 6);
         handle.mediaItems = QList<MediaItem>{MediaItem{QStringLiteral("b1"), std::nullopt, 10, std::nullopt, std::nullopt}};
-        reply = call(QStringLiteral("HandlePlayMedia"), VoiceAssistantService::intentToDBus(handle));
+        reply = call(QStringLiteral("HandlePlayMedia"), PlayMediaBus::intentToDBus(handle));
         QCOMPARE(reply.arguments().value(0).toInt(), 4);
         QCOMPARE(m_backstage.started, QStringList{"b1"});
         QDBusConnection::disconnectFromBus(QStringLiteral("caller"));

@@ -1,13 +1,16 @@
 // The real application as a person starts it: it comes up offscreen, answers play requests on the
-// tests' private bus through its own services (API client, offline store, player), and quits
-// cleanly on SIGTERM, closing the listening session first.
+// tests' private bus through its own services (API client, offline store, player), loads the audio
+// engine only once it plays, stays one app per session, and quits cleanly on SIGTERM, closing the
+// listening session first.
 
-#include "App/Integration/VoiceAssistantService.h"
+#include "App/Integration/AppActivation.h"
+#include "App/Integration/PlayMediaBus.h"
 #include "DemoLibrary.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
+#include "Support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -16,6 +19,7 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +42,65 @@ bool runUntilFinished(QProcess &process, int timeoutMs)
 bool appOwnsTheName()
 {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-        QString::fromLatin1(App::VoiceAssistantService::serviceName));
+        QString::fromLatin1(App::PlayMediaBus::serviceName));
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs `hearthlark <args>` to its end (the event loop runs meanwhile, so that this process can
+// answer it on the bus). The app reports its first frame on standard output, should it show one.
+Run runProgram(const QStringList &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HEARTHLARK_FIRST_FRAME"), QStringLiteral("print"));
+    process.setProcessEnvironment(env);
+    process.setProgram(QStringLiteral(HEARTHLARK_BINARY));
+    process.setArguments(args);
+    process.start();
+    if (!process.waitForStarted())
+        return {-1, {}, QStringLiteral("hearthlark did not start")};
+    if (!runUntilFinished(process, 30000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError()) + QStringLiteral("(no end within 30 s)")};
+    }
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Starts the app and waits until it is up: its window shown, which is also when it answers play
+// requests. Start-up includes reading the token from the keyring, which the whole test run shares
+// and which may keep a start waiting for seconds under load; the commands that follow then time
+// only what they ask for.
+bool startApp(QProcess &app)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HEARTHLARK_FIRST_FRAME"), QStringLiteral("print"));
+    app.setProcessEnvironment(env);
+    app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start();
+    if (!app.waitForStarted())
+        return false;
+    QByteArray out;
+    const bool shown = QTest::qWaitFor(
+        [&app, &out] {
+            out += app.readAllStandardOutput();
+            return out.contains("first frame\n") || app.state() == QProcess::NotRunning;
+        },
+        60000);
+    return shown && out.contains("first frame\n") && appOwnsTheName();
+}
+
+bool loads(qint64 pid, const char *library)
+{
+    return TestSupport::holdsLibrary(TestSupport::loadedLibraries(pid), library);
 }
 
 // The position the app publishes over MPRIS, in seconds; negative while it publishes none.
@@ -85,26 +147,22 @@ private Q_SLOTS:
     {
         QVERIFY(!appOwnsTheName());
         QProcess app;
-        app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        app.start();
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(appOwnsTheName(), 15000);
+        QVERIFY(startApp(app));
 
         const auto playMedia = [](const QString &name, QString &output) {
-            QProcess command;
-            command.setProgram(QStringLiteral(HEARTHLARK_BINARY));
-            command.setArguments({QStringLiteral("--play-media"), name});
-            command.start();
-            if (!command.waitForStarted() || !runUntilFinished(command, 30000))
-                return -1;
-            output = QString::fromUtf8(command.readAllStandardOutput() + command.readAllStandardError());
-            return command.exitCode();
+            const Run run = runProgram({QStringLiteral("--play-media"), name});
+            output = run.out + run.err;
+            return run.exitCode;
         };
 
         QString output;
         QCOMPARE(playMedia(QStringLiteral("nothing like it"), output), 1);
         QVERIFY2(output.contains(QStringLiteral("No audiobook matches")), qPrintable(output));
+        // Up (it answers once its window is), signed in and searched, it has not loaded the audio
+        // engine, nor libmpv: nothing has played yet.
+        QVERIFY(loads(app.processId(), "libhearthlark-app.so"));
+        QVERIFY(!loads(app.processId(), "libhearthlark-audio.so"));
+        QVERIFY(!loads(app.processId(), "libmpv.so"));
 
         // Found on the server through the app's own client, and played: a session is opened.
         m_server.clearRequests();
@@ -123,6 +181,7 @@ private Q_SLOTS:
         QVERIFY(paths().contains(QStringLiteral("POST /api/items/book-lantern-keeper/play")));
         // It really plays: the published position moves past the first seconds.
         QTRY_VERIFY_WITH_TIMEOUT(publishedPosition(app.processId()) >= 1.5, 15000);
+        QVERIFY(loads(app.processId(), "libhearthlark-audio.so"));
 
         ::kill(pid_t(app.processId()), SIGTERM);
         QVERIFY(runUntilFinished(app, 15000));
@@ -134,6 +193,95 @@ private Q_SLOTS:
         for (const auto &path : paths())
             closed = closed || (path.startsWith(QStringLiteral("POST /api/session/")) && path.endsWith(QStringLiteral("/close")));
         QVERIFY2(closed, qPrintable(paths().join(", ")));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "hearthlark 0.1.0 (build " << "";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "--play-media NAME" << "";
+        QTest::newRow("help before a name") << QStringList{"--help", "--play-media", "x"} << 0 << "Usage: hearthlark"
+                                           << "";
+        QTest::newRow("play-media without a name") << QStringList{"--play-media"} << 64 << "" << "Usage: hearthlark";
+        QTest::newRow("play-media without an app") << QStringList{"--play-media=dune"} << 2 << "" << "not running";
+    }
+
+    void commandLine()
+    {
+        // Each prints and ends without a window.
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QVERIFY(!appOwnsTheName());
+        const Run run = runProgram(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.out.contains(out), qPrintable(run.out));
+        QVERIFY2(run.err.contains(err), qPrintable(run.err));
+        QVERIFY2(!run.out.contains(QStringLiteral("first frame")), qPrintable(run.out));
+        QVERIFY(!appOwnsTheName());
+    }
+
+    void oneAppPerSession()
+    {
+        QProcess app;
+        QVERIFY(startApp(app));
+        auto *bus = QDBusConnection::sessionBus().interface();
+        const QString owner = bus->serviceOwner(QString::fromLatin1(App::PlayMediaBus::serviceName));
+
+        // The running app answers the desktop's activation on its name.
+        auto activate = QDBusMessage::createMethodCall(QString::fromLatin1(App::PlayMediaBus::serviceName),
+                                                       QString::fromLatin1(App::AppActivation::objectPath),
+                                                       QString::fromLatin1(App::AppActivation::interfaceName),
+                                                       QStringLiteral("Activate"));
+        activate << QVariantMap();
+        const QDBusMessage answer = QDBusConnection::sessionBus().call(activate, QDBus::Block, 10000);
+        QVERIFY2(answer.type() == QDBusMessage::ReplyMessage, qPrintable(answer.errorMessage()));
+
+        // A second launch brings the first to the front and ends without a window of its own.
+        const Run second = runProgram({});
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(!second.out.contains(QStringLiteral("first frame")), qPrintable(second.out));
+        QCOMPARE(app.state(), QProcess::Running);
+        QCOMPARE(bus->serviceOwner(QString::fromLatin1(App::PlayMediaBus::serviceName)).value(), owner);
+
+        ::kill(pid_t(app.processId()), SIGTERM);
+        QVERIFY(runUntilFinished(app, 15000));
+        QCOMPARE(app.exitCode(), 0);
+        QTRY_VERIFY(!appOwnsTheName());
+    }
+
+    void secondLaunchAsksTheNamesHolder_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("it answers") << true << 0;
+        // Rather than a second app on the same store.
+        QTest::newRow("it does not answer") << false << 1;
+    }
+
+    void secondLaunchAsksTheNamesHolder()
+    {
+        // This process holds the app's name, as a first app would.
+        QFETCH(bool, answers);
+        QFETCH(int, exitCode);
+        auto bus = QDBusConnection::sessionBus();
+        App::AppActivation activation;
+        QSignalSpy asked(&activation, &App::AppActivation::activationRequested);
+        if (answers)
+            QVERIFY(activation.exportOn(bus));
+        QVERIFY(bus.registerService(QString::fromLatin1(App::PlayMediaBus::serviceName)));
+
+        const Run second = runProgram({});
+        bus.unregisterService(QString::fromLatin1(App::PlayMediaBus::serviceName));
+        QCOMPARE(second.exitCode, exitCode);
+        QCOMPARE(asked.count(), answers ? 1 : 0);
+        QVERIFY2(!second.out.contains(QStringLiteral("first frame")), qPrintable(second.out));
+        if (!answers)
+            QVERIFY2(second.err.contains(QStringLiteral("does not answer")), qPrintable(second.err));
     }
 };
 

@@ -391,12 +391,15 @@ private Q_SLOTS:
         QCOMPARE(delegate.completionCount(), 0);
         QTRY_COMPARE(delegate.completionCount(), 5);
         QCOMPARE(m_server->requestCount(), 5);
-        const auto completions = delegate.completions();
-        QCOMPARE(completions.at(0).error->kind, DownloadError::Kind::TimedOut);
-        QCOMPARE(completions.at(1).error->kind, DownloadError::Kind::TimedOut);
-        for (int i = 2; i < 5; ++i) {
-            QVERIFY(!completions.at(i).error);
-            QCOMPARE(delegate.kept(completions.at(i).identifier), QByteArray("fast"));
+        // The stalled two time out; the first fast one may end before the second has timed out.
+        for (const auto &completion : delegate.completions()) {
+            if (completion.identifier == tasks[0]->taskIdentifier() || completion.identifier == tasks[1]->taskIdentifier()) {
+                QVERIFY(completion.error);
+                QCOMPARE(completion.error->kind, DownloadError::Kind::TimedOut);
+            } else {
+                QVERIFY(!completion.error);
+                QCOMPARE(delegate.kept(completion.identifier), QByteArray("fast"));
+            }
         }
     }
 
