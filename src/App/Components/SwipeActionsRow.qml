@@ -10,7 +10,8 @@ import Hearthlark
 //
 // From the keyboard (and with a right click), the row's menu lists the same actions:
 // Menu or Shift+F10 opens it. A page with a context menu of its own sets `ownMenu` to false and
-// lists `leadingAction` and `trailingAction` in its menu instead (runAction() runs one).
+// lists `leadingAction` and `trailingAction` in its menu instead (runAction() runs one); the right
+// click and the keys then ask for that menu (contextMenuRequested, at a point of the row).
 FocusScope {
     id: root
     // An ItemHandle of an audiobook or an episode.
@@ -20,6 +21,8 @@ FocusScope {
     property int downloadStatus: -1
     property bool ownMenu: true
     default property alias content: surface.data
+
+    signal contextMenuRequested(point position)
 
     // Where the row stands: 0 closed, > 0 the leading action shown, < 0 the trailing one.
     property real offset: 0
@@ -82,7 +85,10 @@ FocusScope {
 
     Keys.onPressed: event => {
         if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
-            openMenu(Theme.padding, root.height / 2)
+            if (root.ownMenu)
+                openMenu(Theme.padding, root.height / 2)
+            else
+                root.contextMenuRequested(Qt.point(Theme.padding, root.height / 2))
             event.accepted = true
         } else if (event.key === Qt.Key_Escape && root.open) {
             close()
@@ -189,8 +195,12 @@ FocusScope {
 
     TapHandler {
         acceptedButtons: Qt.RightButton
-        enabled: root.ownMenu
-        onTapped: eventPoint => root.openMenu(eventPoint.position.x, eventPoint.position.y)
+        onTapped: eventPoint => {
+            if (root.ownMenu)
+                root.openMenu(eventPoint.position.x, eventPoint.position.y)
+            else
+                root.contextMenuRequested(eventPoint.position)
+        }
     }
 
     ActionMenu {
