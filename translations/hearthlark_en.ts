@@ -459,9 +459,49 @@
         <source>Display, filter and order</source>
         <translation>Display, filter and order</translation>
     </message>
-    <message id="page.pending">
-        <source>This page is not available yet.</source>
-        <translation>This page is not available yet.</translation>
+    <message id="audiobook.view">
+        <source>View audiobook</source>
+        <translation>View audiobook</translation>
+    </message>
+    <message id="author.view">
+        <source>View author</source>
+        <translation>View author</translation>
+    </message>
+    <message id="series.view">
+        <source>View series</source>
+        <translation>View series</translation>
+    </message>
+    <message id="audiobook.narrtor %@">
+        <source>Read by %1</source>
+        <translation>Read by %1</translation>
+    </message>
+    <message id="error.unavailable.author">
+        <source>Author unavailable</source>
+        <translation>Author unavailable</translation>
+    </message>
+    <message id="error.unavailable.series">
+        <source>Series unavailable</source>
+        <translation>Series unavailable</translation>
+    </message>
+    <message id="author.books.empty">
+        <source>No audiobooks by this author.</source>
+        <translation>No audiobooks by this author.</translation>
+    </message>
+    <message id="series.books.empty">
+        <source>This series has no audiobooks.</source>
+        <translation>This series has no audiobooks.</translation>
+    </message>
+    <message id="authors.empty">
+        <source>This library has no authors yet.</source>
+        <translation>This library has no authors yet.</translation>
+    </message>
+    <message id="audiobook.context">
+        <source>Audiobook actions</source>
+        <translation>Audiobook actions</translation>
+    </message>
+    <message id="filter.books.empty">
+        <source>No audiobooks match the filter.</source>
+        <translation>No audiobooks match the filter.</translation>
     </message>
     <message id="title.episodes">
         <source>Episodes</source>

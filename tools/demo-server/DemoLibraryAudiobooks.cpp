@@ -1,7 +1,8 @@
 // The demo audiobook library beyond its first two books: thirteen more, by five authors, two series
 // of several books and one of a single book, a book without author, year or cover, and some
 // listening progress; and what the server answers about them: the items (also those of one
-// series), the personalized home rows, the series, the authors and their images.
+// series), the personalized home rows, the series, the authors (one with the author's books) and
+// their images, and the first-hit searches that find an author's or a series' id by name.
 
 #include "DemoLibrary.h"
 
@@ -62,6 +63,14 @@ struct Entry {
 // The authors, in the order the server lists them, and whether each has an image.
 const std::pair<const char *, bool> authors[] = {
     {"Mara Quill", true}, {"Ivo Brandt", false}, {"Lotte Fenn", true}, {"Odile Marchetti", false}, {"Samir Okafor", true},
+};
+
+// What the authors page says about an author, by name.
+const std::pair<const char *, const char *> authorDescriptions[] = {
+    {"Mara Quill", "Mara Quill grew up on the northern coast and writes about the people who keep it: "
+                   "lighthouse keepers, ferry pilots and the families who wait for them. Her books are "
+                   "read aloud in the long evenings of the fishing towns she describes, and she still "
+                   "answers every letter her readers send."},
 };
 
 } // namespace
@@ -195,7 +204,11 @@ std::optional<FakeResponse> DemoLibrary::answerAudiobooks(const RecordedRequest 
         for (const Book &b : std::as_const(m_books))
             books += b.author == name ? 1 : 0;
         const QString id = authorIdOf(name);
-        return QJsonObject{{"id", id}, {"asin", QJsonValue()}, {"name", name}, {"description", QJsonValue()},
+        QJsonValue description;
+        for (const auto &[author, text] : authorDescriptions)
+            if (name == QString::fromUtf8(author))
+                description = QString::fromUtf8(text);
+        return QJsonObject{{"id", id}, {"asin", QJsonValue()}, {"name", name}, {"description", description},
                            {"imagePath", hasImage ? QJsonValue(QStringLiteral("/demo/") + id + QStringLiteral(".jpg")) : QJsonValue()},
                            {"libraryId", libraryId}, {"addedAt", 0}, {"updatedAt", 0}, {"numBooks", books}};
     };
@@ -239,9 +252,43 @@ std::optional<FakeResponse> DemoLibrary::answerAudiobooks(const RecordedRequest 
                 return FakeResponse::file(it.value(), "image/png");
         return FakeResponse::text("Not Found", 404);
     }
+    // An author with the author's books (and series, which the app does not read).
+    if (path.size() == 3 && path.at(1) == QLatin1String("authors")) {
+        for (const auto &[name, hasImage] : authors) {
+            const QString author = QString::fromUtf8(name);
+            if (authorIdOf(author) != path.at(2))
+                continue;
+            QJsonObject answer = authorJson(author, hasImage);
+            answer.insert("libraryItems", booksWhere([&author](const Book &b) { return b.author == author; }));
+            answer.insert("series", QJsonArray());
+            return json(answer);
+        }
+        return FakeResponse::text("Not Found", 404);
+    }
     if (path.size() < 4 || path.at(1) != QLatin1String("libraries") || path.at(2) != libraryId)
         return std::nullopt;
     const QString what = path.at(3);
+
+    // The first-hit search by which the app finds an author's or a series' id from a name: the
+    // authors and series whose name holds the text.
+    if (what == QLatin1String("search") && path.size() == 4 && request.queryValue(QStringLiteral("limit"))) {
+        const QString query = request.queryValue(QStringLiteral("q")).value_or(QString());
+        QJsonArray authorHits;
+        for (const auto &[name, hasImage] : authors)
+            if (!query.isEmpty() && QString::fromUtf8(name).contains(query, Qt::CaseInsensitive))
+                authorHits.append(authorJson(QString::fromUtf8(name), hasImage));
+        QJsonArray seriesHits;
+        for (const QString &name : seriesNames()) {
+            if (query.isEmpty() || !name.contains(query, Qt::CaseInsensitive))
+                continue;
+            QJsonObject series = seriesJson(name, true);
+            const QJsonValue books = series.take("books");
+            seriesHits.append(QJsonObject{{"series", series}, {"books", books}});
+        }
+        return json(QJsonObject{{"book", QJsonArray()}, {"podcast", QJsonArray()}, {"narrators", QJsonArray()},
+                                {"tags", QJsonArray()}, {"genres", QJsonArray()}, {"series", seriesHits},
+                                {"authors", authorHits}});
+    }
 
     if (what == QLatin1String("items") && path.size() == 4) {
         // The books of one series: "series." and the series id in base64.

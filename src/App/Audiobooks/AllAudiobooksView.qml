@@ -64,6 +64,8 @@ Item {
         AudiobooksList {
             bottomMargin: safeArea.bottomPadding
             model: library.audiobooks
+            pages: page.pages
+            stack: page.stack
             onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
         }
     }
@@ -79,6 +81,8 @@ Item {
                 topMargin: 8
                 bottomMargin: 16 + safeArea.bottomPadding
                 model: library.audiobooks
+                pages: page.pages
+                stack: page.stack
                 onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
             }
         }

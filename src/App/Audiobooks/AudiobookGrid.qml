@@ -10,6 +10,11 @@ import Hearthlark
 GridView {
     id: grid
     objectName: "audiobookGrid"
+    // The pages the context menu leads to; without them a cover asks for its menu
+    // (contextMenuRequested) and nothing opens here.
+    property QtObject pages: null
+    property var stack: null
+    readonly property alias contextMenu: contextMenu
 
     signal audiobookOpened(var audiobook)
     signal contextMenuRequested(var audiobook, point position)
@@ -23,6 +28,24 @@ GridView {
     activeFocusOnTab: true
     keyNavigationEnabled: true
     ScrollBar.vertical: ScrollBar {}
+
+    onContextMenuRequested: (audiobook, position) => {
+        if (pages)
+            contextMenu.openFor(audiobook, position.x, position.y)
+    }
+    Keys.onPressed: event => {
+        if (currentItem && (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
+            const at = currentItem.mapToItem(grid, currentItem.width / 2, currentItem.height / 2)
+            contextMenuRequested(currentItem.item, Qt.point(at.x, at.y))
+            event.accepted = true
+        }
+    }
+    AudiobookContextMenu {
+        id: contextMenu
+        parent: grid
+        pages: grid.pages
+        stack: grid.stack
+    }
 
     Keys.onReturnPressed: if (currentItem) audiobookOpened(currentItem.item)
     Keys.onEnterPressed: if (currentItem) audiobookOpened(currentItem.item)

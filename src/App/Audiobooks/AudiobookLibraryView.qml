@@ -13,7 +13,10 @@ Item {
     property var libraries: []
     readonly property alias tabs: tabs
 
-    AudiobookPages { id: audiobookPages }
+    AudiobookPages {
+        id: audiobookPages
+        libraryId: root.libraryId
+    }
 
     LibraryTabView {
         id: tabs

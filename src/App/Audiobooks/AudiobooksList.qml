@@ -7,12 +7,30 @@ import Hearthlark
 // when clicked (or with Return), keeps its play button's clicks to itself, and offers the swipe
 // actions: mark finished or reset from the leading edge, download or remove the download from the
 // trailing one (also from its menu: right click, Menu or Shift+F10). Rows are made only for what is
-// in view and reused; each shows its own item's live state from the model's roles.
+// in view and reused; each shows its own item's live state from the model's roles. Given the
+// pages it leads to (`pages`, `stack`), a right click, a long press or the Menu key opens the
+// audiobook's context menu in place of the row's own.
 ListView {
     id: list
     objectName: "audiobooksList"
+    property QtObject pages: null
+    property var stack: null
+    readonly property alias contextMenu: contextMenu
 
     signal audiobookOpened(var audiobook)
+
+    function openContextMenu(audiobook, from, position) {
+        if (!pages)
+            return
+        const at = from.mapToItem(list, position.x, position.y)
+        contextMenu.openFor(audiobook, at.x, at.y)
+    }
+    AudiobookContextMenu {
+        id: contextMenu
+        parent: list
+        pages: list.pages
+        stack: list.stack
+    }
 
     clip: true
     reuseItems: true
@@ -34,6 +52,8 @@ ListView {
         required property bool isPlaying
 
         objectName: "audiobookListRow-" + itemId
+        ownMenu: list.pages === null
+        onContextMenuRequested: position => list.openContextMenu(row.item, row, position)
         width: ListView.view.width
         height: content.implicitHeight
         focus: ListView.isCurrentItem
@@ -56,6 +76,7 @@ ListView {
             isCurrent: row.isCurrent
             isPlaying: row.isPlaying
             onPlayRequested: ItemActions.play(row.item)
+            onContextMenuRequested: position => list.openContextMenu(row.item, content, position)
 
             TapHandler {
                 enabled: !row.open

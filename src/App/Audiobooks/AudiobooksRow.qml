@@ -11,6 +11,11 @@ ListView {
     id: strip
     objectName: "audiobooksRow"
     property int amount: 3
+    // The pages the context menu leads to; without them a cover asks for its menu
+    // (contextMenuRequested) and nothing opens here.
+    property QtObject pages: null
+    property var stack: null
+    readonly property alias contextMenu: contextMenu
 
     signal audiobookOpened(var audiobook)
     signal contextMenuRequested(var audiobook, point position)
@@ -31,6 +36,24 @@ ListView {
     activeFocusOnTab: true
     keyNavigationEnabled: true
     highlightFollowsCurrentItem: false
+
+    onContextMenuRequested: (audiobook, position) => {
+        if (pages)
+            contextMenu.openFor(audiobook, position.x, position.y)
+    }
+    Keys.onPressed: event => {
+        if (currentItem && (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))) {
+            const at = currentItem.mapToItem(strip, currentItem.width / 2, currentItem.height / 2)
+            contextMenuRequested(currentItem.item, Qt.point(at.x, at.y))
+            event.accepted = true
+        }
+    }
+    AudiobookContextMenu {
+        id: contextMenu
+        parent: strip
+        pages: strip.pages
+        stack: strip.stack
+    }
 
     Keys.onReturnPressed: if (currentItem) audiobookOpened(currentItem.item)
     Keys.onEnterPressed: if (currentItem) audiobookOpened(currentItem.item)

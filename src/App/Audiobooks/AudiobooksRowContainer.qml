@@ -14,6 +14,9 @@ Column {
     property var audiobooks
     property int amount: 3
     property bool navigatable: false
+    // The pages the covers' context menu leads to (none: no menu).
+    property QtObject pages: null
+    property var stack: null
     readonly property alias strip: strip
 
     signal audiobookOpened(var audiobook)
@@ -38,7 +41,7 @@ Column {
         focusPolicy: Qt.TabFocus
         Accessible.name: container.title
         contentItem: Row {
-            spacing: -8
+            spacing: -10
             RowTitle {
                 id: linkTitle
                 title: container.title
@@ -47,8 +50,9 @@ Column {
                 elide: Text.ElideRight
             }
             Symbol {
-                anchors.baseline: linkTitle.baseline
-                anchors.baselineOffset: -2
+                // Beside the title's text, which sits below the title's top padding.
+                anchors.verticalCenter: linkTitle.verticalCenter
+                anchors.verticalCenterOffset: linkTitle.topPadding / 2
                 symbolName: "chevron.right.circle.fill"
                 color: Theme.secondaryText
                 sourceSize.width: 15
@@ -65,6 +69,8 @@ Column {
         id: strip
         width: parent.width
         amount: container.amount
+        pages: container.pages
+        stack: container.stack
         model: container.audiobooks
         onAudiobookOpened: audiobook => container.audiobookOpened(audiobook)
         onContextMenuRequested: (audiobook, position) => container.contextMenuRequested(audiobook, mapToItem(container, position))

@@ -32,6 +32,8 @@ Item {
             topMargin: 8
             bottomMargin: 8 + safeArea.bottomPadding
             model: page.audiobooks
+            pages: page.pages
+            stack: page.stack
             onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
         }
     }

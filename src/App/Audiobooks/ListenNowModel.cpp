@@ -1,5 +1,6 @@
 #include "App/Audiobooks/ListenNowModel.h"
 
+#include "App/Audiobooks/AudiobookItems.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/OfflineManager.h"
 #include "Platform/UserDefaults.h"
@@ -12,12 +13,6 @@ const QString disableDiscoverKey = QStringLiteral("disableDiscoverRow");
 const QString showAuthorsKey = QStringLiteral("showAuthorsRow");
 const QString audiobooksKind = QStringLiteral("audiobooks");
 const QString authorsKind = QStringLiteral("authors");
-
-template <typename T>
-QList<ItemPtr> itemsOf(const QList<std::shared_ptr<T>> &list)
-{
-    return QList<ItemPtr>(list.cbegin(), list.cend());
-}
 } // namespace
 
 ListenNowModel::ListenNowModel(QObject *parent)

@@ -65,6 +65,8 @@ Item {
                     width: row.width
                     title: row.title
                     audiobooks: row.items
+                    pages: page.pages
+                    stack: page.stack
                     amount: 3
                     navigatable: false
                     onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)

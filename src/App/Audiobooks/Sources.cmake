@@ -7,11 +7,13 @@ hl_add_cpp_files(
   Audiobooks/AllAudiobooksModel.h Audiobooks/AllAudiobooksModel.cpp
   Audiobooks/SeriesTabModel.h Audiobooks/SeriesTabModel.cpp
   Audiobooks/AudiobookRowText.h Audiobooks/AudiobookRowText.cpp
+  Audiobooks/AudiobookItems.h
+  Audiobooks/AudiobookPageLoads.h Audiobooks/AudiobookPageLoads.cpp
+  Audiobooks/AuthorSeriesPages.h Audiobooks/AuthorSeriesPages.cpp
 )
 hl_add_qml_files(
   Audiobooks/AudiobookLibraryView.qml
   Audiobooks/AudiobookPages.qml
-  Audiobooks/PendingPage.qml
   Audiobooks/ListenNowView.qml
   Audiobooks/SeriesTabView.qml
   Audiobooks/AllAudiobooksView.qml
@@ -31,6 +33,21 @@ hl_add_qml_files(
   Audiobooks/AuthorListRow.qml
   Audiobooks/AuthorsRow.qml
   Audiobooks/AuthorTitleRow.qml
+  Audiobooks/PageDivider.qml
+  Audiobooks/AudiobookView.qml
+  Audiobooks/AudiobookViewHeader.qml
+  Audiobooks/AudiobookViewToolbar.qml
+  Audiobooks/AudiobookContextMenu.qml
+  Audiobooks/AudiobookListPageContent.qml
+  Audiobooks/AuthorView.qml
+  Audiobooks/AuthorViewHeader.qml
+  Audiobooks/AuthorLoadView.qml
+  Audiobooks/AuthorsView.qml
+  Audiobooks/SeriesView.qml
+  Audiobooks/SeriesViewHeader.qml
+  Audiobooks/SeriesLoadView.qml
+  Audiobooks/UnavailablePage.qml
+  Audiobooks/LoadedPageContent.qml
 )
 hl_add_icons(
   Audiobooks/icons/bookmark.fill.svg
@@ -38,4 +55,9 @@ hl_add_icons(
   Audiobooks/icons/book.fill.svg
   Audiobooks/icons/person.fill.svg
   Audiobooks/icons/chevron.right.circle.fill.svg
+  Audiobooks/icons/chevron.right.circle.svg
+  Audiobooks/icons/ellipsis.svg
+  Audiobooks/icons/person.svg
+  Audiobooks/icons/text.justify.leading.svg
+  Audiobooks/icons/a.square.fill.svg
 )

@@ -46,7 +46,6 @@ hl_add_qml_files(
 )
 hl_add_icons(
   Podcasts/icons/chevron.down.svg
-  Podcasts/icons/chevron.right.circle.svg
   Podcasts/icons/clock.svg
   Podcasts/icons/e.square.fill.svg
   Podcasts/icons/number.svg

@@ -110,6 +110,10 @@ Item {
                         delegate: SearchHit {
                             id: hit
                             onActivated: root.audiobookPages.openAudiobook(root.stack, item)
+                            onMenuRequested: (x, y) => {
+                                const at = hit.mapToItem(root, x, y)
+                                audiobookMenu.openFor(item, at.x, at.y)
+                            }
                             AudiobookRow {
                                 width: hit.width
                                 audiobook: hit.item
@@ -218,6 +222,11 @@ Item {
 
     PodcastContextMenu {
         id: podcastMenu
+        stack: root.stack
+    }
+    AudiobookContextMenu {
+        id: audiobookMenu
+        pages: root.audiobookPages
         stack: root.stack
     }
 }

@@ -1,12 +1,15 @@
-// The controllers of the audiobook library's tabs (home, library, series) against the fake server
-// with the recorded answers of a real one: one table of load outcomes run over each controller, and
-// what each tab makes of its answer.
+// The controllers of the audiobook library's tabs (home, library, series) and of the pages they
+// lead to (author, series, their loaders, the authors list) against the fake server with the
+// recorded answers of a real one: one table of load outcomes run over each controller, and what
+// each screen makes of its answer.
 
 #include "App/Audiobooks/AllAudiobooksModel.h"
+#include "App/Audiobooks/AuthorSeriesPages.h"
 #include "App/Audiobooks/ListenNowModel.h"
 #include "App/Audiobooks/SeriesTabModel.h"
 
 #include "../Offline/OfflineRecords.h"
+#include "ItemIds.h"
 #include "Base/Client/ClientHarness.h"
 
 #include <QJsonArray>
@@ -70,15 +73,6 @@ QByteArray homeAnswer(Reply::Kind kind)
     return bytes(QJsonArray{row});
 }
 
-template <typename Model>
-QStringList idsOf(const Model &model)
-{
-    QStringList ids;
-    for (int row = 0; row < model.rowCount(); ++row)
-        ids.append(model.data(model.index(row), ItemListModel::ItemIdRole).toString());
-    return ids;
-}
-
 // How the table reaches each controller: where it asks, what each answer gives, what it shows.
 struct HomeTab {
     using Controller = App::ListenNowModel;
@@ -106,6 +100,89 @@ struct SeriesTab {
     static QStringList shown(const Controller &series) { return idsOf(*series.series()); }
 };
 
+// An author's answer (author-with-items.json) whose books are the three shapes.
+QByteArray authorAnswer(Reply::Kind kind)
+{
+    QJsonObject answer = readJson(QStringLiteral("author-with-items.json")).toObject();
+    const QJsonArray items = answer.value("libraryItems").toArray();
+    answer.insert("libraryItems", kind == Reply::full ? items : kind == Reply::smaller ? QJsonArray{renamed(items.first().toObject())} : QJsonArray());
+    return bytes(answer);
+}
+
+const QString authorId = QStringLiteral("e11f3d98-04de-464d-b6e0-c3c3b2884020"); // Ada Lovelace
+const QString seriesId = QStringLiteral("300bb113-4f9e-45c9-8c69-1d374b808b7a"); // Engine Tales
+
+ItemHandle recordedAuthor()
+{
+    return ItemHandle(std::make_shared<Author>(authorId, libraryId, QStringLiteral("Ada Lovelace"), std::nullopt,
+                                               std::nullopt, Item::ImageSource{}, QStringList(), QDateTime(), std::nullopt));
+}
+ItemHandle recordedSeries()
+{
+    return ItemHandle(std::make_shared<Series>(seriesId, libraryId, QStringLiteral("Engine Tales"), std::nullopt,
+                                               std::nullopt, Item::ImageSource{}, QStringList(), QDateTime(), std::nullopt,
+                                               QList<Item::Image>{}));
+}
+
+struct AuthorPage {
+    using Controller = App::AuthorPageModel;
+    static QString path() { return QStringLiteral("/api/authors/%1").arg(authorId); }
+    static QByteArray answer(Reply::Kind kind) { return authorAnswer(kind); }
+    static QStringList shown(const Controller &page) { return idsOf(*page.audiobooks()); }
+    static void setUp(Controller &page) { page.setAuthor(recordedAuthor()); }
+};
+struct SeriesPage {
+    using Controller = App::SeriesPageModel;
+    static QString path() { return QStringLiteral("/api/libraries/%1/items").arg(libraryId); }
+    static QByteArray answer(Reply::Kind kind) { return resultsAnswer(QStringLiteral("series-items-page.json"), kind); }
+    static QStringList shown(const Controller &page) { return idsOf(*page.audiobooks()); }
+    static void setUp(Controller &page) { page.setSeries(recordedSeries()); }
+};
+struct AuthorsList {
+    using Controller = App::AuthorsModel;
+    static QString path() { return QStringLiteral("/api/libraries/%1/authors").arg(libraryId); }
+    static QByteArray answer(Reply::Kind kind)
+    {
+        QJsonObject answer = readJson(QStringLiteral("authors.json")).toObject();
+        const QJsonArray authors = answer.value("authors").toArray();
+        answer.insert("authors", kind == Reply::full ? authors : kind == Reply::smaller ? QJsonArray{renamed(authors.first().toObject())} : QJsonArray());
+        return bytes(answer);
+    }
+    static QStringList shown(const Controller &list) { return idsOf(*list.authors()); }
+};
+// The loaders: an author or a series by id. Neither has an empty answer: an author always comes
+// with a list (maybe empty), and a series the server does not give is a failure; the client tells
+// no failure of a series apart from an unknown id.
+struct AuthorLoader {
+    using Controller = App::AuthorLoadModel;
+    static QString path() { return AuthorPage::path(); }
+    static QByteArray answer(Reply::Kind kind) { return authorAnswer(kind == Reply::empty ? Reply::full : kind); }
+    static QStringList shown(const Controller &loader)
+    {
+        QStringList out{loader.author().id()};
+        const App::AudiobookList books = loader.audiobooks().value<App::AudiobookList>();
+        for (const AudiobookPtr &book : books.audiobooks())
+            out.append(book->id());
+        return loader.author().isValid() ? out : QStringList();
+    }
+    static void setUp(Controller &loader) { loader.setAuthorId(authorId); }
+};
+struct SeriesLoader {
+    using Controller = App::SeriesLoadModel;
+    static QString path() { return QStringLiteral("/api/libraries/%1/series/%2").arg(libraryId, seriesId); }
+    static QByteArray answer(Reply::Kind kind)
+    {
+        QJsonObject series = readJson(QStringLiteral("series-one.json")).toObject();
+        return bytes(kind == Reply::smaller ? renamed(series) : series);
+    }
+    static constexpr ErrorKind failureKind = ErrorKind::NotFound;
+    static QStringList shown(const Controller &loader)
+    {
+        return loader.series().isValid() ? QStringList{loader.series().id()} : QStringList();
+    }
+    static void setUp(Controller &loader) { loader.setSeriesId(seriesId); }
+};
+
 // Announces what a test names, as the app's source does when progress records change.
 class AnnouncedStates : public ItemStateSource {
 public:
@@ -128,18 +205,27 @@ struct Fixture {
     template <typename Tab>
     void queue(const Reply &reply)
     {
-        FakeResponse response = reply.kind == Reply::fail ? FakeResponse::text("Server Error", 500)
-                                                          : FakeResponse::json(Tab::answer(reply.kind));
+        FakeResponse response = FakeResponse::text("Server Error", 500);
+        if (reply.kind != Reply::fail) {
+            if constexpr (requires { Tab::response(reply.kind); })
+                response = Tab::response(reply.kind);
+            else
+                response = FakeResponse::json(Tab::answer(reply.kind));
+        }
         replies.append(response.withDelay(std::chrono::milliseconds(reply.delay)));
     }
 
     template <typename Tab>
     std::unique_ptr<typename Tab::Controller> make()
     {
-        if constexpr (std::is_same_v<Tab, SeriesTab>)
-            return std::make_unique<typename Tab::Controller>(client);
+        std::unique_ptr<typename Tab::Controller> controller;
+        if constexpr (std::is_constructible_v<typename Tab::Controller, AudiobookshelfClient &, Platform::UserDefaults &>)
+            controller = std::make_unique<typename Tab::Controller>(client, harness.defaults);
         else
-            return std::make_unique<typename Tab::Controller>(client, harness.defaults);
+            controller = std::make_unique<typename Tab::Controller>(client);
+        if constexpr (requires { Tab::setUp(*controller); })
+            Tab::setUp(*controller);
+        return controller;
     }
 };
 
@@ -211,10 +297,18 @@ class AudiobookControllersTest : public QObject {
     template <typename Tab>
     void runLoadOutcomes()
     {
+        if constexpr (std::is_same_v<Tab, AuthorLoader> || std::is_same_v<Tab, SeriesLoader>) {
+            if (QByteArray(QTest::currentDataTag()).contains("empty"))
+                QSKIP("A loader has no empty answer.");
+        }
         QFETCH(QList<Round>, rounds);
         QFETCH(bool, destroyWhileLoading);
         QFETCH(LoadState, state);
         QFETCH(ErrorKind, error);
+        if constexpr (requires { Tab::failureKind; }) {
+            if (error == ErrorKind::Server)
+                error = Tab::failureKind;
+        }
         QFETCH(QString, shows);
 
         Fixture fixture;
@@ -301,6 +395,16 @@ private Q_SLOTS:
     void libraryLoads() { runLoadOutcomes<LibraryTab>(); }
     void seriesLoads_data() { loadOutcomes(); }
     void seriesLoads() { runLoadOutcomes<SeriesTab>(); }
+    void authorPageLoads_data() { loadOutcomes(); }
+    void authorPageLoads() { runLoadOutcomes<AuthorPage>(); }
+    void seriesPageLoads_data() { loadOutcomes(); }
+    void seriesPageLoads() { runLoadOutcomes<SeriesPage>(); }
+    void authorsListLoads_data() { loadOutcomes(); }
+    void authorsListLoads() { runLoadOutcomes<AuthorsList>(); }
+    void authorLoaderLoads_data() { loadOutcomes(); }
+    void authorLoaderLoads() { runLoadOutcomes<AuthorLoader>(); }
+    void seriesLoaderLoads_data() { loadOutcomes(); }
+    void seriesLoaderLoads() { runLoadOutcomes<SeriesLoader>(); }
     void homeInAnotherLibrary() { runAnotherLibrary<HomeTab>(); }
     void libraryInAnotherLibrary() { runAnotherLibrary<LibraryTab>(); }
     void seriesInAnotherLibrary() { runAnotherLibrary<SeriesTab>(); }

@@ -1,7 +1,8 @@
-// The audiobook library's screens in Qt Quick Test against the demo library (covers and author
-// images drawn, no audio), with local progress and downloads made straight in the offline store
-// and answers of the server swapped for failures, empty answers or delays. With
-// HEARTHLARK_SCREENSHOT_DIR set (the Xvfb runs), each step is also saved as a PNG there.
+// The audiobook library's screens and the pages they lead to (audiobook, author, series, authors)
+// in Qt Quick Test against the demo library (covers and author images drawn, no audio), with local
+// progress and downloads made straight in the offline store and answers of the server swapped for
+// failures, empty answers or delays. With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb runs), each step
+// is also saved as a PNG there. One executable per folder of tests (the library tabs, the pages).
 
 #include "../Offline/OfflineRecords.h"
 #include "App/QuickTestSetup.h"
@@ -72,10 +73,34 @@ public:
         m_overrides.insert(what, m_server.route("GET", QStringLiteral("/api/libraries/%1/%2").arg(libraryId(), what),
                                                 response));
     }
-    // Requests to GET of the audiobook library's `what` so far.
+    // Requests to GET of the audiobook library's `what` so far; for "items", the whole library's
+    // (not the books of one series, which an audiobook page opened before may still be asking for).
     Q_INVOKABLE int requests(const QString &what) const
     {
         const QString path = QStringLiteral("/api/libraries/%1/%2").arg(libraryId(), what);
+        int count = 0;
+        for (const auto &request : m_server.requests())
+            count += request.path == path
+                             && !request.queryValue(QStringLiteral("filter")).value_or(QString()).startsWith(QLatin1String("series."))
+                         ? 1
+                         : 0;
+        return count;
+    }
+
+    // The answer to GET of any `path` becomes `body` (JSON, or a plain text for a status other than
+    // 200) with `status`, after `delay` milliseconds; answer(path, "") undoes it.
+    Q_INVOKABLE void answerPath(const QString &path, int status, const QString &body, int delay = 0)
+    {
+        if (const auto route = m_overrides.take(path))
+            m_server.removeRoute(route);
+        if (status == 0)
+            return;
+        FakeResponse response = status == 200 ? FakeResponse::json(body.toUtf8()) : FakeResponse::text(body.toUtf8(), status);
+        m_overrides.insert(path, m_server.route("GET", path, response.withDelay(std::chrono::milliseconds(delay))));
+    }
+    // Requests to GET of `path` so far.
+    Q_INVOKABLE int requestsTo(const QString &path) const
+    {
         int count = 0;
         for (const auto &request : m_server.requests())
             count += request.path == path ? 1 : 0;

@@ -345,10 +345,13 @@ Pane {
             const stack = view.tabs.tab(2).stack
             tryVerify(() => library.view.itemAtIndex(0) !== null)
             const row = library.view.itemAtIndex(0)
+            // A right click opens the audiobook's context menu, which lists the swipe actions too.
             mouseClick(row, 8, row.height / 2, Qt.RightButton)
-            const menu = child(row, "swipeActionsMenu")
+            const menu = library.view.contextMenu
             tryCompare(menu, "opened", true)
-            compare(menu.entries.map(entry => entry.text), [qsTrId("progress.complete"), qsTrId("download")])
+            compare(menu.audiobook.id, row.itemId)
+            tryVerify(() => menu.entries.some(entry => entry.action === "finished")
+                      && menu.entries.some(entry => entry.action === "download"))
             keyClick(Qt.Key_Escape)
             tryCompare(menu, "visible", false)
 
@@ -361,8 +364,7 @@ Pane {
 
             mouseClick(child(library, "authorsButton"))
             tryCompare(stack, "busy", false)
-            compare(stack.currentItem.title, qsTrId("authors.title"))
-            shoot(view, "audiobooks-10-pending-page")
+            compare(stack.currentItem.objectName, "authorsView")
         }
 
         // The search tab is the search screen, inviting a search.

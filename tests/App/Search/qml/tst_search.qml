@@ -126,6 +126,15 @@ Rectangle {
             verify(sectionCount(search, "authors") > 0)
             shoot("05-search-audiobooks")
 
+            // An audiobook hit has the audiobook's context menu.
+            const book = child(search, "section-audiobooks").list.itemAtIndex(0)
+            mouseClick(book, book.width - 40, 30, Qt.RightButton)
+            const bookMenu = child(search, "audiobookContextMenu")
+            tryCompare(bookMenu, "opened", true)
+            compare(bookMenu.audiobook.id, book.itemId)
+            bookMenu.close()
+            tryCompare(bookMenu, "visible", false)
+
             // Each kind of hit opens its page on the tab's stack.
             for (const name of ["audiobooks", "series", "authors"]) {
                 const list = child(search, "section-" + name).list
