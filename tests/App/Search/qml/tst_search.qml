@@ -124,7 +124,14 @@ Rectangle {
             verify(sectionCount(search, "audiobooks") > 0)
             verify(sectionCount(search, "series") > 0)
             verify(sectionCount(search, "authors") > 0)
+            // The hits' covers come through the cover pipeline.
+            const first = child(search, "section-audiobooks").list.itemAtIndex(0)
+            const cover = child(first, "audiobookRowCover").children[0]
+            tryVerify(() => cover.loaded, 10000, "cover of " + first.itemId)
             shoot("05-search-audiobooks")
+            search.flickable.contentY = Math.max(0, search.flickable.contentHeight - search.flickable.height)
+            shoot("05b-search-series-authors")
+            search.flickable.contentY = 0
 
             // An audiobook hit has the audiobook's context menu.
             const book = child(search, "section-audiobooks").list.itemAtIndex(0)
