@@ -547,5 +547,53 @@
         <source>This library has no podcasts</source>
         <translation>This library has no podcasts</translation>
     </message>
+    <message id="episode.view">
+        <source>View episode</source>
+        <translation>View episode</translation>
+    </message>
+    <message id="podcast.view">
+        <source>View podcast</source>
+        <translation>View podcast</translation>
+    </message>
+    <message id="title.search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="search.empty.title">
+        <source>Search the library</source>
+        <translation>Search the library</translation>
+    </message>
+    <message id="search.empty.description">
+        <source>Find audiobooks, podcasts, series and authors by name.</source>
+        <translation>Find audiobooks, podcasts, series and authors by name.</translation>
+    </message>
+    <message id="search.failed">
+        <source>The search failed</source>
+        <translation>The search failed</translation>
+    </message>
+    <message id="search.nothing">
+        <source>Nothing found</source>
+        <translation>Nothing found</translation>
+    </message>
+    <message id="section.audiobooks">
+        <source>Audiobooks</source>
+        <translation>Audiobooks</translation>
+    </message>
+    <message id="section.podcasts">
+        <source>Podcasts</source>
+        <translation>Podcasts</translation>
+    </message>
+    <message id="section.series">
+        <source>Series</source>
+        <translation>Series</translation>
+    </message>
+    <message id="section.authors">
+        <source>Authors</source>
+        <translation>Authors</translation>
+    </message>
+    <message id="search.field">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
 </context>
 </TS>

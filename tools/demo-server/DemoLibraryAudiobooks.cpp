@@ -302,6 +302,28 @@ std::optional<FakeResponse> DemoLibrary::answerAudiobooks(const RecordedRequest 
         return json(QJsonObject{{"results", books}, {"total", books.size()}});
     }
 
+    // Search: books by title or author, series and authors by name.
+    if (what == QLatin1String("search") && path.size() == 4) {
+        const QString query = request.queryValue(QStringLiteral("q")).value_or(QString());
+        QJsonArray bookHits;
+        for (const Book &b : std::as_const(m_books))
+            if (b.title.contains(query, Qt::CaseInsensitive) || b.author.contains(query, Qt::CaseInsensitive))
+                bookHits.append(QJsonObject{{"libraryItem", bookItem(b, true)}, {"matchKey", "title"}, {"matchText", b.title}});
+        QJsonArray seriesHits;
+        for (const QString &name : seriesNames()) {
+            if (!name.contains(query, Qt::CaseInsensitive))
+                continue;
+            QJsonObject series = seriesJson(name, true);
+            const QJsonValue books = series.take("books");
+            seriesHits.append(QJsonObject{{"series", series}, {"books", books}});
+        }
+        QJsonArray authorHits;
+        for (const auto &[name, hasImage] : authors)
+            if (QString::fromUtf8(name).contains(query, Qt::CaseInsensitive))
+                authorHits.append(authorJson(QString::fromUtf8(name), hasImage));
+        return json(QJsonObject{{"book", bookHits}, {"podcast", QJsonArray()}, {"series", seriesHits},
+                                {"authors", authorHits}, {"tags", QJsonArray()}});
+    }
     if (what == QLatin1String("series") && path.size() == 4) {
         QJsonArray results;
         for (const QString &name : seriesNames())

@@ -279,7 +279,11 @@ std::optional<FakeResponse> DemoLibrary::answerPodcastLibrary(const QString &wha
             const QJsonObject progress = m_progress.value(progressKey(entry.podcast->id, entry.episode->id));
             if (progress.isEmpty())
                 continue;
-            (progress.value("isFinished").toBool() ? heard : inProgress).append(entry);
+            // A progress reset to the start (marked unfinished) is in neither row, as on the server.
+            if (progress.value("isFinished").toBool())
+                heard.append(entry);
+            else if (progress.value("currentTime").toDouble() > 0)
+                inProgress.append(entry);
         }
         QJsonArray podcasts;
         QList<const PodcastData *> added;

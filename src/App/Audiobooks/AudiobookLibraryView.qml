@@ -53,27 +53,10 @@ Item {
             objectName: "searchTab"
             title: qsTrId("tab.search")
             symbol: "magnifyingglass"
-            // The search screen comes later; until then the app's empty view.
-            page: Item {
-                id: search
-                objectName: "searchPlaceholder"
-                PageHeader {
-                    id: searchHeader
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    page: search
-                    title: qsTrId("tab.search")
-                    titleFont: Theme.serifLargeTitle
-                    AccountSheetToolbarModifier {}
-                }
-                EmptyView {
-                    anchors.top: searchHeader.bottom
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    symbol: "magnifyingglass"
-                    reloadable: false
-                }
+            page: SearchView {
+                libraryId: root.libraryId
+                audiobookPages: audiobookPages
+                titleFont: Theme.serifLargeTitle
             }
         }
     }

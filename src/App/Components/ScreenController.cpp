@@ -67,8 +67,9 @@ void ScreenController::finishLoad(bool accepted, bool hasContent, const std::exc
     if (accepted) {
         if (failure) {
             setErrorKind(errorKindOf(failure));
-            // Content that is shown stays; an empty state or a spinner gives way to the failure.
-            if (m_loadState != LoadState::Ready)
+            // Content that is shown stays (unless the screen discards it); an empty state or a
+            // spinner gives way to the failure.
+            if (m_loadState != LoadState::Ready || discardContent())
                 setLoadState(LoadState::Failed);
         } else {
             setErrorKind(ErrorKind::None);

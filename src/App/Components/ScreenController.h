@@ -98,6 +98,11 @@ protected:
     // One load, started by reload(): the subclass's part, which fetches and then applies.
     virtual QCoro::Task<void> runLoad(quint64 generation) = 0;
 
+    // The load that writes failed while content is shown. A screen whose content answered another
+    // request than the one that failed (a search's hits for an older query) clears it and returns
+    // true: the failure then shows in its place. By default the content stays.
+    virtual bool discardContent() { return false; }
+
     // Whether the answer of the load `generation` is still to be written (the controller lives
     // when this is called).
     [[nodiscard]] bool accepts(quint64 generation) const;

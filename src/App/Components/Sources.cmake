@@ -53,6 +53,7 @@ hl_add_cpp_files(
 hl_add_qml_files(
   Components/StatusOverlay.qml
   Components/ItemStatusImage.qml
+  Components/ReverseMask.qml
   Components/DownloadIndicator.qml
   Components/WaveformSymbol.qml
   Components/PlayButton.qml

@@ -33,6 +33,15 @@ QtObject {
     // The least window size: every control of the full-screen player fits.
     readonly property int minimumWindowWidth: 360
     readonly property int minimumWindowHeight: 520
+    // Sideways strips and tables (home rows, cards, episode tables) size their items as parts of
+    // the window's width, as on a narrow window; on a wider one they measure against this width
+    // instead, so that more items show side by side rather than a few very large ones.
+    readonly property int maximumStripWidth: 480
+
+    // The width that strips and tables size their items from, given the window's width.
+    function stripWidth(windowWidth) {
+        return Math.min(windowWidth, maximumStripWidth)
+    }
 
     readonly property font headline: Qt.font({ pixelSize: 17, weight: Font.DemiBold })
     readonly property font serifHeadline: Qt.font({ family: "DejaVu Serif", pixelSize: 20, weight: Font.DemiBold })

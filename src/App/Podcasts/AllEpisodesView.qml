@@ -15,8 +15,10 @@ Item {
     readonly property alias controller: allEpisodes
     readonly property alias list: list
 
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openEpisode(episode) {
-        root.StackView.view.openPage(episodePage, { "episode": episode })
+        pages.openEpisode(root.StackView.view, episode)
     }
 
     onVisibleChanged: if (visible) allEpisodes.reloadStored()
@@ -92,6 +94,7 @@ Item {
                 keyNavigationEnabled: true
                 ScrollBar.vertical: ScrollBar {}
                 delegate: EpisodesListRow {
+                    contextMenu: episodeMenu
                     onOpened: episode => root.openEpisode(episode)
                 }
             }
@@ -111,8 +114,8 @@ Item {
         }
     }
 
-    Component {
-        id: episodePage
-        EpisodeView {}
+    EpisodeContextMenu {
+        id: episodeMenu
+        stack: root.StackView.view
     }
 }

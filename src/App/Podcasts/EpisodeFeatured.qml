@@ -21,6 +21,8 @@ FocusScope {
 
     signal clicked()
     signal playRequested()
+    // A right click, a long press or the Menu key, at a point of the card.
+    signal contextMenuRequested(real x, real y)
 
     readonly property bool shaders: GraphicsInfo.api !== GraphicsInfo.Software
 
@@ -29,6 +31,12 @@ FocusScope {
 
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+    Keys.onPressed: event => {
+        if (menuTrigger.isMenuKey(event)) {
+            contextMenuRequested(Theme.padding, height / 2)
+            event.accepted = true
+        }
+    }
 
     Item {
         id: card
@@ -83,6 +91,10 @@ FocusScope {
             }
         }
         TapHandler { onTapped: root.clicked() }
+        ContextMenuTrigger {
+            id: menuTrigger
+            onRequested: (x, y) => root.contextMenuRequested(x, y)
+        }
 
         ColumnLayout {
             anchors.left: parent.left

@@ -3,13 +3,15 @@ import Hearthlark
 
 // The episodes the user is in the middle of, as large cards side by side (each about two thirds of
 // the window wide less the margins, so that part of the next shows), coming to rest at a card's
-// edge. `model` is an item list model of episodes; a card opens its episode's page (opened()).
+// edge. `model` is an item list model of episodes; a card opens its episode's page (opened()) and
+// `contextMenu` (an EpisodeContextMenu) on a right click or the Menu key.
 ListView {
     id: row
     objectName: "episodeFeaturedRow"
+    property var contextMenu
     signal opened(var episode)
 
-    readonly property real cardWidth: Math.max(10, (Window.width - 50) / 1.5)
+    readonly property real cardWidth: Math.max(10, (Theme.stripWidth(Window.width) - 50) / 1.5)
 
     orientation: ListView.Horizontal
     implicitHeight: 325
@@ -45,6 +47,7 @@ ListView {
         ListView.onReused: visible = true
 
         EpisodeFeatured {
+            id: card
             x: 10
             width: row.cardWidth
             height: 325
@@ -58,6 +61,7 @@ ListView {
             downloadStatus: cell.downloadStatus
             onClicked: row.opened(cell.item)
             onPlayRequested: ItemActions.play(cell.item)
+            onContextMenuRequested: (x, y) => { if (row.contextMenu) row.contextMenu.openFor(cell.item, card, x, y) }
         }
     }
 }

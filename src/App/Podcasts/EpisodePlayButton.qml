@@ -7,7 +7,8 @@ import Hearthlark
 // animated "waveform" while the episode plays, a still "pause.fill" while it is paused) and where
 // the user stands: the episode's length, the time left (with a small bar once started), or
 // "progress.completed". A click asks for the episode to start (clicked()); it never pauses.
-// `highlighted` is the look on the featured cards: a white capsule with a dark label.
+// `highlighted` is the look on the featured cards: a white capsule out of which the label is cut,
+// so that the card shows through symbol, text and bar (drawn dark where there are no shaders).
 AbstractButton {
     id: control
     // An ItemHandle of the episode.
@@ -26,6 +27,8 @@ AbstractButton {
     readonly property string timeText: hasProgress ? Durations.formatMinutesOrClock(remainingTime)
                                                    : Durations.formatMinutesOrClock(item ? item.duration ?? 0 : 0)
     readonly property color labelColor: highlighted ? "black" : Theme.text
+    // The label is cut out of the capsule (highlighted, with a renderer that can).
+    readonly property bool cutOut: highlighted && GraphicsInfo.api !== GraphicsInfo.Software
 
     objectName: "episodePlayButton"
     focusPolicy: Qt.StrongFocus
@@ -94,13 +97,22 @@ AbstractButton {
         }
     }
 
-    background: Rectangle {
-        radius: height / 2
-        color: control.highlighted ? "white" : Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.25)
+    background: Item {
+        Rectangle {
+            objectName: "episodePlayCapsule"
+            anchors.fill: parent
+            radius: height / 2
+            color: control.highlighted ? "white" : Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.25)
+            layer.enabled: control.cutOut
+            layer.effect: ReverseMask {
+                mask: control.contentItem
+                maskRect: Qt.rect(-control.leftPadding, -control.topPadding, control.width, control.height)
+            }
+        }
         FocusRing {
             shown: control.visualFocus
             inset: -3
-            radius: parent.radius + 3
+            radius: parent.height / 2 + 3
         }
     }
 }

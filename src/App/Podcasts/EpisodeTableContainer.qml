@@ -9,6 +9,8 @@ ColumnLayout {
     // An item list model of episodes.
     property var episodes
     property int amount: 2
+    // An EpisodeContextMenu for the rows.
+    property var contextMenu
     signal opened(var episode)
 
     spacing: 8
@@ -21,6 +23,7 @@ ColumnLayout {
         Layout.preferredHeight: implicitHeight
         model: root.episodes
         amount: root.amount
+        contextMenu: root.contextMenu
         onOpened: episode => root.opened(episode)
     }
 }

@@ -3,18 +3,45 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Hearthlark
 
-// The page of one episode: its cover, name, podcast, the listen button and the description.
-// Opened with the episode in hand ({ episode: <ItemHandle> }); it loads nothing.
+// The page of one episode: one scrolling column that starts at the window's top, with the header
+// (cover, date and length, name, the link to the podcast, the listen button; EpisodeViewHeader) on
+// a gradient from the cover's colour, and the description below. The top bar stays transparent,
+// with a back button, until the header has scrolled away (EpisodeViewToolbarModifier). Opened with
+// the episode in hand ({ episode: <ItemHandle> }); it loads nothing but the cover for its colour,
+// each time it comes on screen.
 Item {
     id: root
     objectName: "episodeView"
     // An ItemHandle of the episode.
     property var episode
+    property bool presented: StackView.index > 0
+    property var stackView: StackView.view
 
-    ItemState {
-        id: itemState
-        item: root.episode
+    property bool navigationBarVisible: false
+    property color backgroundColor: coverColor.found ? coverColor.color : Theme.surface
+    readonly property alias flickable: flickable
+    readonly property alias header: header
+
+    readonly property PodcastPages pages: PodcastPages {}
+
+    // The page came on screen (again).
+    function appeared() {
+        coverColor.analyse()
+        header.appeared()
     }
+
+    property bool _shown: false
+    onVisibleChanged: if (visible && _shown) appeared()
+    Component.onCompleted: {
+        _shown = true
+        appeared()
+    }
+
+    CoverColor {
+        id: coverColor
+        image: root.episode ? root.episode.image : undefined
+    }
+    Behavior on backgroundColor { ColorAnimation { duration: 250 } }
     NowPlayingBarSafeAreaModel { id: safeArea }
 
     Rectangle {
@@ -22,81 +49,45 @@ Item {
         color: Theme.background
     }
 
-    ColumnLayout {
+    Flickable {
+        id: flickable
+        objectName: "episodeFlickable"
         anchors.fill: parent
-        spacing: 0
-        PageHeader {
-            Layout.fillWidth: true
-            page: root
-            title: root.episode ? root.episode.name : ""
-        }
-        Flickable {
-            id: flickable
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            contentWidth: width
-            contentHeight: content.implicitHeight + safeArea.bottomPadding
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            ColumnLayout {
-                id: content
-                x: Theme.padding
-                width: flickable.width - 2 * Theme.padding
-                spacing: 10
-                ItemImage {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 16
-                    Layout.preferredWidth: 150
-                    Layout.preferredHeight: 150
-                    image: root.episode ? root.episode.image : undefined
-                }
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: !root.episode ? ""
-                          : (root.episode.hasReleaseDate ? root.episode.formattedReleaseDate + " \u2022 " : "")
-                            + Durations.formatDurationShort(root.episode.duration, false, false)
-                    textFormat: Text.PlainText
-                    font.pixelSize: Theme.caption.pixelSize
-                    font.capitalization: Font.SmallCaps
-                    color: Theme.secondaryText
-                }
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    text: root.episode ? root.episode.name : ""
-                    textFormat: Text.PlainText
-                    font.pixelSize: 20
-                    font.bold: true
-                    color: Theme.text
-                }
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    elide: Text.ElideRight
-                    text: root.episode ? root.episode.podcastName : ""
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: Theme.secondaryText
-                }
-                PlayButton {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.bottomMargin: 10
-                    item: root.episode
-                    isCurrent: itemState.isCurrent
-                    isPlaying: itemState.isPlaying
-                    hasProgress: itemState.hasProgress
-                    progress: itemState.progress
-                    remainingTime: itemState.remainingTime
-                }
-                Description {
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 16
-                    description: root.episode && root.episode.hasDescription ? root.episode.description : undefined
-                }
+        contentWidth: width
+        contentHeight: content.implicitHeight + safeArea.bottomPadding
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar {}
+        Keys.onUpPressed: flickable.flick(0, 800)
+        Keys.onDownPressed: flickable.flick(0, -800)
+
+        ColumnLayout {
+            id: content
+            width: flickable.width
+            spacing: 0
+            EpisodeViewHeader {
+                id: header
+                Layout.fillWidth: true
+                episode: root.episode
+                backgroundColor: root.backgroundColor
+                stack: root.stackView
+                onNavigationBarVisibleChanged: root.navigationBarVisible = navigationBarVisible
+                onPodcastRequested: podcastId => root.pages.openPodcastId(root.stackView, podcastId)
+            }
+            Description {
+                Layout.fillWidth: true
+                Layout.margins: Theme.padding
+                description: root.episode && root.episode.hasDescription ? root.episode.description : undefined
             }
         }
+    }
+
+    EpisodeViewToolbarModifier {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        episode: root.episode
+        navigationBarVisible: root.navigationBarVisible
+        backgroundColor: root.backgroundColor
+        presented: root.presented
+        stackView: root.stackView
     }
 }

@@ -3,12 +3,20 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // The latest episodes of a library as a plain list: one row of each episode with its cover, its
-// swipe actions, and its page on a click or Return. `model` is an item list model.
+// swipe actions, its page on a click or Return, and its context menu on a right click or the Menu
+// key. `model` is an item list model; `stack` the page stack the menu's pages open on.
 ListView {
     id: list
     objectName: "episodesLatestList"
+    property var stack
+    readonly property alias contextMenu: contextMenu
     // The episode's page is to open.
     signal opened(var episode)
+
+    EpisodeContextMenu {
+        id: contextMenu
+        stack: list.stack
+    }
 
     clip: true
     reuseItems: true
@@ -30,6 +38,8 @@ ListView {
         required downloadStatus
 
         objectName: "episode-" + itemId
+        ownMenu: false
+        onContextMenuRequested: position => contextMenu.openFor(row.item, row, position.x, position.y)
         width: ListView.view.width
         implicitHeight: 90 + 2 * 10
 

@@ -3,7 +3,8 @@ import Hearthlark
 
 // One entry of a podcast's episode list (the podcast page, all episodes), as a list view's
 // delegate over an item list model: the episode's text row with its swipe actions (finished or
-// reset, download or remove), opening the episode's page on a click or Return.
+// reset, download or remove), opening the episode's page on a click or Return, and the list's
+// episode context menu (`contextMenu`) on a right click or the Menu key.
 SwipeActionsRow {
     id: root
     required item
@@ -17,10 +18,15 @@ SwipeActionsRow {
     required downloadStatus
     required property int index
 
+    // The list's EpisodeContextMenu.
+    property var contextMenu
+
     // The episode's page is to open.
     signal opened(var episode)
 
     objectName: "episode-" + itemId
+    ownMenu: false
+    onContextMenuRequested: position => { if (contextMenu) contextMenu.openFor(item, root, position.x, position.y) }
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: row.implicitHeight + 10
 

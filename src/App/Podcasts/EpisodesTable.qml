@@ -2,16 +2,18 @@ import QtQuick
 import Hearthlark
 
 // Episodes of several podcasts in a table that scrolls sideways one column at a time: `amount`
-// rows, each column nearly as wide as the window (its next column's first 10 px showing), filled
-// top to bottom, coming to rest at a column's edge. `model` is an item list model of episodes; a
-// row opens its episode's page (opened()).
+// rows, each column nearly as wide as the window (Theme.stripWidth; its next column's first 10 px
+// showing), filled top to bottom, coming to rest at a column's edge. `model` is an item list model of episodes; a
+// row opens its episode's page (opened()) and `contextMenu` (an EpisodeContextMenu) on a right click
+// or the Menu key.
 GridView {
     id: table
     objectName: "episodesTable"
     property int amount: 2
+    property var contextMenu
     signal opened(var episode)
 
-    readonly property real columnWidth: Math.max(10, Window.width - 30)
+    readonly property real columnWidth: Math.max(10, Theme.stripWidth(Window.width) - 30)
     readonly property int rowSpacing: 8
 
     flow: GridView.FlowTopToBottom
@@ -48,6 +50,16 @@ GridView {
 
         Keys.onReturnPressed: table.opened(cell.item)
         Keys.onEnterPressed: table.opened(cell.item)
+        Keys.onPressed: event => {
+            if (menuTrigger.isMenuKey(event)) {
+                cell.openMenu(Theme.padding, cell.height / 2)
+                event.accepted = true
+            }
+        }
+        function openMenu(x, y) {
+            if (table.contextMenu)
+                table.contextMenu.openFor(cell.item, cell, x, y)
+        }
 
         EpisodeIndependentRow {
             x: 10
@@ -62,6 +74,10 @@ GridView {
             downloadStatus: cell.downloadStatus
             onPlayRequested: ItemActions.play(cell.item)
             TapHandler { onTapped: table.opened(cell.item) }
+            ContextMenuTrigger {
+                id: menuTrigger
+                onRequested: (x, y) => cell.openMenu(x + 10, y)
+            }
             FocusRing {
                 shown: cell.activeFocus
                 inset: -3

@@ -4,11 +4,15 @@ import QtQuick.Layouts
 import Hearthlark
 
 // A podcast as a captioned cover (the library grid, the home rows): the square cover as wide as
-// the cell, the name on one line and, when there is one, the author. A click or Return opens it.
+// the cell, the name on one line and, when there is one, the author. A click or Return opens it;
+// a right click, a long press or the Menu key asks for its context menu.
 AbstractButton {
     id: root
     // An ItemHandle of the podcast.
     property var podcast
+
+    // At a point of the cover.
+    signal contextMenuRequested(real x, real y)
 
     objectName: "podcastCover-" + (podcast ? podcast.id : "")
     focusPolicy: Qt.StrongFocus
@@ -19,6 +23,13 @@ AbstractButton {
 
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
+    Keys.onPressed: event => {
+        if (menuTrigger.isMenuKey(event)) {
+            contextMenuRequested(width / 2, width / 2)
+            event.accepted = true
+        }
+    }
+    onPressAndHold: contextMenuRequested(width / 2, width / 2)
 
     contentItem: ColumnLayout {
         id: layout
@@ -53,6 +64,10 @@ AbstractButton {
         }
     }
     background: Item {
+        ContextMenuTrigger {
+            id: menuTrigger
+            onRequested: (x, y) => root.contextMenuRequested(x, y)
+        }
         FocusRing {
             control: root
             inset: -4

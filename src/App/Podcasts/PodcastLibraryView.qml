@@ -2,8 +2,8 @@ import QtQuick
 import Hearthlark
 
 // The root screen of a podcast library: the home, latest episodes, library and search tabs, each
-// with its own page stack and mini player bar; the library menu is on the home tab. The search tab
-// stands in for its screen until that is built. Reads the environment from the library root.
+// with its own page stack and mini player bar; the library menu is on the home tab. Reads the
+// environment from the library root.
 Item {
     id: root
     objectName: "podcastLibraryView"
@@ -42,11 +42,8 @@ Item {
             objectName: "searchTab"
             title: qsTrId("tab.search")
             symbol: "magnifyingglass"
-            page: LibraryPlaceholder {
-                title: qsTrId("tab.search")
-                libraryName: root.libraryName
-                libraries: root.libraries
-                symbol: "waveform"
+            page: SearchView {
+                libraryId: root.libraryId
             }
         }
     }

@@ -12,8 +12,10 @@ Item {
     readonly property alias controller: latest
     readonly property alias list: list
 
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openEpisode(episode) {
-        root.StackView.view.openPage(episodePage, { "episode": episode })
+        pages.openEpisode(root.StackView.view, episode)
     }
 
     property bool _shown: false
@@ -40,6 +42,7 @@ Item {
             Layout.fillHeight: true
             visible: status.showsContent
             model: latest.episodes
+            stack: root.StackView.view
             bottomMargin: safeArea.bottomPadding
             onOpened: episode => root.openEpisode(episode)
         }
@@ -54,10 +57,5 @@ Item {
         page: root
         emptyText: qsTrId("podcasts.latest.empty")
         emptySymbol: "clock"
-    }
-
-    Component {
-        id: episodePage
-        EpisodeView {}
     }
 }

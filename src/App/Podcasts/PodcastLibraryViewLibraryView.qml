@@ -12,8 +12,10 @@ Item {
     readonly property alias controller: podcastLibrary
     readonly property alias grid: grid
 
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openPodcast(podcast) {
-        root.StackView.view.openPage(podcastPage, { "podcast": podcast })
+        pages.openPodcast(root.StackView.view, podcast)
     }
 
     property bool _shown: false
@@ -37,6 +39,7 @@ Item {
         }
         PodcastsGrid {
             id: grid
+            contextMenu: podcastMenu
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: Theme.padding
@@ -61,8 +64,8 @@ Item {
         emptySymbol: "tray.full"
     }
 
-    Component {
-        id: podcastPage
-        PodcastView {}
+    PodcastContextMenu {
+        id: podcastMenu
+        stack: root.StackView.view
     }
 }

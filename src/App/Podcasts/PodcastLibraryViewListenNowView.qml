@@ -15,11 +15,13 @@ Item {
     readonly property alias controller: home
     readonly property alias list: list
 
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openEpisode(episode) {
-        root.StackView.view.openPage(episodePage, { "episode": episode })
+        pages.openEpisode(root.StackView.view, episode)
     }
     function openPodcast(podcast) {
-        root.StackView.view.openPage(podcastLoadPage, { "itemId": podcast.id })
+        pages.openPodcastId(root.StackView.view, podcast.id)
     }
 
     onVisibleChanged: if (visible && home.loadState !== ScreenController.Ready && !home.loading) home.reload()
@@ -73,6 +75,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredHeight: implicitHeight
                             model: rowLoader.modelData.items
+                            contextMenu: episodeMenu
                             onOpened: episode => root.openEpisode(episode)
                         }
                     }
@@ -83,6 +86,7 @@ Item {
                         title: rowLoader.modelData.label
                         episodes: rowLoader.modelData.items
                         amount: 2
+                        contextMenu: episodeMenu
                         onOpened: episode => root.openEpisode(episode)
                     }
                 }
@@ -91,11 +95,21 @@ Item {
                     PodcastsRowContainer {
                         title: rowLoader.modelData.label
                         podcasts: rowLoader.modelData.items
+                        contextMenu: podcastMenu
                         onOpened: podcast => root.openPodcast(podcast)
                     }
                 }
             }
         }
+    }
+
+    EpisodeContextMenu {
+        id: episodeMenu
+        stack: root.StackView.view
+    }
+    PodcastContextMenu {
+        id: podcastMenu
+        stack: root.StackView.view
     }
 
     ScreenStatus {
@@ -107,14 +121,5 @@ Item {
         page: root
         emptyText: qsTrId("podcasts.home.empty")
         emptySymbol: "waveform"
-    }
-
-    Component {
-        id: episodePage
-        EpisodeView {}
-    }
-    Component {
-        id: podcastLoadPage
-        PodcastLoadView {}
     }
 }

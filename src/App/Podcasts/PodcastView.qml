@@ -29,9 +29,10 @@ Item {
         podcastPage.reload()
         coverColor.analyse()
     }
+    readonly property PodcastPages pages: PodcastPages {}
+
     function openEpisode(episode) {
-        if (stackView)
-            stackView.openPage(episodePage, { "episode": episode })
+        pages.openEpisode(stackView, episode)
     }
     function openAllEpisodes() {
         if (stackView)
@@ -133,6 +134,7 @@ Item {
         }
 
         delegate: EpisodesListRow {
+            contextMenu: episodeMenu
             onOpened: episode => root.openEpisode(episode)
         }
     }
@@ -160,10 +162,11 @@ Item {
         stackView: root.stackView
     }
 
-    Component {
-        id: episodePage
-        EpisodeView {}
+    EpisodeContextMenu {
+        id: episodeMenu
+        stack: root.stackView
     }
+
     Component {
         id: allEpisodesPage
         AllEpisodesView {}

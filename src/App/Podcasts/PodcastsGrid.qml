@@ -8,6 +8,8 @@ import Hearthlark
 GridView {
     id: grid
     objectName: "podcastsGrid"
+    // A PodcastContextMenu for the covers.
+    property var contextMenu
     signal opened(var podcast)
 
     readonly property real coverWidth: Math.max(10, cellWidth - 9)
@@ -31,12 +33,14 @@ GridView {
         GridView.onReused: visible = true
 
         PodcastCover {
+            id: cover
             // The covers' inner sides keep the gap between the columns.
             x: cell.index % 2 === 0 ? 0 : 9
             width: grid.coverWidth
             podcast: cell.item
             focus: cell.GridView.isCurrentItem
             onClicked: grid.opened(cell.item)
+            onContextMenuRequested: (x, y) => { if (grid.contextMenu) grid.contextMenu.openForPodcast(cell.item, cover, x, y) }
         }
     }
 }

@@ -7,9 +7,11 @@ import Hearthlark
 ListView {
     id: row
     objectName: "podcastsRow"
+    // A PodcastContextMenu for the covers.
+    property var contextMenu
     signal opened(var podcast)
 
-    readonly property real coverWidth: Math.max(10, (Window.width - 50) * 0.5)
+    readonly property real coverWidth: Math.max(10, (Theme.stripWidth(Window.width) - 50) * 0.5)
 
     orientation: ListView.Horizontal
     implicitHeight: coverWidth + 52
@@ -33,11 +35,13 @@ ListView {
         ListView.onReused: visible = true
 
         PodcastCover {
+            id: cover
             x: 10
             width: row.coverWidth
             podcast: cell.item
             focus: cell.ListView.isCurrentItem
             onClicked: row.opened(cell.item)
+            onContextMenuRequested: (x, y) => { if (row.contextMenu) row.contextMenu.openForPodcast(cell.item, cover, x, y) }
         }
     }
 }

@@ -8,6 +8,8 @@ ColumnLayout {
     property string title
     // An item list model of podcasts.
     property var podcasts
+    // A PodcastContextMenu for the covers.
+    property var contextMenu
     signal opened(var podcast)
 
     spacing: 8
@@ -19,6 +21,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: implicitHeight
         model: root.podcasts
+        contextMenu: root.contextMenu
         onOpened: podcast => root.opened(podcast)
     }
 }

@@ -7,6 +7,7 @@ hl_add_cpp_files(
   Podcasts/PodcastLibraryTabs.h Podcasts/PodcastLibraryTabs.cpp
   Podcasts/PodcastPageController.h Podcasts/PodcastPageController.cpp
   Podcasts/AllEpisodesController.h Podcasts/AllEpisodesController.cpp
+  Podcasts/PodcastContextMenuModel.h Podcasts/PodcastContextMenuModel.cpp
 )
 hl_add_qml_files(
   Podcasts/PodcastLibraryView.qml
@@ -20,6 +21,15 @@ hl_add_qml_files(
   Podcasts/AllEpisodesView.qml
   Podcasts/EpisodeFilterSortMenuButton.qml
   Podcasts/EpisodeView.qml
+  Podcasts/EpisodeViewHeader.qml
+  Podcasts/EpisodeViewToolbarModifier.qml
+  Podcasts/EpisodeDateAndLength.qml
+  Podcasts/PreviewMenu.qml
+  Podcasts/ContextMenuTrigger.qml
+  Podcasts/EpisodeContextMenu.qml
+  Podcasts/PodcastContextMenu.qml
+  Podcasts/PodcastPages.qml
+  Podcasts/PodcastRow.qml
   Podcasts/EpisodePlayButton.qml
   Podcasts/EpisodeRow.qml
   Podcasts/EpisodeIndependentRow.qml

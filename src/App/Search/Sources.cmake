@@ -1,5 +1,13 @@
-# The search screen. Its C++ goes to hl_add_cpp_files(...), its QML files to
-# hl_add_qml_files(...) and its icons to hl_add_icons(...), as in the other folders.
+# The search screen of both kinds of library: the search field, and the hits in four sections
+# (audiobooks, podcasts, series, authors) that open their pages.
+hl_add_cpp_files(
+  Search/SearchController.h Search/SearchController.cpp
+)
+hl_add_qml_files(
+  Search/SearchView.qml
+  Search/SearchSection.qml
+  Search/SearchHit.qml
+)
 hl_add_icons(
   Search/icons/magnifyingglass.svg
 )

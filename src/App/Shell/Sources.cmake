@@ -18,7 +18,6 @@ hl_add_qml_files(
   Shell/SessionsImportView.qml
   Shell/LibraryView.qml
   Shell/LibrarySelectorModifier.qml
-  Shell/LibraryPlaceholder.qml
 )
 hl_add_icons(
   Shell/icons/Logo.svg

@@ -1,10 +1,12 @@
 // The podcast screens' controllers against the fake server: one table of load outcomes for every
 // screen that loads, then what each screen makes of its answer (home rows, the podcast page's kept
-// list under its filter, the all-episodes search) and a library switch.
+// list under its filter, the all-episodes search), a library switch, and the podcast context
+// menu's preview texts and stored choices.
 
 #include "App/Components/FilterSortTestSupport.h"
 #include "App/Podcasts/AllEpisodesController.h"
 #include "App/Podcasts/PodcastLibraryTabs.h"
+#include "App/Podcasts/PodcastContextMenuModel.h"
 #include "App/Podcasts/PodcastPageController.h"
 
 #include "Base/Client/ClientHarness.h"
@@ -63,6 +65,19 @@ QByteArray podcastAnswer(const QString &id, int count)
     media.insert("episodes", episodes);
     item.insert("media", media);
     item.insert("id", id);
+    return QJsonDocument(item).toJson(QJsonDocument::Compact);
+}
+
+// The same podcast answer without an author and a description.
+QByteArray podcastAnswerWithoutTexts(const QString &id)
+{
+    QJsonObject item = QJsonDocument::fromJson(podcastAnswer(id, 1)).object();
+    QJsonObject media = item.value("media").toObject();
+    QJsonObject metadata = media.value("metadata").toObject();
+    metadata.insert("author", QJsonValue());
+    metadata.insert("description", QJsonValue());
+    media.insert("metadata", metadata);
+    item.insert("media", media);
     return QJsonDocument(item).toJson(QJsonDocument::Compact);
 }
 
@@ -516,6 +531,99 @@ private Q_SLOTS:
         none.setPodcastId(QStringLiteral("pod"));
         none.setQuery(QStringLiteral("x"));
         QCOMPARE(none.visibleEpisodes()->rowCount(), 0);
+    }
+
+    // The context menu's preview: what the caller knows is never fetched; without an author and a
+    // description the podcast is fetched as the content appears (again each time while the server
+    // has neither); a failure leaves both absent; the texts are of the podcast shown, so an answer
+    // for a podcast no longer shown is dropped.
+    void contextMenuPreview()
+    {
+        ClientHarness harness;
+        AudiobookshelfClient &client = harness.make(QStringLiteral("a-token"));
+        harness.server.route("GET", QStringLiteral("/api/items/pod"),
+                             FakeResponse::json(podcastAnswer(QStringLiteral("pod"), 1)).withDelay(std::chrono::milliseconds(150)));
+        harness.server.route("GET", QStringLiteral("/api/items/bare"), FakeResponse::json(podcastAnswerWithoutTexts(QStringLiteral("bare"))));
+        harness.server.route("GET", QStringLiteral("/api/items/gone"), FakeResponse::text("Not Found", 404));
+        const auto asked = [&harness](const QString &id) {
+            int count = 0;
+            for (const RecordedRequest &request : harness.server.requests())
+                count += request.path == QStringLiteral("/api/items/") + id;
+            return count;
+        };
+        const auto settle = [](PodcastContextMenuModel &model) { QTRY_COMPARE(model.fetching(), 0); };
+        PodcastContextMenuModel model(
+            [&client](QString id) -> QCoro::Task<PodcastPtr> { co_return (co_await client.getPodcast(id)).first; },
+            *m_defaults);
+
+        // Handed in: shown as they are, nothing asked.
+        harness.server.route("GET", QStringLiteral("/api/items/given"), FakeResponse::json(podcastAnswer(QStringLiteral("given"), 1)));
+        model.show(QStringLiteral("given"), QStringLiteral("Someone"), QVariant());
+        model.appeared();
+        QCOMPARE(model.author(), QStringLiteral("Someone"));
+        QVERIFY(!model.hasDescription());
+        QCOMPARE(asked(QStringLiteral("given")), 0);
+
+        // Only the id known: fetched once, and kept for that podcast.
+        model.show(QStringLiteral("pod"), QVariant(), QVariant());
+        QVERIFY(!model.hasAuthor());
+        model.appeared();
+        settle(model);
+        QVERIFY(model.hasAuthor());
+        QVERIFY(model.hasDescription());
+        const QString author = model.author();
+        model.show(QStringLiteral("pod"), QVariant(), QVariant());
+        model.appeared();
+        settle(model);
+        QCOMPARE(model.author(), author);
+        QCOMPARE(asked(QStringLiteral("pod")), 1);
+
+        // A podcast whose record has neither is asked for at every appearance.
+        model.show(QStringLiteral("bare"), QVariant(), QVariant());
+        QVERIFY(!model.hasAuthor());
+        model.appeared();
+        settle(model);
+        model.appeared();
+        settle(model);
+        QVERIFY(!model.hasAuthor() && !model.hasDescription());
+        QCOMPARE(asked(QStringLiteral("bare")), 2);
+
+        // A failure leaves both absent.
+        model.show(QStringLiteral("gone"), QVariant(), QVariant());
+        model.appeared();
+        settle(model);
+        QVERIFY(!model.hasAuthor() && !model.hasDescription());
+
+        // The answer for a podcast no longer shown is not shown for the next one.
+        model.show(QStringLiteral("other"), QVariant(), QVariant());
+        model.show(QStringLiteral("pod"), QVariant(), QVariant());
+        model.appeared();
+        model.show(QStringLiteral("bare"), QVariant(), QVariant());
+        settle(model);
+        QCOMPARE(model.podcastId(), QStringLiteral("bare"));
+        QVERIFY(!model.hasAuthor() && !model.hasDescription());
+    }
+
+    // The menu's filter and order are read from the stored settings each time it opens, and a
+    // choice made there is stored for the podcast.
+    void contextMenuReadsTheStoredChoicesWhenItOpens()
+    {
+        PodcastContextMenuModel model([](QString) -> QCoro::Task<PodcastPtr> { co_return PodcastPtr(); }, *m_defaults);
+        model.show(QStringLiteral("pod"), QStringLiteral("A"), QVariant());
+        model.opened();
+        QVERIFY(model.filterSort()->enableSort());
+        QCOMPARE(model.filterSort()->filter(), Filter::unfinished);
+        EpisodeFilterSortMenu::storeFilter(Filter::finished, QStringLiteral("pod"), *m_defaults);
+        EpisodeFilterSortMenu::storeSortOrder(SortOrder::duration, QStringLiteral("pod"), *m_defaults);
+        model.opened();
+        QCOMPARE(model.filterSort()->filter(), Filter::finished);
+        QCOMPARE(model.filterSort()->sortOrder(), SortOrder::duration);
+        model.filterSort()->chooseFilter(Filter::all);
+        QCOMPARE(EpisodeFilterSortMenu::storedFilter(QStringLiteral("pod"), *m_defaults), Filter::all);
+        // Another podcast's menu reads that podcast's own settings.
+        model.show(QStringLiteral("pod-2"), QStringLiteral("B"), QVariant());
+        model.opened();
+        QCOMPARE(model.filterSort()->filter(), Filter::unfinished);
     }
 };
 

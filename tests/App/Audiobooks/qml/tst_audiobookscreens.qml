@@ -367,12 +367,12 @@ Pane {
             compare(stack.currentItem.objectName, "authorsView")
         }
 
-        // Until search is built, its tab shows the app's empty view, with nothing to reload.
+        // The search tab is the search screen, inviting a search.
         function test_searchTab() {
             const view = makeLibrary()
             const search = openTab(view, 3)
-            compare(search.objectName, "searchPlaceholder")
-            verify(!child(search, "reloadButton").visible)
+            compare(search.objectName, "searchView")
+            verify(child(search, "searchInvitation").visible)
         }
 
         // The play button's symbol follows the player's state for the row's audiobook.

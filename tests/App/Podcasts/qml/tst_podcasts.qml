@@ -197,7 +197,8 @@ Rectangle {
             const home = tabsOf(view).tab(0).stack.currentItem
             waitReady(home.controller)
             const featured = child(child(home, "homeRow-continue-listening"), "episodeFeaturedRow")
-            compare(featured.cardWidth, (1000 - 50) / 1.5)
+            // Strips measure against the capped width on a wide window.
+            compare(featured.cardWidth, (Theme.maximumStripWidth - 50) / 1.5)
             tryVerify(() => featured.itemAtIndex(0) !== null)
             tryVerify(() => child(featured.itemAtIndex(0), "featuredCover").loaded, 10000)
             shoot("15-home-wide")

@@ -143,7 +143,7 @@ Rectangle {
             const podcasts = menuItem(menu, "library-lib-podcasts")
             mouseClick(podcasts)
             tryVerify(() => findChild(root, "podcastLibraryView") !== null)
-            compare(child(root, "libraryName").text, "Podcasts")
+            compare(child(root, "podcastLibraryView").libraryName, "Podcasts")
             compare(harness.lastActiveLibraryId(), "lib-podcasts")
             shoot(root, "07-library-switched")
 
