@@ -3,7 +3,7 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // The horizontal strip of author avatars of the home tab: each (W - 90) / 4 wide for a window W
-// wide, 10 apart, the first 20 from the leading edge, so that four fill the window and a fifth
+// wide (W capped by Theme.stripWidth, so that a wide window shows more avatars, not larger ones), 10 apart, the first 20 from the leading edge, so that four fill the window and a fifth
 // begins at its trailing edge. A swipe comes to rest on an avatar's edge. An avatar opens the
 // author's page (click, or Return on the current one; Left and Right move among them).
 ListView {
@@ -12,7 +12,7 @@ ListView {
 
     signal authorOpened(var author)
 
-    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    readonly property real windowWidth: Theme.stripWidth(Window.width > 0 ? Window.width : width)
     readonly property real avatarWidth: Math.max(10, (windowWidth - 90) * 0.25)
 
     orientation: ListView.Horizontal

@@ -185,6 +185,19 @@ Pane {
             }
         }
 
+        // On a wide window the strips measure against the capped width: more covers side by side,
+        // not three very large ones.
+        function test_homeRowsInAWideWindow() {
+            stage.width = 1000
+            const view = makeLibrary()
+            const home = view.tabs.tab(0).stack.currentItem
+            ready(home)
+            const cell = child(home, "audiobooksRowCell-book-the-harbour-bell")
+            compare(child(cell, "audiobookCover").width, (Theme.maximumStripWidth - 60) / 3)
+            shoot(view, "audiobooks-home-wide")
+            stage.width = 420
+        }
+
         // A failed home load offers a retry, and the retry shows the rows.
         function test_homeErrorRetry() {
             harness.answer("personalized", "fail")
