@@ -1,6 +1,6 @@
 #include "App/Audiobooks/AudiobookPageLoads.h"
 
-#include "App/Audiobooks/AudiobookItems.h"
+#include "Base/Model/ItemListModel.h"
 #include "App/Components/FilterSortSupport.h"
 #include "Base/Client/AudiobookshelfClient.h"
 
@@ -50,7 +50,7 @@ bool AudiobookAuthorLoad::apply(AudiobookAuthorAnswer &&answer)
     if (setIfChanged(m_authorId, answer.authorId))
         Q_EMIT authorChanged();
     if (answer.audiobooks)
-        m_audiobooks->setItems(itemsOf(*answer.audiobooks));
+        m_audiobooks->setItems(asItems(*answer.audiobooks));
     return !m_authorId.isEmpty();
 }
 
@@ -100,7 +100,7 @@ bool AudiobookSeriesLoad::apply(AudiobookSeriesAnswer &&answer)
         Q_EMIT seriesChanged();
     }
     if (answer.audiobooks)
-        m_audiobooks->setItems(itemsOf(*answer.audiobooks));
+        m_audiobooks->setItems(asItems(*answer.audiobooks));
     return m_seriesId.has_value();
 }
 

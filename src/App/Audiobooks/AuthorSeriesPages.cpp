@@ -1,7 +1,7 @@
 #include "App/Audiobooks/AuthorSeriesPages.h"
 
 #include "App/Audiobooks/AllAudiobooksModel.h"
-#include "App/Audiobooks/AudiobookItems.h"
+#include "Base/Model/ItemListModel.h"
 #include "App/Components/FilterSortSupport.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Platform/UserDefaults.h"
@@ -47,7 +47,7 @@ bool AudiobookListPage::apply(QList<AudiobookPtr> &&audiobooks)
 
 void AudiobookListPage::show()
 {
-    m_shown->setItems(itemsOf(AllAudiobooksModel::shownAudiobooks(m_loaded, *m_choices)));
+    m_shown->setItems(asItems(AllAudiobooksModel::shownAudiobooks(m_loaded, *m_choices)));
 }
 
 // ---- The author page -----------------------------------------------------------------------------
@@ -216,7 +216,7 @@ AuthorsModel::Fetch AuthorsModel::fetch()
 
 bool AuthorsModel::apply(QList<AuthorPtr> &&authors)
 {
-    m_authors->setItems(itemsOf(authors));
+    m_authors->setItems(asItems(authors));
     return !authors.isEmpty();
 }
 

@@ -1,6 +1,6 @@
 #include "App/Audiobooks/ListenNowModel.h"
 
-#include "App/Audiobooks/AudiobookItems.h"
+#include "Base/Model/ItemListModel.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/OfflineManager.h"
 #include "Platform/UserDefaults.h"
@@ -63,15 +63,15 @@ bool ListenNowModel::showRows()
     for (const AudiobookHomeRow &row : std::as_const(m_shown.audiobookRows)) {
         if (hideDiscover && row.id == discoverRowId)
             continue;
-        rows.append({row.id, row.label, audiobooksKind, itemsOf(row.audiobooks)});
+        rows.append({row.id, row.label, audiobooksKind, asItems(row.audiobooks)});
     }
     if (!m_shown.downloaded.isEmpty()) {
         rows.append({QString::fromLatin1(downloadedRowId), QString::fromLatin1(downloadedTitle), audiobooksKind,
-                     itemsOf(m_shown.downloaded)});
+                     asItems(m_shown.downloaded)});
     }
     if (m_defaults.boolean(showAuthorsKey)) {
         for (const AuthorHomeRow &row : std::as_const(m_shown.authorRows))
-            rows.append({row.id, row.label, authorsKind, itemsOf(row.authors)});
+            rows.append({row.id, row.label, authorsKind, asItems(row.authors)});
     }
     m_rows->setRows(rows);
     return !rows.isEmpty();

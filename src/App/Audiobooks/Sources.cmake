@@ -7,7 +7,6 @@ hl_add_cpp_files(
   Audiobooks/AllAudiobooksModel.h Audiobooks/AllAudiobooksModel.cpp
   Audiobooks/SeriesTabModel.h Audiobooks/SeriesTabModel.cpp
   Audiobooks/AudiobookRowText.h Audiobooks/AudiobookRowText.cpp
-  Audiobooks/AudiobookItems.h
   Audiobooks/AudiobookPageLoads.h Audiobooks/AudiobookPageLoads.cpp
   Audiobooks/AuthorSeriesPages.h Audiobooks/AuthorSeriesPages.cpp
 )

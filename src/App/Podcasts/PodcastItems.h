@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Model/Item.h"
+#include "Base/Model/ItemListModel.h"
 
 #include <QList>
 #include <QMetaType>
@@ -13,18 +14,7 @@
 
 namespace App {
 
-// A list of one class of items as the list models take it.
-template <typename T>
-[[nodiscard]] QList<ItemPtr> asItems(const QList<std::shared_ptr<T>> &list)
-{
-    QList<ItemPtr> items;
-    items.reserve(list.size());
-    for (const std::shared_ptr<T> &item : list)
-        items.append(item);
-    return items;
-}
-
-// The same when the list arrives.
+// A list of one class of items as the list models take it, when the list arrives.
 template <typename T>
 [[nodiscard]] QCoro::Task<QList<ItemPtr>> itemsOf(QCoro::Task<QList<std::shared_ptr<T>>> list)
 {

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
 // What a screen shows beside a listed item besides the item itself: its local listening progress,
 // its download status and whether the player has it. Computed by an ItemStateSource.
 struct ItemLiveState {
@@ -126,3 +128,10 @@ private:
     QStringList m_sections;
     QMultiHash<QString, int> m_rowsById;
 };
+
+// A list of one class of items as setItems takes it.
+template <typename T>
+[[nodiscard]] QList<ItemPtr> asItems(const QList<std::shared_ptr<T>> &list)
+{
+    return QList<ItemPtr>(list.cbegin(), list.cend());
+}
