@@ -84,6 +84,18 @@ void ItemListModel::setItems(QList<ItemPtr> items, QStringList sections)
 
 bool ItemListModel::moveTowards(const QList<ItemPtr> &items, const QStringList &sections)
 {
+    // Into an empty list (a screen's first load): every row comes at once, and nothing needs
+    // comparing.
+    if (m_items.isEmpty()) {
+        if (!items.isEmpty()) {
+            beginInsertRows({}, 0, int(items.size() - 1));
+            m_items = items;
+            m_sections = sections;
+            rebuildRowIndex();
+            endInsertRows();
+        }
+        return true;
+    }
     QSet<QString> oldIds;
     QSet<QString> newIds;
     if (hasDuplicateIds(m_items, oldIds) || hasDuplicateIds(items, newIds))

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <functional>
@@ -102,6 +103,7 @@ void TestItemList::setItemsKeepsTheRowsThatStay_data()
     QTest::newRow("rows come") << QStringList{"a", "c"} << QStringList{"a", "b", "c", "d"} << 0 << 2 << false;
     QTest::newRow("some go, some come") << QStringList{"a", "b", "c"} << QStringList{"x", "a", "c", "y"} << 1 << 2
                                         << false;
+    QTest::newRow("into an empty list") << QStringList{} << QStringList{"a", "b", "c"} << 0 << 1 << false;
     QTest::newRow("the same list") << QStringList{"a", "b"} << QStringList{"a", "b"} << 0 << 0 << false;
     QTest::newRow("a new order resets") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"} << 0 << 0 << true;
     QTest::newRow("a repeated id resets") << QStringList{"a", "b"} << QStringList{"a", "b", "a"} << 0 << 0 << true;
@@ -131,8 +133,9 @@ void TestItemList::setItemsKeepsTheRowsThatStay()
     QCOMPARE(resets.size(), reset ? 1 : 0);
     QCOMPARE(count.size(), before.size() == after.size() ? 0 : 1);
     // The rows that stayed hold the items read again (new objects of the same ids).
-    if (!reset && after.size() > inserted)
-        QCOMPARE(changes.size(), 1);
+    const bool stayed = std::any_of(before.cbegin(), before.cend(), [&](const QString &id) { return after.contains(id); });
+    if (!reset)
+        QCOMPARE(changes.size(), stayed ? 1 : 0);
     for (int row = 0; row < model.rowCount(); ++row)
         QCOMPARE(model.indexOfId(after.at(row)), int(after.indexOf(after.at(row))));
 }
