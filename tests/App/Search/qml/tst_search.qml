@@ -56,6 +56,13 @@ Rectangle {
         function type(search, text) {
             search.field.text = text
         }
+        // The answer is in and shown: the load has ended and the hits are on screen. A section's
+        // list counts its rows when it is laid out, which follows the results becoming visible.
+        function waitForHits(search) {
+            tryCompare(search.controller, "loadState", ScreenController.Ready, 10000)
+            tryCompare(search.controller, "loading", false, 10000)
+            tryVerify(() => child(search, "searchResults").visible, 10000)
+        }
         function sectionCount(search, name) {
             const section = child(search, "section-" + name)
             return section.visible ? section.list.count : 0
@@ -70,7 +77,8 @@ Rectangle {
             verify(child(search, "searchInvitation").visible)
             shoot("01-search-invitation")
             type(search, "radio")
-            tryCompare(search.controller, "loadState", ScreenController.Ready, 10000)
+            waitForHits(search)
+            tryCompare(child(search, "section-podcasts").list, "count", 1, 10000)
             compare(sectionCount(search, "podcasts"), 1)
             compare(sectionCount(search, "audiobooks"), 0)
             verify(!child(search, "section-audiobooks").visible)
@@ -103,6 +111,7 @@ Rectangle {
             type(search, "kitchen")
             tryCompare(search.controller, "loading", false, 10000)
             wait(1000)
+            tryCompare(child(search, "section-podcasts").list, "count", 1, 10000)
             compare(sectionCount(search, "podcasts"), 1)
             compare(child(search, "section-podcasts").list.model.at(0).id, "podcast-kitchen-radio")
 
@@ -120,10 +129,10 @@ Rectangle {
             const tab = searchTab(view)
             const search = tab.stack.currentItem
             type(search, "a")
-            tryCompare(search.controller, "loadState", ScreenController.Ready, 10000)
-            verify(sectionCount(search, "audiobooks") > 0)
-            verify(sectionCount(search, "series") > 0)
-            verify(sectionCount(search, "authors") > 0)
+            waitForHits(search)
+            tryVerify(() => sectionCount(search, "audiobooks") > 0, 10000, "audiobook hits")
+            tryVerify(() => sectionCount(search, "series") > 0, 10000, "series hits")
+            tryVerify(() => sectionCount(search, "authors") > 0, 10000, "author hits")
             // The hits' covers come through the cover pipeline.
             const first = child(search, "section-audiobooks").list.itemAtIndex(0)
             const cover = child(first, "audiobookRowCover").children[0]
