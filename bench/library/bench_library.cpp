@@ -70,7 +70,7 @@ qsizetype showLibrary(QByteArray answer, const AudiobooksFilterSort &choices, It
 {
     const QList<AudiobookPtr> library = ServerRecords::decodeAudiobookList(std::move(answer), context, splitFrom);
     const QList<AudiobookPtr> shown = App::AllAudiobooksModel::shownAudiobooks(library, choices);
-    model.setItems(QList<ItemPtr>(shown.cbegin(), shown.cend()));
+    model.setItems(asItems(shown));
     const QList<int> roles = model.roleNames().keys();
     for (int row = 0; row < std::min(firstScreenRows, model.rowCount()); ++row)
         for (const int role : roles)

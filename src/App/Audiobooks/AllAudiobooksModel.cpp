@@ -77,7 +77,7 @@ void AllAudiobooksModel::liveStateChanged(const QStringList &ids)
 void AllAudiobooksModel::show()
 {
     const QList<AudiobookPtr> shown = shownAudiobooks(m_library, *m_choices);
-    m_shown->setItems(QList<ItemPtr>(shown.cbegin(), shown.cend()));
+    m_shown->setItems(asItems(shown));
 }
 
 } // namespace App

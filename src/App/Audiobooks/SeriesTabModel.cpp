@@ -25,7 +25,7 @@ SeriesTabModel::Fetch SeriesTabModel::fetch()
 
 bool SeriesTabModel::apply(QList<SeriesPtr> &&series)
 {
-    m_series->setItems(QList<ItemPtr>(series.cbegin(), series.cend()));
+    m_series->setItems(asItems(series));
     return !series.isEmpty();
 }
 

@@ -1,6 +1,6 @@
 #include "App/Search/SearchController.h"
 
-#include "App/Podcasts/PodcastItems.h"
+#include "Base/Model/ItemListModel.h"
 
 namespace App {
 
