@@ -188,8 +188,8 @@ Item {
                 Text {
                     objectName: "audiobookDuration"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: (parent.marked ? " \u2022 " : "")
-                          + (root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : "")
+                    readonly property string length: root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : ""
+                    text: (parent.marked && length.length > 0 ? " \u2022 " : "") + length
                     textFormat: Text.PlainText
                     font: Theme.caption
                     color: Theme.secondaryText
