@@ -47,8 +47,9 @@ Item {
     ColumnLayout {
         id: column
         y: root.topInset
-        x: Theme.padding
-        width: root.width - 2 * Theme.padding
+        // A column that reads well, centred in a wide window.
+        x: Theme.readableInset(root.width, Theme.padding)
+        width: root.width - 2 * x
         spacing: 8
 
         ItemImage {
