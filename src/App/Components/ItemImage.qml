@@ -80,6 +80,9 @@ Item {
         }
     }
 
+    // The title's tooltip is shown.
+    readonly property bool toolTipShown: ToolTip.visible
+
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered && root.title.length > 0
     ToolTip.delay: 600

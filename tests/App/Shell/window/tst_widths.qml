@@ -122,6 +122,30 @@ Rectangle {
             shoot("audiobook-page-" + data.tag)
         }
 
+        // A cover-less audiobook's tile names it, and resting the pointer on any cover shows the
+        // item's title.
+        function test_coversNameTheirItems() {
+            const view = openLibrary("lib-audiobooks", { "audiobooks.display": "grid" })
+            const library = showTab(view, 2).stack.currentItem
+            ready(library.model)
+            const grid = child(library, "audiobookGrid")
+            for (const book of [{ id: "book-letters-from-the-valley", title: "Letters from the Valley", placeholder: true },
+                                { id: "book-windfall", title: "Windfall", placeholder: false }]) {
+                const index = library.model.audiobooks.indexOfId(book.id)
+                grid.positionViewAtIndex(index, GridView.Contain)
+                tryVerify(() => grid.itemAtIndex(index) !== null && grid.itemAtIndex(index).children[0].width > 100)
+                const cover = grid.itemAtIndex(index).children[0]
+                const title = child(cover, "itemImagePlaceholderTitle")
+                tryCompare(title, "visible", book.placeholder, 5000, book.id)
+                compare(title.text, book.title)
+                mouseMove(cover, cover.width / 2, cover.height / 2)
+                tryCompare(cover.image, "toolTipShown", true, 3000, book.id)
+                mouseMove(stage, 1, 1)
+                tryCompare(cover.image, "toolTipShown", false)
+            }
+            shoot("cover-less-audiobook")
+        }
+
         function test_podcastLibrary_data() {
             return [{ tag: "420", width: 420, columns: 2, tableColumns: 1 },
                     { tag: "1280", width: 1280, columns: 6, tableColumns: 2 },
