@@ -4,10 +4,10 @@ import Hearthlark
 
 // The grid of audiobook covers of the library tab (and the author, series and home-row pages): as
 // many columns as fit covers of a sensible size (Theme.gridColumns; two on a narrow window), 10
-// apart, 20 between rows, in the order of its model. A
-// cover opens the audiobook's page when clicked (or with Return on the current one; the arrow keys
-// move among them); a right click or a long press asks for its context menu. Cells are made only
-// for what is in view and reused, each showing its own item's live state.
+// apart, 20 between rows, in the order of its model. A cover opens the audiobook's page when
+// clicked (or with Return on the current one; the arrow keys move among them); a right click or a
+// long press asks for its context menu. Cells are made only for what is in view and reused, each
+// showing its own item's live state.
 GridView {
     id: grid
     objectName: "audiobookGrid"

@@ -6,8 +6,9 @@ import Hearthlark
 // window's width W so that A of them fill it exactly: each (W - ((A - 1) * 10 + 40)) / A wide, 10
 // apart, the first 20 from the leading edge; with more covers the next one shows its first 10
 // points at the trailing edge. A is `amount` on a narrow window and more on a wider one
-// (Theme.stripAmount), so that a wide window shows more covers rather than larger ones. A swipe comes to rest on a cover's edge. A cover opens
-// the audiobook's page (click, or Return on the current one; Left and Right move among them).
+// (Theme.stripAmount), so that a wide window shows more covers rather than larger ones. A swipe
+// comes to rest on a cover's edge. A cover opens the audiobook's page (click, or Return on the
+// current one; Left and Right move among them).
 ListView {
     id: strip
     objectName: "audiobooksRow"

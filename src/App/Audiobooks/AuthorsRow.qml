@@ -5,8 +5,9 @@ import Hearthlark
 // The horizontal strip of author avatars of the home tab: each (W - 50) / A - 10 wide for a window
 // W wide, 10 apart, the first 20 from the leading edge, so that A fill the window and the next
 // begins at its trailing edge; A is four on a narrow window and more on a wider one
-// (Theme.stripAmount), so that a wide window shows more avatars, not larger ones. A swipe comes to rest on an avatar's edge. An avatar opens the
-// author's page (click, or Return on the current one; Left and Right move among them).
+// (Theme.stripAmount), so that a wide window shows more avatars, not larger ones. A swipe comes
+// to rest on an avatar's edge. An avatar opens the author's page (click, or Return on the current
+// one; Left and Right move among them).
 ListView {
     id: strip
     objectName: "authorsRow"

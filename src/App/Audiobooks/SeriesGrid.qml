@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // The grid of series tiles of the series tab: as many columns as fit tiles of a sensible size
-// (Theme.gridColumns; two on a narrow window), 10 apart, 20 between rows, in the order of its model. A tile opens the series' page when clicked (or with
-// Return on the current one; the arrow keys move among them).
+// (Theme.gridColumns; two on a narrow window), 10 apart, 20 between rows, in the order of its
+// model. A tile opens the series' page when clicked (or with Return on the current one; the arrow
+// keys move among them).
 GridView {
     id: grid
     objectName: "seriesGrid"

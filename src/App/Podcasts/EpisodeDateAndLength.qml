@@ -10,7 +10,8 @@ Text {
 
     text: !episode ? ""
           : [episode.hasReleaseDate ? episode.formattedReleaseDate : "",
-             Durations.formatDurationShort(episode.duration, false, false)].filter(part => part.length > 0).join(" \u2022 ")
+             Durations.formatDurationShort(episode.duration, false, false)]
+            .filter(part => part.length > 0).join(" \u2022 ")
     textFormat: Text.PlainText
     elide: Text.ElideRight
     font.pixelSize: Theme.caption.pixelSize

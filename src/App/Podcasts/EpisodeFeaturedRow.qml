@@ -3,8 +3,9 @@ import Hearthlark
 
 // The episodes the user is in the middle of, as large cards side by side (each about two thirds of
 // a narrow window wide less the margins, so that part of the next shows; on a wider window as many
-// as Theme.stripAmount makes of one and a half), coming to rest at a card's edge. `model` is an item list model of episodes; a card opens its episode's page (opened()) and
-// `contextMenu` (an EpisodeContextMenu) on a right click or the Menu key.
+// as Theme.stripAmount makes of one and a half), coming to rest at a card's edge. `model` is an
+// item list model of episodes; a card opens its episode's page (opened()) and `contextMenu` (an
+// EpisodeContextMenu) on a right click or the Menu key.
 ListView {
     id: row
     objectName: "episodeFeaturedRow"

@@ -4,9 +4,9 @@ import Hearthlark
 // Episodes of several podcasts in a table that scrolls sideways one column at a time: `amount`
 // rows, each column nearly as wide as a narrow window (its next column's first 10 px showing; on a
 // wider window as many columns as Theme.stripAmount makes of one fill it, or as many as the table
-// has when they are fewer), filled top to bottom, coming to rest at a column's edge. `model` is an item list model of episodes; a
-// row opens its episode's page (opened()) and `contextMenu` (an EpisodeContextMenu) on a right click
-// or the Menu key.
+// has when they are fewer), filled top to bottom, coming to rest at a column's edge. `model` is an
+// item list model of episodes; a row opens its episode's page (opened()) and `contextMenu` (an
+// EpisodeContextMenu) on a right click or the Menu key.
 GridView {
     id: table
     objectName: "episodesTable"

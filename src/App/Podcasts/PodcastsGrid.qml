@@ -4,8 +4,7 @@ import Hearthlark
 
 // Podcasts as a grid of captioned covers in as many columns as fit covers of a sensible size
 // (Theme.gridColumns; two on a narrow window), 18 px apart; cells are made only as they come into
-// view. `model` is an item list model
-// of podcasts; a cover opens the podcast's page (opened()).
+// view. `model` is an item list model of podcasts; a cover opens the podcast's page (opened()).
 GridView {
     id: grid
     objectName: "podcastsGrid"

@@ -3,8 +3,8 @@ import Hearthlark
 
 // A home row of podcasts: covers side by side, two of them as wide as a narrow window allows with
 // the first 10 px of a third showing (more of them on a wider window: Theme.stripAmount), that
-// come to rest at a cover's edge. `model` is an item list model
-// of podcasts; a cover opens the podcast (opened()), which loads it by its id.
+// come to rest at a cover's edge. `model` is an item list model of podcasts; a cover opens the
+// podcast (opened()), which loads it by its id.
 ListView {
     id: row
     objectName: "podcastsRow"
