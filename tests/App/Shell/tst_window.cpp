@@ -70,7 +70,8 @@ public:
     // The audiobook library's home answer keeps only the rows with these ids (none: all of them).
     Q_INVOKABLE void keepHomeRows(const QStringList &ids)
     {
-        const QString path = QStringLiteral("/api/libraries/%1/personalized").arg(QLatin1String(Demo::DemoLibrary::audiobookLibraryId));
+        const QString path = QStringLiteral("/api/libraries/%1/personalized")
+                                 .arg(QLatin1String(Demo::DemoLibrary::audiobookLibraryId));
         if (m_homeRoute)
             m_server.removeRoute(*m_homeRoute);
         m_homeRoute.reset();
@@ -110,7 +111,8 @@ public:
         storeEpisodeProgress(QStringLiteral("pod-offline"), QStringLiteral("ep-finished"), 1);
         storeEpisodeProgress(QStringLiteral("pod-offline"), QStringLiteral("ep-half"), 0.5);
         // The episode in the player plays from its downloaded file.
-        const QString file = DownloadManager::shared().trackURL(*OfflineManager::shared().getTracks(QStringLiteral("ep-playing")).first()).toLocalFile();
+        const OfflineTrackPtr track = OfflineManager::shared().getTracks(QStringLiteral("ep-playing")).first();
+        const QString file = DownloadManager::shared().trackURL(*track).toLocalFile();
         const QString tone = m_media.filePath(QStringLiteral("tone.wav"));
         if (!QFileInfo::exists(tone))
             PlaybackTest::makeTone(tone, 3);
