@@ -107,8 +107,10 @@ bool DemoLibrary::install(QString *error)
 {
     if (m_options.makeMedia && !makeMedia(error))
         return false;
-    if (!m_options.makeMedia && !m_options.mediaFolder.isEmpty())
+    if (!m_options.makeMedia && !m_options.mediaFolder.isEmpty()) {
         makeArtwork(m_options.mediaFolder);
+        makePodcastCovers(m_options.mediaFolder);
+    }
     // Chapters: the three nights, two of them split in halves; the walk in two parts.
     Book &lantern = m_books[0];
     double offset = 0;

@@ -55,6 +55,12 @@ bool ScreenController::takeLibraryId(QString &member, const QString &libraryId, 
     return true;
 }
 
+void ScreenController::showAgain(bool hasContent)
+{
+    if (m_loadState == LoadState::Ready || m_loadState == LoadState::Empty)
+        setLoadState(hasContent ? LoadState::Ready : LoadState::Empty);
+}
+
 bool ScreenController::accepts(quint64 generation) const
 {
     if (generation < m_firstAccepted)

@@ -95,6 +95,11 @@ protected:
     // whether the id changed.
     bool takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear);
 
+    // For a screen whose answer is shown anew without a load (a setting that hides or shows part
+    // of it changed): the empty state while nothing is left to show, the content again once there
+    // is. Changes nothing while no answer is shown (loading, failed).
+    void showAgain(bool hasContent);
+
     // One load, started by reload(): the subclass's part, which fetches and then applies.
     virtual QCoro::Task<void> runLoad(quint64 generation) = 0;
 

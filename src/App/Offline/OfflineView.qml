@@ -154,6 +154,12 @@ Item {
                     id: episodeRow
                     EpisodeRow {
                         episode: row.item
+                        hasProgress: row.hasProgress
+                        progress: row.progress
+                        remainingTime: row.remainingTime
+                        downloadStatus: row.downloadStatus
+                        isCurrent: row.isCurrent
+                        isPlaying: row.isPlaying
                         horizontalPadding: Theme.padding
                         verticalPadding: 8
                         onPlayRequested: root.model.play(row.itemId)

@@ -9,6 +9,7 @@ hl_add_cpp_files(
   Shell/LoginFlow.h Shell/LoginFlow.cpp
   Shell/RootFlow.h Shell/RootFlow.cpp
   Shell/SessionImport.h Shell/SessionImport.cpp
+  Shell/WindowGeometry.h Shell/WindowGeometry.cpp
 )
 hl_add_qml_files(
   Shell/Main.qml

@@ -39,10 +39,18 @@ QString L(const char *key)
 
 constexpr QLatin1String zero("00");
 
+// A negative length (a server's stand-in for an unknown one) is no time: it shows as nothing.
+bool isNoTime(double seconds)
+{
+    return seconds < 0;
+}
+
 } // namespace
 
 QString formatHoursMinutesSeconds(double seconds, bool showSeconds, bool spelled)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     const QString h = twoDigits(parts.hours);
     const QString m = twoDigits(parts.minutes);
@@ -64,6 +72,8 @@ QString formatHoursMinutesSeconds(double seconds, bool showSeconds, bool spelled
 
 QString formatDurationShort(double seconds, bool letters, bool timeLeft)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     const QString h = twoDigits(parts.hours);
     const QString m = twoDigits(parts.minutes);
@@ -83,6 +93,8 @@ QString formatDurationShort(double seconds, bool letters, bool timeLeft)
 
 QString formatMinutesOrClock(double seconds)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     const QString h = twoDigits(parts.hours);
     const QString m = twoDigits(parts.minutes);
@@ -95,6 +107,8 @@ QString formatMinutesOrClock(double seconds)
 
 QString formatLargestUnit(double seconds)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     if (parts.hours != 0)
         return QString::number(parts.hours) + L("hours.letter");

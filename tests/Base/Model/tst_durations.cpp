@@ -86,18 +86,6 @@ private Q_SLOTS:
                               << "01 {hours} 02 {minutes} 05 {seconds}" << "01 {hours}, 02 {minutes.short}"
                               << "01{hours.letter} 02 {minutes.short} {time.left}" << "01:02"
                               << "1{hours.letter}";
-        QTest::newRow("-5") << -5.0 << "00:-5" << "00:-5" << "00 {minutes} -5 {seconds}"
-                            << "00 {minutes} -5 {seconds}" << "00 {minutes.short}, -5 {seconds.short}"
-                            << "00 {minutes.short} -5{seconds.letter} {time.left}" << "-5{seconds.letter}"
-                            << "-5{seconds.letter}";
-        QTest::newRow("-0.5") << -0.5 << "00:00" << "00:00" << "00 {minutes} 00 {seconds}"
-                              << "00 {minutes} 00 {seconds}" << "00 {minutes.short}, 00 {seconds.short}"
-                              << "00 {minutes.short} 00{seconds.letter} {time.left}" << "00{seconds.letter}"
-                              << "0{seconds.letter}";
-        QTest::newRow("-3661") << -3661.0 << "-1:-1" << "-1:-1:-1" << "-1 {hours} -1 {minutes}"
-                               << "-1 {hours} -1 {minutes} -1 {seconds}" << "-1 {hours}, -1 {minutes.short}"
-                               << "-1{hours.letter} -1 {minutes.short} {time.left}" << "-1:-1"
-                               << "-1{hours.letter}";
         // Largest representable whole part: 2^63 - 1024 seconds.
         QTest::newRow("largest") << 9223372036854774784.0 << "2562047788015215:13" << "2562047788015215:13:04"
                                  << "2562047788015215 {hours} 13 {minutes}"
@@ -107,19 +95,18 @@ private Q_SLOTS:
                                  << "2562047788015215:13" << "2562047788015215{hours.letter}";
         // Not a representable duration: shown as 0 seconds.
         for (const auto &[name, value] : std::initializer_list<std::pair<const char *, double>>{
-                 {"nan", std::nan("")}, {"inf", inf}, {"-inf", -inf}, {"2^63", 9223372036854775808.0},
-                 {"-1e300", -1e300}, {"1e300", 1e300}}) {
+                 {"nan", std::nan("")}, {"inf", inf}, {"2^63", 9223372036854775808.0}, {"1e300", 1e300}}) {
             QTest::newRow(name) << value << "00:00" << "00:00" << "00 {minutes} 00 {seconds}"
                                 << "00 {minutes} 00 {seconds}" << "00 {minutes.short}, 00 {seconds.short}"
                                 << "00 {minutes.short} 00{seconds.letter} {time.left}" << "00{seconds.letter}"
                                 << "0{seconds.letter}";
         }
-        QTest::newRow("-2^63") << -9223372036854775808.0 << "-2562047788015215:-30" << "-2562047788015215:-30:-8"
-                               << "-2562047788015215 {hours} -30 {minutes}"
-                               << "-2562047788015215 {hours} -30 {minutes} -8 {seconds}"
-                               << "-2562047788015215 {hours}, -30 {minutes.short}"
-                               << "-2562047788015215{hours.letter} -30 {minutes.short} {time.left}"
-                               << "-2562047788015215:-30" << "-2562047788015215{hours.letter}";
+        // A negative duration (a server's "unknown", or a bad record) is no time at all.
+        for (const auto &[name, value] : std::initializer_list<std::pair<const char *, double>>{
+                 {"-0.5", -0.5}, {"-1", -1.0}, {"-5", -5.0}, {"-3661", -3661.0}, {"-2^63", -9223372036854775808.0},
+                 {"-1e300", -1e300}, {"-inf", -inf}}) {
+            QTest::newRow(name) << value << "" << "" << "" << "" << "" << "" << "" << "";
+        }
     }
     void formatters()
     {
