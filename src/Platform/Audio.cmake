@@ -20,7 +20,11 @@ set_target_properties(hearthlark-audio PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
-# Where the queue player looks for it after the program's own folder: tests and benchmarks run
-# from folders of their own.
-target_compile_definitions(HearthlarkPlatform PRIVATE HEARTHLARK_AUDIO_MODULE_DIR="$<TARGET_FILE_DIR:hearthlark-audio>")
 add_dependencies(HearthlarkPlatform hearthlark-audio)
+install(TARGETS hearthlark-audio LIBRARY DESTINATION ${HEARTHLARK_MODULE_INSTALL_DIR})
+# Programs of the build that run from other folders (tests, benchmarks) link this to find the
+# module where the build puts it; the installed program never holds a build path.
+add_library(HearthlarkBuildTreeAudioModule INTERFACE)
+target_sources(HearthlarkBuildTreeAudioModule INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/BuildTreeAudioModule.cpp)
+target_compile_definitions(HearthlarkBuildTreeAudioModule INTERFACE
+  HEARTHLARK_AUDIO_MODULE_DIR="$<TARGET_FILE_DIR:hearthlark-audio>")

@@ -205,8 +205,22 @@ private Q_SLOTS:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--play-media NAME" << "";
         QTest::newRow("help before a name") << QStringList{"--help", "--play-media", "x"} << 0 << "Usage: hearthlark"
                                            << "";
+        QTest::newRow("short version") << QStringList{"-v"} << 0 << "hearthlark 0.1.0 (build " << "";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "--play-media NAME" << "";
         QTest::newRow("play-media without a name") << QStringList{"--play-media"} << 64 << "" << "Usage: hearthlark";
+        // Bad usage, not a server to blame: nothing is asked of the bus (no app runs here, which
+        // would otherwise answer "not running").
+        QTest::newRow("play-media with an empty name") << QStringList{"--play-media", ""} << 64 << ""
+                                                       << "needs a name";
+        QTest::newRow("play-media with a blank name") << QStringList{"--play-media=  "} << 64 << "" << "needs a name";
         QTest::newRow("play-media without an app") << QStringList{"--play-media=dune"} << 2 << "" << "not running";
+        // Qt's own window options are accepted beside it.
+        QTest::newRow("play-media after a window option") << QStringList{"-qwindowtitle", "x", "--play-media=dune"} << 2
+                                                          << "" << "not running";
+        // Options it does not know never reach the window.
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 64 << "" << "Unknown option 'frobnicate'";
+        QTest::newRow("unknown short option") << QStringList{"-x"} << 64 << "" << "Unknown option 'x'";
+        QTest::newRow("stray argument") << QStringList{"lantern"} << 64 << "" << "Usage: hearthlark";
     }
 
     void commandLine()
