@@ -1,7 +1,8 @@
 # Audio output (the queue player in front of its libmpv engine), audio session, now-playing
-# information and remote commands over MPRIS.
+# information and remote commands over MPRIS, and the desktop kept from idling while it plays.
 target_sources(HearthlarkPlatform PRIVATE
   AudioSession.h AudioSession.cpp
+  IdleInhibitor.h IdleInhibitor.cpp
   MprisService.h MprisService.cpp
   NowPlayingCenter.h NowPlayingCenter.cpp
   QueuePlayer.h QueuePlayer.cpp QueuePlayerEngine.h

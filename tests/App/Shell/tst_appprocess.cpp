@@ -14,11 +14,13 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +121,26 @@ double publishedPosition(qint64 pid)
     return double(reply.value().variant().toLongLong()) / 1e6;
 }
 
+// The desktop's screen saver, answering on a connection of its own: what each caller asked.
+class FakeScreenSaver : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QStringList callsFrom(const QString &sender) const { return m_calls.value(sender); }
+
+public Q_SLOTS:
+    uint Inhibit(const QString &, const QString &)
+    {
+        m_calls[message().service()].append(QStringLiteral("inhibit %1").arg(++m_cookie));
+        return m_cookie;
+    }
+    void UnInhibit(uint cookie) { m_calls[message().service()].append(QStringLiteral("release %1").arg(cookie)); }
+
+private:
+    QHash<QString, QStringList> m_calls;
+    uint m_cookie = 0;
+};
+
 } // namespace
 
 class AppProcessTest : public QObject {
@@ -146,8 +168,16 @@ private Q_SLOTS:
     void playRequestsAndTermination()
     {
         QVERIFY(!appOwnsTheName());
+        // The desktop's screen saver, to see the app keep the machine awake while it plays.
+        QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
+        FakeScreenSaver screenSaver;
+        QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver, QDBusConnection::ExportAllSlots));
+        QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        const auto unregister = qScopeGuard([&desktop] { desktop.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver")); });
         QProcess app;
         QVERIFY(startApp(app));
+        const QString appOnTheBus =
+            QDBusConnection::sessionBus().interface()->serviceOwner(QString::fromLatin1(App::PlayMediaBus::serviceName));
 
         const auto playMedia = [](const QString &name, QString &output) {
             const Run run = runProgram({QStringLiteral("--play-media"), name});
@@ -182,12 +212,15 @@ private Q_SLOTS:
         // It really plays: the published position moves past the first seconds.
         QTRY_VERIFY_WITH_TIMEOUT(publishedPosition(app.processId()) >= 1.5, 15000);
         QVERIFY(loads(app.processId(), "libhearthlark-audio.so"));
+        QTRY_COMPARE(screenSaver.callsFrom(appOnTheBus), QStringList{"inhibit 1"});
 
         ::kill(pid_t(app.processId()), SIGTERM);
         QVERIFY(runUntilFinished(app, 15000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QTRY_VERIFY(!appOwnsTheName());
+        // Quitting gave the machine back its idle settings.
+        QTRY_COMPARE(screenSaver.callsFrom(appOnTheBus), (QStringList{"inhibit 1", "release 1"}));
         // Quitting closed the listening session on the server before the process ended.
         bool closed = false;
         for (const auto &path : paths())
