@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,13 +81,17 @@ Run runProgram(const QStringList &args)
 // requests. Start-up includes reading the token from the keyring, which the whole test run shares
 // and which may keep a start waiting for seconds under load; the commands that follow then time
 // only what they ask for.
-bool startApp(QProcess &app)
+// With `logEnvironment`, the app runs with those variables added and its log is kept for the test
+// to read (readAllStandardError) instead of passed on.
+bool startApp(QProcess &app, const QProcessEnvironment &logEnvironment = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HEARTHLARK_FIRST_FRAME"), QStringLiteral("print"));
+    for (const QString &name : logEnvironment.keys())
+        env.insert(name, logEnvironment.value(name));
     app.setProcessEnvironment(env);
     app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.setProcessChannelMode(logEnvironment.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
     app.start();
     if (!app.waitForStarted())
         return false;
@@ -226,6 +231,43 @@ private Q_SLOTS:
         for (const auto &path : paths())
             closed = closed || (path.startsWith(QStringLiteral("POST /api/session/")) && path.endsWith(QStringLiteral("/close")));
         QVERIFY2(closed, qPrintable(paths().join(", ")));
+    }
+
+    void logIsQuietUnlessAskedFor_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QStringList>("infoCategories");
+        QTest::newRow("by default") << "" << QStringList();
+        QTest::newRow("audio engine info") << "io.qvb.hearthlark.AudioEngine.info=true"
+                                           << QStringList{"io.qvb.hearthlark.AudioEngine"};
+    }
+    void logIsQuietUnlessAskedFor()
+    {
+        // A play and a quit, with each log line's level and category in front of it.
+        QFETCH(QString, rules);
+        QFETCH(QStringList, infoCategories);
+        QProcessEnvironment logging;
+        logging.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
+        logging.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        QProcess app;
+        QVERIFY(startApp(app, logging));
+        const Run played = runProgram({QStringLiteral("--play-media"), QStringLiteral("lantern")});
+        QVERIFY2(played.exitCode == 0, qPrintable(played.err));
+        QTRY_VERIFY_WITH_TIMEOUT(publishedPosition(app.processId()) >= 1.0, 15000);
+        ::kill(pid_t(app.processId()), SIGTERM);
+        QVERIFY(runUntilFinished(app, 15000));
+        QTRY_VERIFY(!appOwnsTheName());
+
+        const QString log = QString::fromUtf8(app.readAllStandardError());
+        QSet<QString> shown;
+        for (const QString &line : log.split(u'\n')) {
+            if (line.startsWith(QLatin1String("info ")))
+                shown.insert(line.section(u' ', 1, 1).chopped(1));
+        }
+        QCOMPARE(QStringList(shown.begin(), shown.end()), infoCategories);
+        if (!infoCategories.isEmpty())
+            QVERIFY2(log.contains(QLatin1String("info io.qvb.hearthlark.AudioEngine: mpv ")), qPrintable(log));
+        QVERIFY(!log.contains(QString::fromLatin1(Demo::DemoLibrary::token)));
     }
 
     void commandLine_data()
