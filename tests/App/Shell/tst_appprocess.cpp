@@ -126,7 +126,8 @@ double publishedPosition(qint64 pid)
     return double(reply.value().variant().toLongLong()) / 1e6;
 }
 
-// The desktop's screen saver, answering on a connection of its own: what each caller asked.
+// The desktop's screen saver, answering on a connection of its own: what each caller asked, its
+// grants numbered per caller ("inhibit 1", "release 1"; other tests that play may call it too).
 class FakeScreenSaver : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
@@ -136,13 +137,20 @@ public:
 public Q_SLOTS:
     uint Inhibit(const QString &, const QString &)
     {
-        m_calls[message().service()].append(QStringLiteral("inhibit %1").arg(++m_cookie));
+        QHash<uint, int> &grants = m_grants[message().service()];
+        grants.insert(++m_cookie, int(grants.size()) + 1);
+        m_calls[message().service()].append(QStringLiteral("inhibit %1").arg(grants.size()));
         return m_cookie;
     }
-    void UnInhibit(uint cookie) { m_calls[message().service()].append(QStringLiteral("release %1").arg(cookie)); }
+    void UnInhibit(uint cookie)
+    {
+        const int grant = m_grants.value(message().service()).value(cookie, -1);
+        m_calls[message().service()].append(QStringLiteral("release %1").arg(grant));
+    }
 
 private:
     QHash<QString, QStringList> m_calls;
+    QHash<QString, QHash<uint, int>> m_grants;
     uint m_cookie = 0;
 };
 
