@@ -4,7 +4,36 @@
 <!-- The English string table: one message per key, looked up by id (qtTrId / qsTrId). -->
 <context>
     <name></name>
-    <!-- Texts the screens show beside durations. -->
+    <!-- The units of the duration texts (formatHoursMinutesSeconds and the other formatters), also
+         shown by the screens beside durations. -->
+    <message id="hours">
+        <source>hours</source>
+        <translation>hours</translation>
+    </message>
+    <message id="minutes">
+        <source>minutes</source>
+        <translation>minutes</translation>
+    </message>
+    <message id="seconds">
+        <source>seconds</source>
+        <translation>seconds</translation>
+    </message>
+    <message id="hours.letter">
+        <source>h</source>
+        <translation>h</translation>
+    </message>
+    <message id="minutes.letter">
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message id="seconds.letter">
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message id="minutes.short">
+        <source>min</source>
+        <translation>min</translation>
+    </message>
     <message id="seconds.short">
         <source>sec</source>
         <translation>sec</translation>

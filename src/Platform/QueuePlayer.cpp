@@ -30,8 +30,15 @@ namespace {
 
 const QString moduleFileName = QStringLiteral("libhearthlark-audio.so");
 
-// The audio module of the process: looked for beside the executable, then where the build put
-// it (tests and benchmarks run from other folders). Loaded once and never unloaded.
+QStringList &extraEngineFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+// The audio module of the process: looked for in the program's module folders (beside it, or the
+// installed program's library folder), then in the folders added for programs that run elsewhere.
+// Loaded once and never unloaded.
 class AudioModule {
 public:
     static AudioModule &instance()
@@ -48,8 +55,7 @@ public:
         const QString path = locate();
         if (path.isEmpty()) {
             m_state = State::failed;
-            m_error = QStringLiteral("%1 is neither beside the program nor in %2")
-                          .arg(moduleFileName, QStringLiteral(HEARTHLARK_AUDIO_MODULE_DIR));
+            m_error = QStringLiteral("%1 is neither beside the program nor in its library folder").arg(moduleFileName);
             return;
         }
         m_loader.setFileName(path);
@@ -83,8 +89,8 @@ private:
     {
         QStringList folders;
         if (QCoreApplication::instance())
-            folders.append(QCoreApplication::applicationDirPath());
-        folders.append(QStringLiteral(HEARTHLARK_AUDIO_MODULE_DIR));
+            folders = AppInfo::moduleFolders(QCoreApplication::applicationDirPath());
+        folders += extraEngineFolders();
         for (const QString &folder : folders) {
             const QFileInfo file(QDir(folder).filePath(moduleFileName));
             if (file.isFile())
@@ -100,6 +106,34 @@ private:
     QString m_error;
 };
 
+void logRedacted(const QLoggingCategory &category, QtMsgType type, const QString &message)
+{
+    const QByteArray line = redactUrlsInText(message).toUtf8();
+    switch (type) {
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        qCCritical(category, "%s", line.constData());
+        break;
+    case QtWarningMsg:
+        qCWarning(category, "%s", line.constData());
+        break;
+    default:
+        qCInfo(category, "%s", line.constData());
+        break;
+    }
+}
+
+// What the audio engine category lets through, in the audio library's terms: it asks for no more
+// lines than are shown.
+QByteArray libraryLogLevel()
+{
+    if (Log::audioEngine().isDebugEnabled())
+        return "v";
+    if (Log::audioEngine().isInfoEnabled())
+        return "info";
+    return "warn";
+}
+
 } // namespace
 
 QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent) {}
@@ -107,6 +141,8 @@ QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent) {}
 QueuePlayer::~QueuePlayer() = default;
 
 void QueuePlayer::prepareEngine() { AudioModule::instance().prepare(); }
+
+void QueuePlayer::addEngineFolder(const QString &folder) { extraEngineFolders().append(folder); }
 
 QueuePlayerEngine *QueuePlayer::engine()
 {
@@ -122,6 +158,8 @@ QueuePlayerEngine *QueuePlayer::engine()
     QueuePlayerEngine::Options options;
     options.audioOutput = UserDefaults::standard().string(QStringLiteral("audioOutput")).value_or(QString());
     options.userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
+    options.clientName = AppInfo::displayName();
+    options.libraryLogLevel = libraryLogLevel();
     m_engine = factory->createEngine(options, *this);
     m_engine->setRate(m_rate);
     return m_engine.get();
@@ -165,21 +203,11 @@ void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::H
     });
 }
 
-void QueuePlayer::engineLog(QtMsgType type, const QString &message)
+void QueuePlayer::engineLog(QtMsgType type, const QString &message) { logRedacted(Log::audioPlayer(), type, message); }
+
+void QueuePlayer::engineLibraryLog(QtMsgType type, const QString &message)
 {
-    const QByteArray line = redactUrlsInText(message).toUtf8();
-    switch (type) {
-    case QtCriticalMsg:
-    case QtFatalMsg:
-        qCCritical(Log::audioPlayer, "%s", line.constData());
-        break;
-    case QtWarningMsg:
-        qCWarning(Log::audioPlayer, "%s", line.constData());
-        break;
-    default:
-        qCInfo(Log::audioPlayer, "%s", line.constData());
-        break;
-    }
+    logRedacted(Log::audioEngine(), type, message);
 }
 
 QString QueuePlayer::printableUrl(const QUrl &url) const { return redactedUrl(url); }

@@ -1,7 +1,6 @@
 #include "Base/Model/DurationFormatting.h"
 
-#include "Base/Model/ModuleBundle.h"
-
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <cmath>
@@ -32,10 +31,8 @@ QString twoDigits(qint64 value)
     return text;
 }
 
-QString L(const char *key)
-{
-    return ModuleBundle::shared().localizedText(QLatin1String(key));
-}
+// The unit words come from the app's string table, like every other text.
+QString L(const char *key) { return qtTrId(key); }
 
 constexpr QLatin1String zero("00");
 

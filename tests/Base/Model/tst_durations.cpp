@@ -1,9 +1,8 @@
 #include "Base/Model/DurationFormatting.h"
-#include "Base/Model/ModuleBundle.h"
+#include "Platform/Localization.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cmath>
@@ -11,7 +10,7 @@
 
 namespace {
 
-// Replaces every "{key}" by the key's text in the module bundle, as the formatters look it up.
+// Replaces every "{key}" by the key's text in the app's string table, as the formatters look it up.
 QString expand(const QString &pattern)
 {
     static const QRegularExpression key(QStringLiteral("\\{([a-z.]+)\\}"));
@@ -19,17 +18,32 @@ QString expand(const QString &pattern)
     QRegularExpressionMatch match;
     while ((match = key.match(text)).hasMatch())
         text.replace(match.capturedStart(), match.capturedLength(),
-                     ModuleBundle::shared().localizedText(match.captured(1)));
+                     qtTrId(match.captured(1).toLatin1().constData()));
     return text;
 }
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A string table of another language, as an installed translation would be.
+class GermanUnits : public QTranslator {
+public:
+    QString translate(const char *, const char *key, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> words{{"hours", QStringLiteral("Stunden")},
+                                                      {"minutes.short", QStringLiteral("Min.")},
+                                                      {"seconds.short", QStringLiteral("Sek.")},
+                                                      {"time.left", QStringLiteral("übrig")}};
+        return words.value(key);
+    }
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
 class TestDurations : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { Platform::Localization::install(*QCoreApplication::instance()); }
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     void formatters_data()
@@ -147,52 +161,22 @@ private Q_SLOTS:
         QCOMPARE(formatLargestUnit(7200), QStringLiteral("2h"));
     }
 
-    void lookupFollowsTheCurrentLocale()
+    void unitsComeFromTheAppsStringTable()
     {
-        const ModuleBundle &bundle = ModuleBundle::shared();
-        QVERIFY(bundle.path().startsWith(u':'));
-        QVERIFY(bundle.languages().contains(QStringLiteral("en")));
-
+        // The app has no German texts: a German desktop sees English durations beside English
+        // texts, never a mix.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Austria));
-        QCOMPARE(bundle.localizedText(QStringLiteral("minutes.short")), QStringLiteral("Min."));
+        QCOMPARE(formatDurationShort(59, false, true), QStringLiteral("00 min, 59 sec left"));
+        QCOMPARE(formatDurationShort(3725, false, false), QStringLiteral("01 hours, 02 min"));
+        QCOMPARE(formatDurationShort(59, false, true).section(u' ', -1), qtTrId("time.left"));
+        // A table that has the words gives them to the durations and the screens alike.
+        GermanUnits german;
+        QCoreApplication::installTranslator(&german);
         QCOMPARE(formatDurationShort(59, false, true), QStringLiteral("00 Min., 59 Sek. übrig"));
-        // A language without a table falls back to English; an unknown key gives the key.
-        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-        QCOMPARE(bundle.localizedText(QStringLiteral("minutes.short")), QStringLiteral("min"));
-        QCOMPARE(bundle.localizedText(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
-        QCOMPARE(bundle.localizedText(QStringLiteral("hours.letter"), QLocale(QLocale::German)), QStringLiteral("h"));
-        QCOMPARE(&ModuleBundle::shared(), &bundle);
-    }
-
-    void bundleFoundInTheFirstCandidateThatHoldsIt()
-    {
-        QTemporaryDir empty;
-        QTemporaryDir other;
-        QVERIFY(QDir(other.path()).mkpath(QStringLiteral("BrindlewickKit_BWBase.bundle/fr.lproj")));
-        QFile table(other.filePath(QStringLiteral("BrindlewickKit_BWBase.bundle/fr.lproj/Localizable.json")));
-        QVERIFY(table.open(QIODevice::WriteOnly));
-        table.write(R"json({"hours.letter": "h (fr)", "broken": 3})json");
-        table.close();
-
-        QVERIFY(!ModuleBundle::locate({empty.path(), QString()}).has_value());
-        const std::optional<ModuleBundle> found = ModuleBundle::locate({empty.path(), other.path(), QStringLiteral(":/")});
-        QVERIFY(found.has_value());
-        QCOMPARE(found->localizedText(QStringLiteral("hours.letter"), QLocale(QLocale::French)), QStringLiteral("h (fr)"));
-        QCOMPARE(found->localizedText(QStringLiteral("broken"), QLocale(QLocale::French)), QStringLiteral("broken"));
-        // No English table here: the key itself.
-        QCOMPARE(found->localizedText(QStringLiteral("hours.letter"), QLocale(QLocale::English)),
-                 QStringLiteral("hours.letter"));
-    }
-
-    void missingBundleStopsTheProcess()
-    {
-        QTemporaryDir empty;
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--locate-bundle-in"), empty.path()});
-        QVERIFY(child.waitForFinished(30000));
-        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
-        QVERIFY2(child.readAllStandardError().contains("unable to find bundle named BrindlewickKit_BWBase"),
-                 "fatal message missing");
+        QCOMPARE(formatDurationShort(3725, false, false), QStringLiteral("01 Stunden, 02 Min."));
+        QCOMPARE(qtTrId("time.left"), QStringLiteral("übrig"));
+        QCoreApplication::removeTranslator(&german);
+        QCOMPARE(formatLargestUnit(7200), QStringLiteral("2h"));
     }
 
     void formattersForQml()
@@ -208,15 +192,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (argc == 3 && qstrcmp(argv[1], "--locate-bundle-in") == 0) {
-        (void)ModuleBundle::locateOrFail({QString::fromLocal8Bit(argv[2])});
-        return 0;
-    }
-    QCoreApplication app(argc, argv);
-    TestDurations test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestDurations)
 
 #include "tst_durations.moc"

@@ -349,12 +349,14 @@ void TestQueuePlayer::streamsWithHeadersAndRedactsLogs()
 
     QVERIFY2(request.contains("GET /api/items/li_1/file/2?token=secret-token-value "), request.constData());
     QVERIFY2(request.contains("\r\nAuthorization: Bearer secret-bearer, with comma\r\n"), request.constData());
-    QVERIFY(!log.lines(QStringLiteral("io.qvb.hearthlark.AudioPlayer")).isEmpty());
+    QVERIFY(!log.lines(QStringLiteral("io.qvb.hearthlark.AudioEngine")).isEmpty());
     QVERIFY(!log.contains(QStringLiteral("secret")));
+    // mpv took every option it was given (the mixer's name for the app's audio among them).
+    QVERIFY(!log.contains(QStringLiteral("mpv refused the option")));
     QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg,
                          QStringLiteral("Could not play http://127.0.0.1:%1/api/items/li_1/file/2?token=REDACTED").arg(server.serverPort())));
     // mpv's own lines name the URL too, redacted.
-    QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg, QStringLiteral("mpv stream: Failed to open http://127.0.0.1")));
+    QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioEngine"), QtWarningMsg, QStringLiteral("mpv stream: Failed to open http://127.0.0.1")));
 }
 
 void TestQueuePlayer::streamsWithRangeFromFakeServer()
