@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtTest
+import Hearthlark
+
+// The window as the app builds it (the root view with its tabs and stacks, and the message toast
+// over them), against the demo library, used as a person would: by mouse and keyboard.
+Rectangle {
+    id: stage
+    width: 420
+    height: 760
+    color: Theme.background
+    palette.window: Theme.background
+    palette.windowText: Theme.text
+    palette.base: Theme.surface
+    palette.text: Theme.text
+    palette.button: Theme.surface
+    palette.buttonText: Theme.text
+    palette.highlight: Theme.accent
+    palette.highlightedText: Theme.textOnAccent
+    palette.mid: Theme.separator
+
+    // As Main.qml lays it out.
+    Component {
+        id: windowComponent
+        Item {
+            anchors.fill: parent
+            property alias root: rootView
+            property alias toast: toast
+            ContentView {
+                id: rootView
+                anchors.fill: parent
+                flow: harness.makeRootFlow("sessionImport")
+            }
+            Toast {
+                id: toast
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 96
+            }
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "Window"
+        when: windowShown
+
+        function shoot(name) {
+            const path = harness.screenshotPath("window-" + name)
+            if (path.length === 0)
+                return
+            wait(300) // let covers, indicators and fonts settle
+            grabImage(stage).save(path)
+            verify(harness.fileExists(path), "screenshot " + path)
+        }
+        function child(parent, name) {
+            tryVerify(() => findChild(parent, name) !== null, 10000, "no " + name)
+            return findChild(parent, name)
+        }
+
+        function init() {
+            harness.serverDown(false)
+            harness.refuseToken(false)
+            harness.addEmptyLibrary(false)
+            harness.setLastActiveLibrary("lib-audiobooks")
+            harness.signIn()
+        }
+        function cleanup() {
+            harness.serverDown(false)
+            harness.stopPlayback()
+        }
+
+        // The window, signed in, once the active library's home tab shows its rows.
+        function openWindow() {
+            const window = createTemporaryObject(windowComponent, stage)
+            tryCompare(window.root.flow, "stepName", "library", 10000)
+            const tabs = child(window.root, "libraryTabs")
+            tryVerify(() => tabs.count === 4 && tabs.tab(0).stack.currentItem !== null)
+            const home = tabs.tab(0).stack.currentItem
+            tryCompare(home.controller || home.model, "loadState", ScreenController.Ready, 10000)
+            return window
+        }
+        function tabsOf(window) {
+            return child(window.root, "libraryTabs")
+        }
+        function showTab(window, index) {
+            const tabs = tabsOf(window)
+            mouseClick(child(tabs, "tabButton" + index))
+            tryCompare(tabs, "currentIndex", index)
+            const tab = tabs.tab(index)
+            tryCompare(tab.stack, "busy", false)
+            return tab
+        }
+        // Searches on the search tab; returns the search view once the hits are on screen.
+        function search(window, text) {
+            const search = showTab(window, 3).stack.currentItem
+            search.field.forceActiveFocus()
+            search.field.text = text
+            tryCompare(search.controller, "loadState", ScreenController.Ready, 10000)
+            tryCompare(search.controller, "loading", false, 10000)
+            tryVerify(() => child(search, "searchResults").visible, 10000)
+            return search
+        }
+        // Opens the first hit of a section by mouse; returns the page it opened.
+        function openFirstHit(search, section) {
+            const list = child(search, "section-" + section).list
+            tryVerify(() => list.count > 0 && list.itemAtIndex(0) !== null, 10000, section + " hits")
+            const stack = search.StackView.view
+            mouseClick(list.itemAtIndex(0), 60, 20)
+            tryCompare(stack, "depth", 2, 10000)
+            tryCompare(stack, "busy", false)
+            return stack.currentItem
+        }
+        function toastText(window) {
+            tryCompare(window.toast, "shown", true, 10000)
+            return window.toast.message
+        }
+
+        // The hits of an audiobook library's search open their pages in that library: a series
+        // shows its books, an audiobook the rows of its series and of its author.
+        function test_searchHitsOpenPagesOfTheLibrary_data() {
+            return [
+                { tag: "series", query: "coastal", section: "series", shows: ["pageStatus"] },
+                { tag: "audiobook", query: "harbour", section: "audiobooks", shows: ["seriesSection", "authorSection"] },
+            ]
+        }
+        function test_searchHitsOpenPagesOfTheLibrary(data) {
+            const window = openWindow()
+            const page = openFirstHit(search(window, data.query), data.section)
+            if (data.section === "series") {
+                tryCompare(page.model, "loadState", ScreenController.Ready, 10000)
+                verify(page.model.libraryId === "lib-audiobooks")
+            } else {
+                for (const name of data.shows)
+                    tryVerify(() => child(page, name).visible, 10000, name)
+            }
+            shoot("search-hit-" + data.tag)
+        }
+    }
+}
