@@ -36,10 +36,15 @@ void ScreenController::reload()
 
 void ScreenController::startOver()
 {
+    forget();
+    reload();
+}
+
+void ScreenController::forget()
+{
     m_firstAccepted = m_generation + 1;
     setErrorKind(ErrorKind::None);
     setLoadState(LoadState::Loading);
-    reload();
 }
 
 bool ScreenController::takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear)

@@ -89,6 +89,8 @@ protected:
     // goes back to Loading, without an error) and starts a load; the answers of the loads started
     // before are dropped. The subclass clears its content first.
     void startOver();
+    // The same without a new load: the screen has nothing to load now (an emptied search).
+    void forget();
     // For a library's tab: takes `libraryId` into `member`. Another library than the one held
     // empties the tab (`clear`) and starts it over, so that it never shows one library's items
     // under another library's name; its first library waits for the tab's own load. Returns

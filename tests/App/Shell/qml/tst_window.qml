@@ -136,5 +136,21 @@ Rectangle {
             }
             shoot("search-hit-" + data.tag)
         }
+
+        // An emptied or blank search field asks nothing of the server (which refuses an empty
+        // query) and invites a search again, also with the hits of the search before gone.
+        function test_emptiedSearchInvitesAgain_data() {
+            return [{ tag: "emptied", text: "" }, { tag: "blank", text: "   " }]
+        }
+        function test_emptiedSearchInvitesAgain(data) {
+            const window = openWindow()
+            const view = search(window, "harbour")
+            view.field.text = data.text
+            tryVerify(() => child(view, "searchInvitation").visible)
+            wait(300) // an answer to a search would be in by now
+            verify(!child(view, "statusError").visible, "no failure is shown")
+            verify(!child(view, "searchResults").visible, "the old hits are gone")
+            shoot("search-" + data.tag)
+        }
     }
 }
