@@ -24,6 +24,10 @@ Item {
     property string errorSymbol: "xmark.circle"
     // The page it belongs to: the refresh keys work while it is visible.
     property Item page: parent
+    // Whether the refresh keys stay with this screen while it shows its content. Not where the
+    // content is made of screens with refresh keys of their own (the library root, a podcast
+    // opened by id): two shortcuts for the same keys would fire neither.
+    property bool keysOverContent: true
     // How far past the top a pull goes before it loads again.
     readonly property int pullDistance: 70
 
@@ -99,6 +103,7 @@ Item {
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
         enabled: root.controller !== null && root.page !== null && root.page.visible
+                 && (root.keysOverContent || !root.showsContent)
         onActivated: root.reload()
     }
 }

@@ -152,5 +152,41 @@ Rectangle {
             verify(!child(view, "searchResults").visible, "the old hits are gone")
             shoot("search-" + data.tag)
         }
+
+        // F5 and Ctrl+R load again whatever shows inside the library: each tab's first page and
+        // a page opened over it.
+        function test_refreshKeysReloadTheScreenShown_data() {
+            return [
+                { tag: "home", library: "lib-audiobooks", tab: 0, path: "libraries/lib-audiobooks/personalized" },
+                { tag: "series", library: "lib-audiobooks", tab: 1, path: "libraries/lib-audiobooks/series" },
+                { tag: "library", library: "lib-audiobooks", tab: 2, path: "libraries/lib-audiobooks/items" },
+                { tag: "search", library: "lib-audiobooks", tab: 3, path: "libraries/lib-audiobooks/search", query: "harbour" },
+                { tag: "podcast home", library: "lib-podcasts", tab: 0, path: "libraries/lib-podcasts/personalized" },
+                { tag: "podcast opened by id", library: "lib-podcasts", tab: 0, path: "items/podcast-kitchen-radio",
+                  podcast: "podcast-kitchen-radio" },
+            ]
+        }
+        function test_refreshKeysReloadTheScreenShown(data) {
+            harness.setLastActiveLibrary(data.library)
+            const window = openWindow()
+            if (data.query)
+                search(window, data.query)
+            const tab = showTab(window, data.tab)
+            if (data.podcast) {
+                tab.stack.currentItem.pages.openPodcastId(tab.stack, data.podcast)
+                tryCompare(tab.stack, "busy", false)
+                tryVerify(() => tab.stack.currentItem.content !== null, 10000, "the podcast page")
+            }
+            // The screen's own loads have ended.
+            const page = tab.stack.currentItem
+            const screen = page.content ? page.content.controller : (page.controller || page.model)
+            tryCompare(screen, "loading", false, 10000)
+            const before = harness.requestsTo(data.path)
+            verify(before > 0, "the screen loaded from " + data.path)
+            keyClick(Qt.Key_F5)
+            tryVerify(() => harness.requestsTo(data.path) === before + 1, 5000, "F5 loads " + data.path)
+            keyClick(Qt.Key_R, Qt.ControlModifier)
+            tryVerify(() => harness.requestsTo(data.path) === before + 2, 5000, "Ctrl+R loads " + data.path)
+        }
     }
 }
