@@ -188,5 +188,33 @@ Rectangle {
             keyClick(Qt.Key_R, Qt.ControlModifier)
             tryVerify(() => harness.requestsTo(data.path) === before + 2, 5000, "Ctrl+R loads " + data.path)
         }
+
+        // The library menu opens on the active library, checked; the button names it.
+        function test_libraryMenuMarksTheActiveLibrary() {
+            harness.setLastActiveLibrary("lib-podcasts")
+            const window = openWindow()
+            const selector = child(window.root, "librarySelector")
+            compare(child(selector, "activeLibraryName").text, "Podcasts")
+            mouseClick(selector)
+            tryCompare(selector.menu, "opened", true)
+            const entries = selector.menu.contentItem
+            compare(entries.currentIndex, 1)
+            verify(child(entries, "library-lib-podcasts").checked)
+            verify(!child(entries, "library-lib-audiobooks").checked)
+            shoot("library-menu-podcasts")
+            // Another library: the button and the menu follow.
+            mouseClick(child(entries, "library-lib-audiobooks"))
+            tryVerify(() => findChild(window.root, "audiobookLibraryView") !== null, 10000)
+            const books = child(window.root, "librarySelector")
+            tryCompare(child(books, "activeLibraryName"), "text", "Audiobooks")
+            mouseClick(books)
+            tryCompare(books.menu, "opened", true)
+            const bookEntries = books.menu.contentItem
+            compare(bookEntries.currentIndex, 0)
+            verify(child(bookEntries, "library-lib-audiobooks").checked)
+            verify(!child(bookEntries, "library-lib-podcasts").checked)
+            keyClick(Qt.Key_Escape)
+            tryCompare(books.menu, "visible", false)
+        }
     }
 }
