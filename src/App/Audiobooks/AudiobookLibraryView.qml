@@ -24,6 +24,7 @@ Item {
     LibraryTabView {
         id: tabs
         anchors.fill: parent
+        libraryId: root.libraryId
         LibraryTab {
             objectName: "homeTab"
             title: qsTrId("tab.home")

@@ -216,5 +216,32 @@ Rectangle {
             keyClick(Qt.Key_Escape)
             tryCompare(books.menu, "visible", false)
         }
+
+        // A switch to another library of the same kind takes every tab back to its first page,
+        // which shows the new library.
+        function test_librarySwitchStartsEveryTabOver() {
+            harness.addEmptyLibrary(true)
+            const window = openWindow()
+            const tabs = tabsOf(window)
+            // A book open on the library tab, a series on the search tab.
+            const library = showTab(window, 2)
+            const all = library.stack.currentItem
+            tryCompare(all.model, "loadState", ScreenController.Ready, 10000)
+            all.pages.openAudiobook(library.stack, all.model.audiobooks.at(0))
+            tryCompare(library.stack, "depth", 2, 10000)
+            openFirstHit(search(window, "coastal"), "series")
+
+            showTab(window, 0)
+            const selector = child(window.root, "librarySelector")
+            mouseClick(selector)
+            tryCompare(selector.menu, "opened", true)
+            mouseClick(child(selector.menu.contentItem, "library-lib-shelf"))
+            tryVerify(() => harness.lastActiveLibraryId() === "lib-shelf")
+            for (let i = 0; i < tabs.count; ++i)
+                compare(tabs.tab(i).stack.depth, 1, "tab " + i + " is back at its first page")
+            showTab(window, 2)
+            tryCompare(library.stack.currentItem.model, "loadState", ScreenController.Empty, 10000)
+            shoot("library-switched-to-an-empty-one")
+        }
     }
 }
