@@ -243,5 +243,35 @@ Rectangle {
             tryCompare(library.stack.currentItem.model, "loadState", ScreenController.Empty, 10000)
             shoot("library-switched-to-an-empty-one")
         }
+
+        // Escape closes the topmost layer only: a menu open over the full-screen player closes,
+        // the player stays; the next Escape closes the player.
+        function test_escapeClosesTheTopmostLayer_data() {
+            return [{ tag: "sleep timer", button: "sleepTimerButton", how: Qt.LeftButton },
+                    { tag: "speed", button: "playbackSpeedSelector", how: Qt.RightButton }]
+        }
+        function test_escapeClosesTheTopmostLayer(data) {
+            const window = openWindow()
+            const view = search(window, "harbour")
+            const row = child(child(view, "section-audiobooks").list.itemAtIndex(0), "playButton")
+            mouseClick(row)
+            const tab = tabsOf(window).tab(3)
+            tryCompare(tab.nowPlayingBar.model, "hasItem", true, 10000)
+            tryCompare(tab.nowPlayingBar, "height", 65) // it has come up
+            // A click on the bar, beside its buttons.
+            mouseClick(child(tab.nowPlayingBar, "nowPlayingBarName"))
+            const player = child(tab.nowPlayingBar, "nowPlayingSheetPopup")
+            tryCompare(player, "opened", true)
+            const button = child(player.contentItem, data.button)
+            mouseClick(button, button.width / 2, button.height / 2, data.how)
+            tryCompare(button.menu, "opened", true)
+            shoot("escape-" + data.tag.replace(" ", "-") + "-menu")
+            keyClick(Qt.Key_Escape)
+            tryCompare(button.menu, "visible", false)
+            wait(100)
+            verify(player.opened, "the player stays open")
+            keyClick(Qt.Key_Escape)
+            tryCompare(player, "opened", false)
+        }
     }
 }
