@@ -34,9 +34,10 @@ Item {
     readonly property int loadState: controller ? controller.loadState : ScreenController.Loading
     readonly property bool showsContent: loadState === ScreenController.Ready
 
+    // The user asked: a failure over content that stays is said in the message toast.
     function reload() {
         if (controller)
-            controller.reload()
+            controller.refresh()
     }
 
     Flickable {
@@ -64,7 +65,7 @@ Item {
             symbol: root.errorSymbol
             title: root.errorTitle.length > 0 ? root.errorTitle
                                               : qsTrId(notFound ? "error.notfound.title" : "error.unavailable.title")
-            text: qsTrId(notFound ? "error.notfound.text" : "error.unavailable.text")
+            text: root.controller !== null ? root.controller.errorText : qsTrId("error.unavailable.text")
             onRetry: root.reload()
         }
         EmptyView {

@@ -273,5 +273,39 @@ Rectangle {
             keyClick(Qt.Key_Escape)
             tryCompare(player, "opened", false)
         }
+
+        // A failed action or refresh says so in the toast, naming what failed and why; what is
+        // shown stays.
+        function test_failuresAreSaid_data() {
+            return [
+                { tag: "listen with the server down", start: "library", text: () =>
+                    qsTrId("toast.play.failed").arg("\u201cThe Harbour Bell\u201d").arg(qsTrId("error.cause.server")) },
+                { tag: "refresh with the server down", start: "library", text: () =>
+                    qsTrId("toast.refresh.failed").arg(qsTrId("error.cause.server")) },
+                { tag: "token refused at the start", start: "offline", text: () => qsTrId("error.cause.signin") },
+            ]
+        }
+        function test_failuresAreSaid(data) {
+            let window = null
+            if (data.start === "offline") {
+                harness.refuseToken(true)
+                window = createTemporaryObject(windowComponent, stage)
+                tryCompare(window.root.flow, "stepName", "offline", 10000)
+            } else if (data.tag.startsWith("listen")) {
+                window = openWindow()
+                const page = openFirstHit(search(window, "harbour"), "audiobooks")
+                harness.serverDown(true)
+                mouseClick(child(page.header, "playButton"))
+            } else {
+                window = openWindow()
+                harness.serverDown(true)
+                keyClick(Qt.Key_F5)
+                const home = tabsOf(window).tab(0).stack.currentItem
+                tryCompare(home.model, "loading", false, 10000)
+                compare(home.model.loadState, ScreenController.Ready)
+            }
+            compare(toastText(window), data.text())
+            shoot("failure-" + data.tag.split(" ").join("-"))
+        }
     }
 }
