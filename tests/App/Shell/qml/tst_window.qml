@@ -101,12 +101,16 @@ Rectangle {
             tryVerify(() => child(search, "searchResults").visible, 10000)
             return search
         }
-        // Opens the first hit of a section by mouse; returns the page it opened.
-        function openFirstHit(search, section) {
+        // The first hit of a section, once it is laid out.
+        function firstHit(search, section) {
             const list = child(search, "section-" + section).list
             tryVerify(() => list.count > 0 && list.itemAtIndex(0) !== null, 10000, section + " hits")
+            return list.itemAtIndex(0)
+        }
+        // Opens the first hit of a section by mouse; returns the page it opened.
+        function openFirstHit(search, section) {
             const stack = search.StackView.view
-            mouseClick(list.itemAtIndex(0), 60, 20)
+            mouseClick(firstHit(search, section), 60, 20)
             tryCompare(stack, "depth", 2, 10000)
             tryCompare(stack, "busy", false)
             return stack.currentItem
@@ -253,8 +257,7 @@ Rectangle {
         function test_escapeClosesTheTopmostLayer(data) {
             const window = openWindow()
             const view = search(window, "harbour")
-            const row = child(child(view, "section-audiobooks").list.itemAtIndex(0), "playButton")
-            mouseClick(row)
+            mouseClick(child(firstHit(view, "audiobooks"), "playButton"))
             const tab = tabsOf(window).tab(3)
             tryCompare(tab.nowPlayingBar.model, "hasItem", true, 10000)
             tryCompare(tab.nowPlayingBar, "height", 65) // it has come up
