@@ -4,7 +4,9 @@ import QtTest
 import Hearthlark
 
 // The window as the app builds it (the root view with its tabs and stacks, and the message toast
-// over them), against the demo library, used as a person would: by mouse and keyboard.
+// over them) used as a person would, by mouse and keyboard: search hits, an emptied search, the
+// refresh keys, the library menu and switching, Escape over the full-screen player, and what a
+// failure says.
 Rectangle {
     id: stage
     width: 420
@@ -42,11 +44,11 @@ Rectangle {
 
     TestCase {
         id: test
-        name: "Window"
+        name: "InUse"
         when: windowShown
 
         function shoot(name) {
-            const path = harness.screenshotPath("window-" + name)
+            const path = harness.screenshotPath("inuse-" + name)
             if (path.length === 0)
                 return
             wait(300) // let covers, indicators and fonts settle
@@ -62,12 +64,11 @@ Rectangle {
             harness.serverDown(false)
             harness.refuseToken(false)
             harness.addEmptyLibrary(false)
-            harness.setLastActiveLibrary("lib-audiobooks")
-            harness.signIn()
+            harness.signIn("lib-audiobooks")
         }
         function cleanup() {
             harness.serverDown(false)
-            harness.stopPlayback()
+            harness.stopPlayer()
         }
 
         // The window, signed in, once the active library's home tab shows its rows.
@@ -171,7 +172,7 @@ Rectangle {
             ]
         }
         function test_refreshKeysReloadTheScreenShown(data) {
-            harness.setLastActiveLibrary(data.library)
+            harness.signIn(data.library)
             const window = openWindow()
             if (data.query)
                 search(window, data.query)
@@ -195,7 +196,7 @@ Rectangle {
 
         // The library menu opens on the active library, checked; the button names it.
         function test_libraryMenuMarksTheActiveLibrary() {
-            harness.setLastActiveLibrary("lib-podcasts")
+            harness.signIn("lib-podcasts")
             const window = openWindow()
             const selector = child(window.root, "librarySelector")
             compare(child(selector, "activeLibraryName").text, "Podcasts")
@@ -240,7 +241,7 @@ Rectangle {
             mouseClick(selector)
             tryCompare(selector.menu, "opened", true)
             mouseClick(child(selector.menu.contentItem, "library-lib-shelf"))
-            tryVerify(() => harness.lastActiveLibraryId() === "lib-shelf")
+            tryCompare(child(window.root, "activeLibraryName"), "text", "Empty Shelf")
             for (let i = 0; i < tabs.count; ++i)
                 compare(tabs.tab(i).stack.depth, 1, "tab " + i + " is back at its first page")
             showTab(window, 2)
@@ -256,9 +257,8 @@ Rectangle {
         }
         function test_escapeClosesTheTopmostLayer(data) {
             const window = openWindow()
-            const view = search(window, "harbour")
-            mouseClick(child(firstHit(view, "audiobooks"), "playButton"))
-            const tab = tabsOf(window).tab(3)
+            harness.startBook()
+            const tab = tabsOf(window).tab(0)
             tryCompare(tab.nowPlayingBar.model, "hasItem", true, 10000)
             tryCompare(tab.nowPlayingBar, "height", 65) // it has come up
             // A click on the bar, beside its buttons.
@@ -270,9 +270,9 @@ Rectangle {
             tryCompare(button.menu, "opened", true)
             shoot("escape-" + data.tag.replace(" ", "-") + "-menu")
             keyClick(Qt.Key_Escape)
-            tryCompare(button.menu, "visible", false)
-            wait(100)
+            tryVerify(() => !player.opened || !button.menu.visible)
             verify(player.opened, "the player stays open")
+            tryCompare(button.menu, "visible", false)
             keyClick(Qt.Key_Escape)
             tryCompare(player, "opened", false)
         }
