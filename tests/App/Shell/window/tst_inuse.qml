@@ -281,20 +281,20 @@ Rectangle {
         // shown stays.
         function test_failuresAreSaid_data() {
             return [
-                { tag: "listen with the server down", start: "library", text: () =>
+                { tag: "listen with the server down", action: "listen", text: () =>
                     qsTrId("toast.play.failed").arg("\u201cThe Harbour Bell\u201d").arg(qsTrId("error.cause.server")) },
-                { tag: "refresh with the server down", start: "library", text: () =>
+                { tag: "refresh with the server down", action: "refresh", text: () =>
                     qsTrId("toast.refresh.failed").arg(qsTrId("error.cause.server")) },
-                { tag: "token refused at the start", start: "offline", text: () => qsTrId("error.cause.signin") },
+                { tag: "token refused at the start", action: "start", text: () => qsTrId("error.cause.signin") },
             ]
         }
         function test_failuresAreSaid(data) {
             let window = null
-            if (data.start === "offline") {
+            if (data.action === "start") {
                 harness.refuseToken(true)
                 window = createTemporaryObject(windowComponent, stage)
                 tryCompare(window.root.flow, "stepName", "offline", 10000)
-            } else if (data.tag.startsWith("listen")) {
+            } else if (data.action === "listen") {
                 window = openWindow()
                 const page = openFirstHit(search(window, "harbour"), "audiobooks")
                 harness.serverDown(true)
@@ -305,7 +305,7 @@ Rectangle {
                 keyClick(Qt.Key_F5)
                 const home = tabsOf(window).tab(0).stack.currentItem
                 tryCompare(home.model, "loading", false, 10000)
-                compare(home.model.loadState, ScreenController.Ready)
+                compare(home.model.loadState, ScreenController.Ready, "the rows stay")
             }
             compare(toastText(window), data.text())
             shoot("failure-" + data.tag.split(" ").join("-"))
