@@ -381,6 +381,23 @@
         <source>This is no longer on the server.</source>
         <translation>This is no longer on the server.</translation>
     </message>
+    <!-- Why something failed, after what failed: in the error views and the messages. -->
+    <message id="error.cause.server">
+        <source>Check your connection and that the server is running, then try again.</source>
+        <translation>Check your connection and that the server is running, then try again.</translation>
+    </message>
+    <message id="error.cause.signin">
+        <source>The server no longer accepts this sign-in. To sign in again, sign out under Manage account.</source>
+        <translation>The server no longer accepts this sign-in. To sign in again, sign out under Manage account.</translation>
+    </message>
+    <message id="error.cause.store">
+        <source>What is kept on this computer could not be read.</source>
+        <translation>What is kept on this computer could not be read.</translation>
+    </message>
+    <message id="error.cause.other">
+        <source>Something went wrong. Try again.</source>
+        <translation>Something went wrong. Try again.</translation>
+    </message>
     <message id="libraries.empty">
         <source>This server has no audiobook or podcast library yet.</source>
         <translation>This server has no audiobook or podcast library yet.</translation>
@@ -443,6 +460,14 @@
     <message id="toast.unfinished.failed">
         <source>The progress of %1 is reset here; the server gets the change at the next start.</source>
         <translation>The progress of %1 is reset here; the server gets the change at the next start.</translation>
+    </message>
+    <message id="toast.play.failed">
+        <source>%1 could not be played. %2</source>
+        <translation>%1 could not be played. %2</translation>
+    </message>
+    <message id="toast.refresh.failed">
+        <source>This could not be refreshed. %1</source>
+        <translation>This could not be refreshed. %1</translation>
     </message>
     <!-- The library screens: audiobooks, then podcasts. -->
     <message id="title.listenNow">

@@ -1,8 +1,11 @@
 #include "App/Components/ItemActions.h"
 
+#include "App/Components/ScreenController.h"
+#include "Base/Client/AudiobookshelfClient.h"
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
 #include "Playback/StartPlayback.h"
+#include "Platform/NotificationCenter.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -15,6 +18,15 @@ namespace {
 QString quoted(const Item &item) { return QStringLiteral("\u201c%1\u201d").arg(item.name()); }
 
 } // namespace
+
+ItemActions::ItemActions()
+{
+    // The server refused the token: whatever was asked of it, the user has to sign in again.
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        AudiobookshelfClient::tokenRefusedNotification(), std::nullopt, this, [this](const Platform::Notification &) {
+            Q_EMIT failed(ScreenController::textFor(ScreenController::ErrorKind::SignIn));
+        });
+}
 
 ItemActions &ItemActions::shared()
 {
@@ -29,10 +41,22 @@ ItemActions *ItemActions::create(QQmlEngine *, QJSEngine *)
     return instance;
 }
 
-void ItemActions::play(const ItemHandle &item)
+void ItemActions::announce(const QString &message) { Q_EMIT shared().failed(message); }
+
+void ItemActions::play(const ItemHandle &item) { playTask(item); }
+
+QCoro::Task<void> ItemActions::playTask(ItemHandle item)
 {
-    if (const auto playable = item.as<PlayableItem>())
-        startPlayback(playable);
+    const auto playable = item.as<PlayableItem>();
+    if (!playable)
+        co_return;
+    const QPointer<ItemActions> guard(this);
+    std::exception_ptr failure;
+    const bool started = co_await startPlaybackTask(playable, std::chrono::seconds(30), &failure);
+    if (!started && failure && guard) {
+        const QString cause = ScreenController::textFor(ScreenController::errorKindOf(failure));
+        Q_EMIT guard->failed(qtTrId("toast.play.failed").arg(quoted(*playable), cause));
+    }
 }
 
 void ItemActions::download(const ItemHandle &item) { downloadTask(item); }

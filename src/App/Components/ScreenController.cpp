@@ -1,8 +1,11 @@
 #include "App/Components/ScreenController.h"
 
+#include "App/Components/ItemActions.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/ModelStore.h"
 #include "Offline/OfflineManager.h"
+
+#include <utility>
 
 namespace App {
 
@@ -34,12 +37,24 @@ void ScreenController::reload()
     runLoad(++m_generation);
 }
 
+void ScreenController::refresh()
+{
+    m_refreshAsked = true;
+    reload();
+}
+
 void ScreenController::startOver()
 {
+    forget();
+    reload();
+}
+
+void ScreenController::forget()
+{
     m_firstAccepted = m_generation + 1;
+    m_refreshAsked = false;
     setErrorKind(ErrorKind::None);
     setLoadState(LoadState::Loading);
-    reload();
 }
 
 bool ScreenController::takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear)
@@ -71,12 +86,15 @@ bool ScreenController::accepts(quint64 generation) const
 void ScreenController::finishLoad(bool accepted, bool hasContent, const std::exception_ptr &failure)
 {
     if (accepted) {
+        const bool refreshAsked = std::exchange(m_refreshAsked, false);
         if (failure) {
             setErrorKind(errorKindOf(failure));
             // Content that is shown stays (unless the screen discards it); an empty state or a
             // spinner gives way to the failure.
             if (m_loadState != LoadState::Ready || discardContent())
                 setLoadState(LoadState::Failed);
+            else if (refreshAsked)
+                ItemActions::announce(qtTrId("toast.refresh.failed").arg(textFor(m_errorKind)));
         } else {
             setErrorKind(ErrorKind::None);
             setLoadState(hasContent ? LoadState::Ready : LoadState::Empty);
@@ -92,6 +110,8 @@ ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_p
     try {
         std::rethrow_exception(failure);
     } catch (AudiobookshelfClientError error) {
+        if (error == AudiobookshelfClientError::unauthorized)
+            return ErrorKind::SignIn;
         const bool notFound = error == AudiobookshelfClientError::missing || error == AudiobookshelfClientError::notFound;
         return notFound ? ErrorKind::NotFound : ErrorKind::Server;
     } catch (const OfflineManager::Error &error) {
@@ -101,6 +121,19 @@ ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_p
     } catch (...) {
         return ErrorKind::Other;
     }
+}
+
+QString ScreenController::textFor(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::None: return {};
+    case ErrorKind::Server: return qtTrId("error.cause.server");
+    case ErrorKind::SignIn: return qtTrId("error.cause.signin");
+    case ErrorKind::NotFound: return qtTrId("error.notfound.text");
+    case ErrorKind::Store: return qtTrId("error.cause.store");
+    case ErrorKind::Other: return qtTrId("error.cause.other");
+    }
+    return {};
 }
 
 void ScreenController::setLoadState(LoadState state)

@@ -16,11 +16,13 @@ namespace App {
 // The base of every screen's controller: what the screen shows while its data loads, once it is
 // there, when the answer was empty, and when the load failed (with what kind of failure), and the
 // way to load again. A controller made in QML loads as soon as it is complete (set `autoLoad`
-// false to start it yourself); reload() is the retry and the pull to refresh.
+// false to start it yourself); reload() loads again, refresh() is the user's retry and pull to
+// refresh.
 //
 // A load that fails while content is shown keeps that content (only `errorKind` tells of the
-// failure); a load that fails while there is none (no answer yet, or an empty one) shows the
-// failure. Loads are neither cancelled nor
+// failure; a refresh the user asked for, refresh(), also says so in the app's message toast); a
+// load that fails while there is none (no answer yet, or an empty one) shows the failure. Loads
+// are neither cancelled nor
 // merged: by default each one that finishes writes its answer, so the last to finish wins; a
 // screen whose newer load replaces the older ones (a search) takes `Completion::LatestStarted`,
 // and then an answer overtaken by a newer load writes nothing. An answer that arrives after its
@@ -34,6 +36,8 @@ class ScreenController : public QObject, public QQmlParserStatus {
     QML_UNCREATABLE("A screen's controller is one of its own subclasses.")
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(ErrorKind errorKind READ errorKind NOTIFY errorKindChanged)
+    // What the error view says of the last failure (textFor(errorKind)).
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorKindChanged)
     // A load runs, also a refresh over content that stays shown meanwhile.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool autoLoad READ autoLoad WRITE setAutoLoad NOTIFY autoLoadChanged)
@@ -49,6 +53,7 @@ public:
     enum class ErrorKind {
         None,     // the last load that finished succeeded
         Server,   // the server could not be reached, refused, or answered something unusable
+        SignIn,   // the server no longer accepts the sign-in (the token)
         NotFound, // what the screen shows does not exist (any longer)
         Store,    // the on-device store failed
         Other,
@@ -62,15 +67,22 @@ public:
 
     [[nodiscard]] LoadState loadState() const { return m_loadState; }
     [[nodiscard]] ErrorKind errorKind() const { return m_errorKind; }
+    [[nodiscard]] QString errorText() const { return textFor(m_errorKind); }
     [[nodiscard]] bool loading() const { return m_running > 0; }
     [[nodiscard]] bool autoLoad() const { return m_autoLoad; }
     void setAutoLoad(bool autoLoad);
 
     // Starts a load; the one that is running goes on.
     Q_INVOKABLE void reload();
+    // The same, asked for by the user (a refresh key, a pull, a retry): when it fails while the
+    // content stays shown, the message toast says so.
+    Q_INVOKABLE void refresh();
 
-    // The kind of a failure as a load threw it.
+    // The kind of a failure as a load (or any other server or store operation) threw it.
     [[nodiscard]] static ErrorKind errorKindOf(const std::exception_ptr &failure);
+    // The words for a failure of that kind, the one place where failures become words: the error
+    // views show them, and the messages that name what failed end with them. Empty for None.
+    [[nodiscard]] static QString textFor(ErrorKind kind);
 
     void classBegin() override {}
     void componentComplete() override;
@@ -89,6 +101,8 @@ protected:
     // goes back to Loading, without an error) and starts a load; the answers of the loads started
     // before are dropped. The subclass clears its content first.
     void startOver();
+    // The same without a new load: the screen has nothing to load now (an emptied search).
+    void forget();
     // For a library's tab: takes `libraryId` into `member`. Another library than the one held
     // empties the tab (`clear`) and starts it over, so that it never shows one library's items
     // under another library's name; its first library waits for the tab's own load. Returns
@@ -123,6 +137,8 @@ private:
     ErrorKind m_errorKind = ErrorKind::None;
     Completion m_completion = Completion::LastToFinish;
     bool m_autoLoad = true;
+    // A refresh the user asked for has not finished yet.
+    bool m_refreshAsked = false;
     int m_running = 0;
     quint64 m_generation = 0;
     // Loads started before this one were started over.

@@ -24,15 +24,20 @@ Item {
     property string errorSymbol: "xmark.circle"
     // The page it belongs to: the refresh keys work while it is visible.
     property Item page: parent
+    // Whether the refresh keys stay with this screen while it shows its content. Not where the
+    // content is made of screens with refresh keys of their own (the library root, a podcast
+    // opened by id): two shortcuts for the same keys would fire neither.
+    property bool keysOverContent: true
     // How far past the top a pull goes before it loads again.
     readonly property int pullDistance: 70
 
     readonly property int loadState: controller ? controller.loadState : ScreenController.Loading
     readonly property bool showsContent: loadState === ScreenController.Ready
 
+    // The user asked: a failure over content that stays is said in the message toast.
     function reload() {
         if (controller)
-            controller.reload()
+            controller.refresh()
     }
 
     Flickable {
@@ -60,7 +65,7 @@ Item {
             symbol: root.errorSymbol
             title: root.errorTitle.length > 0 ? root.errorTitle
                                               : qsTrId(notFound ? "error.notfound.title" : "error.unavailable.title")
-            text: qsTrId(notFound ? "error.notfound.text" : "error.unavailable.text")
+            text: root.controller !== null ? root.controller.errorText : qsTrId("error.unavailable.text")
             onRetry: root.reload()
         }
         EmptyView {
@@ -99,6 +104,7 @@ Item {
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
         enabled: root.controller !== null && root.page !== null && root.page.visible
+                 && (root.keysOverContent || !root.showsContent)
         onActivated: root.reload()
     }
 }

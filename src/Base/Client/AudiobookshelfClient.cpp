@@ -2,6 +2,7 @@
 
 #include "Platform/AppInfo.h"
 #include "Platform/CredentialStore.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
@@ -96,6 +97,7 @@ QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
     case AudiobookshelfClientError::invalidResponse: return QStringLiteral("invalidResponse");
     case AudiobookshelfClientError::missing: return QStringLiteral("missing");
     case AudiobookshelfClientError::notFound: return QStringLiteral("notFound");
+    case AudiobookshelfClientError::unauthorized: return QStringLiteral("unauthorized");
     }
     return {};
 }
@@ -174,7 +176,14 @@ void AudiobookshelfClient::setToken(const QString &token)
 {
     m_services.credentials->write(QLatin1String(tokenKey), token);
     m_token = token;
+    m_tokenRefused = false;
     m_address = std::make_shared<const ServerAddress>(m_serverUrl, m_token);
+}
+
+const QString &AudiobookshelfClient::tokenRefusedNotification()
+{
+    static const QString name = QStringLiteral("io.qvb.hearthlark.token.refused");
+    return name;
 }
 
 void AudiobookshelfClient::logout()
@@ -251,7 +260,7 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
 
     QNetworkRequest request(url);
     request.setTransferTimeout(int(m_services.transferTimeout.count()));
-    address->authorize(request);
+    const bool withToken = address->authorize(request);
 
     QByteArray payload;
     if (body) {
@@ -291,9 +300,17 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     // not pass for an answer.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.toInt();
+    if (withToken && status.isValid()) {
+        const bool refused = code == 401;
+        if (refused && !m_tokenRefused)
+            Platform::NotificationCenter::defaultCenter().post(tokenRefusedNotification());
+        m_tokenRefused = refused;
+    }
     if (!status.isValid() || code < 200 || code > 299) {
         printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));
-        throw code == 404 ? AudiobookshelfClientError::notFound : AudiobookshelfClientError::invalidResponse;
+        throw code == 404   ? AudiobookshelfClientError::notFound
+              : code == 401 ? AudiobookshelfClientError::unauthorized
+                            : AudiobookshelfClientError::invalidResponse;
     }
     co_return RawAnswer{readsBody ? ServerRecords::readPadded(*reply) : QByteArray(), printableUrl};
 }

@@ -52,6 +52,9 @@ enum class AudiobookshelfClientError {
     // The server answered 404: what the request names is not there (a playback session the
     // server has forgotten or closed, an item that is gone).
     notFound,
+    // The server answered 401: it does not take the token (any longer), or a sign-in's user name
+    // and password.
+    unauthorized,
 };
 
 // A short text for the case, for logs and tests ("invalidResponse", ...).
@@ -161,6 +164,9 @@ public:
     void setServerUrl(const QString &text);
     // Stores the token in the credential store and uses it from now on.
     void setToken(const QString &token);
+    // Posted (no object) when the server refuses the token of a request; once for a run of
+    // refusals, until a request with the token is answered again or another token is set.
+    [[nodiscard]] static const QString &tokenRefusedNotification();
     // Removes the token (credential store and the old defaults key) and ends the process with
     // status 0. Returns only when `Services::exit` returns.
     void logout();
@@ -173,8 +179,8 @@ public:
 
     // The request pipeline: sends the request and decodes the answer as `Response`; an
     // EmptyResponse request reads no body. Every answer with a status outside 2xx fails, whatever
-    // its body: 404 with notFound, any other with invalidResponse. Throws invalidServerUrl,
-    // invalidHttpBody, invalidResponse or notFound.
+    // its body: 404 with notFound, 401 with unauthorized, any other with invalidResponse. Throws
+    // invalidServerUrl, invalidHttpBody, invalidResponse, notFound or unauthorized.
     template <typename Response>
     QCoro::Task<Response> request(ClientRequest<Response> request);
 
@@ -309,6 +315,8 @@ private:
     std::optional<QUrl> m_serverUrl;
     std::optional<QString> m_token;
     std::shared_ptr<const ServerAddress> m_address; // made from the two above
+    // The last answer to a request with the token refused it.
+    bool m_tokenRefused = false;
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;

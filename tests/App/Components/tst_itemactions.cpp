@@ -2,6 +2,7 @@
 // finished, and the failures they announce to the user.
 
 #include "App/Components/ItemActions.h"
+#include "App/Components/ScreenController.h"
 #include "Downloads/DownloadTestSupport.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/PlaybackFixture.h"
@@ -168,6 +169,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !PlaybackTest::requestsTo(m_server, "POST", QStringLiteral("/api/session/session-actions/close")).isEmpty(),
             15000);
+    }
+
+    // A start that gets no session from the server tells the user which item it was and why;
+    // nothing plays.
+    void failedStartIsAnnounced_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<App::ScreenController::ErrorKind>("cause");
+        QTest::newRow("server error") << 500 << App::ScreenController::ErrorKind::Server;
+        QTest::newRow("token refused") << 401 << App::ScreenController::ErrorKind::SignIn;
+        QTest::newRow("item gone") << 404 << App::ScreenController::ErrorKind::NotFound;
+    }
+    void failedStartIsAnnounced()
+    {
+        QFETCH(int, status);
+        QFETCH(App::ScreenController::ErrorKind, cause);
+        if (AudioPlayer::shared().item())
+            AudioPlayer::shared().stopPlayback();
+        const QString id = QStringLiteral("book-refused");
+        m_server.route("POST", QStringLiteral("/api/items/") + id + QStringLiteral("/play"), FakeResponse::text("No", status));
+        QSignalSpy failed(&actions(), &App::ItemActions::failed);
+        const ItemHandle book(PlaybackTest::audiobook(id, QStringLiteral("The Refused Book")));
+        TestSupport::waitFor(actions().playTask(book));
+        // (A refused token is also told on its own, before.)
+        QVERIFY(!failed.isEmpty());
+        QCOMPARE(failed.last().first().toString(),
+                 qtTrId("toast.play.failed").arg(QStringLiteral("“The Refused Book”"), App::ScreenController::textFor(cause)));
+        QVERIFY(!AudioPlayer::shared().item());
     }
 
     // Podcasts, authors and series have nothing to play, download or mark.

@@ -1,7 +1,9 @@
 // The screens in the window as the app builds it (the root, its library screens, their tabs and
-// page stacks), against the demo library on the fake server: what the rows show of their items'
-// live state, what the home tab shows as its settings change, and how the screens use a wide
-// window. With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb runs), the steps are also saved as PNGs there.
+// page stacks, the message toast), against the demo library on the fake server: what the rows show
+// of their items' live state, what the home tab shows as its settings change, how the screens use
+// a wide window, and the window used as a person would (search, refresh keys, the library menu,
+// Escape, failures). With HEARTHLARK_SCREENSHOT_DIR set (the Xvfb runs), the steps are also saved
+// as PNGs there.
 
 #include "App/Offline/OfflineRecords.h"
 #include "App/QuickTestSetup.h"
@@ -125,6 +127,67 @@ public:
                              {}, 0, nullptr);
         player.setPlaying(false);
     }
+    // A book in the player, paused: one track of 3 s that the server streams.
+    Q_INVOKABLE void startBook()
+    {
+        const QString track = QStringLiteral("/tracks/book-in-player.wav");
+        if (!m_trackRoute) {
+            const QString tone = m_media.filePath(QStringLiteral("book-in-player.wav"));
+            PlaybackTest::makeTone(tone, 3);
+            m_trackRoute = m_server.serveFile(track, tone, "audio/wav");
+        }
+        auto &player = AudioPlayer::shared();
+        player.startPlayback(PlaybackTest::audiobook(QStringLiteral("book-in-player"), QStringLiteral("A Book in the Player")),
+                             {{0, 0, 3, QStringLiteral("pcm_s16le"), QStringLiteral("audio/wav"), track, QStringLiteral(".wav")}},
+                             {}, 0, nullptr);
+        player.setPlaying(false);
+    }
+
+    // GET requests of a path under /api/ so far (whatever their query).
+    Q_INVOKABLE int requestsTo(const QString &path) const
+    {
+        int count = 0;
+        for (const auto &request : m_server.requests())
+            count += request.method == "GET" && request.path == QStringLiteral("/api/") + path;
+        return count;
+    }
+    // The server goes away (true: every request is dropped unanswered) or comes back.
+    Q_INVOKABLE void serverDown(bool down)
+    {
+        overrideAll(m_downRoute, down, [](const auto &) { return TestSupport::FakeResponse::hangUp(); });
+    }
+    // The server refuses the token from now on (true), or takes it again.
+    Q_INVOKABLE void refuseToken(bool refuse)
+    {
+        overrideAll(m_refusedRoute, refuse,
+                    [](const auto &) { return TestSupport::FakeResponse::text("Unauthorized", 401); });
+    }
+    // A third library, of audiobooks and still empty, beside the demo's two (true), or not.
+    Q_INVOKABLE void addEmptyLibrary(bool add)
+    {
+        if (m_shelfRoutes.empty() == !add)
+            return;
+        for (const auto route : m_shelfRoutes)
+            m_server.removeRoute(route);
+        m_shelfRoutes.clear();
+        if (!add)
+            return;
+        using TestSupport::FakeResponse;
+        m_shelfRoutes.push_back(m_server.route("GET", QStringLiteral("/api/libraries"), FakeResponse::json(R"({"libraries":[
+            {"id":"lib-audiobooks","name":"Audiobooks","mediaType":"book","displayOrder":1,"icon":"audiobookshelf"},
+            {"id":"lib-podcasts","name":"Podcasts","mediaType":"podcast","displayOrder":2,"icon":"podcast"},
+            {"id":"lib-shelf","name":"Empty Shelf","mediaType":"book","displayOrder":3,"icon":"books"}]})")));
+        m_shelfRoutes.push_back(m_server.routePrefix("GET", QStringLiteral("/api/libraries/lib-shelf/"), [](const auto &request) {
+            if (request.path.endsWith(QLatin1String("/personalized")))
+                return FakeResponse::json("[]");
+            if (request.path.endsWith(QLatin1String("/search")))
+                return FakeResponse::json(R"({"book":[],"podcast":[],"series":[],"authors":[],"tags":[]})");
+            if (request.path.endsWith(QLatin1String("/authors")))
+                return FakeResponse::json(R"({"authors":[]})");
+            return FakeResponse::json(R"({"results":[],"total":0})");
+        }));
+    }
+
     Q_INVOKABLE bool playerHolds(const QString &id) const
     {
         return AudioPlayer::shared().item() && AudioPlayer::shared().item()->id() == id;
@@ -136,6 +199,17 @@ public:
     }
 
 private:
+    // Over every route while on.
+    void overrideAll(std::optional<TestSupport::FakeServer::RouteId> &route, bool on,
+                     TestSupport::FakeServer::Handler handler)
+    {
+        if (route)
+            m_server.removeRoute(*route);
+        route.reset();
+        if (on)
+            route = m_server.routeWhen([](const auto &) { return true; }, std::move(handler));
+    }
+
     // What the demo library answers now, asked over the network.
     QByteArray demoAnswer(const QString &path)
     {
@@ -154,6 +228,10 @@ private:
     std::unique_ptr<Demo::DemoLibrary> m_library;
     QString m_closedServer;
     std::optional<TestSupport::FakeServer::RouteId> m_homeRoute;
+    std::optional<TestSupport::FakeServer::RouteId> m_trackRoute;
+    std::optional<TestSupport::FakeServer::RouteId> m_downRoute;
+    std::optional<TestSupport::FakeServer::RouteId> m_refusedRoute;
+    std::vector<TestSupport::FakeServer::RouteId> m_shelfRoutes;
 };
 
 class Setup : public HarnessSetup<WindowHarness> {

@@ -4,6 +4,7 @@
 #include "ClientHarness.h"
 
 #include "Platform/AppInfo.h"
+#include "Platform/NotificationCenter.h"
 #include "Support/LogCapture.h"
 
 #include <QCoreApplication>
@@ -334,7 +335,7 @@ private Q_SLOTS:
         QTest::newRow("200 empty") << 200 << QByteArray() << delivered;
         QTest::newRow("204") << 204 << QByteArray() << delivered;
         QTest::newRow("404 closed session") << 404 << QByteArray("Not Found") << std::optional(Error::notFound);
-        QTest::newRow("401") << 401 << QByteArray("Unauthorized") << std::optional(Error::invalidResponse);
+        QTest::newRow("401") << 401 << QByteArray("Unauthorized") << std::optional(Error::unauthorized);
         QTest::newRow("500 with JSON") << 500 << QByteArray(R"({"success":true})") << std::optional(Error::invalidResponse);
         QTest::newRow("500 with a decodable answer") << 500 << noHits << std::optional(Error::invalidResponse);
         QTest::newRow("302 without location") << 302 << QByteArray() << std::optional(Error::invalidResponse);
@@ -362,6 +363,36 @@ private Q_SLOTS:
         if (expected)
             QVERIFY2(h.lines.first().startsWith(h.server.url().toString() + QStringLiteral("/api/session/s/sync ")),
                      qPrintable(h.lines.first()));
+    }
+
+    // A refused token is told once (the app says so), until the token is taken again or another
+    // one is set; a refusal of a request without a token (a sign-in) is no refused token.
+    void tokenRefusalIsToldOncePerRun()
+    {
+        ClientHarness h;
+        int status = 401;
+        h.server.routeWhen([](const auto &) { return true; },
+                           [&status](const auto &) { return FakeResponse::text("Unauthorized", status); });
+        int told = 0;
+        QObject context;
+        Platform::NotificationCenter::defaultCenter().addObserver(AudiobookshelfClient::tokenRefusedNotification(),
+                                                                  std::nullopt, &context, [&told](const auto &) { ++told; });
+        auto &anonymous = h.make();
+        QCOMPARE(errorOf(anonymous.getLibraries()), std::optional(Error::unauthorized));
+        QCOMPARE(told, 0);
+        auto &client = h.make(QStringLiteral("t"));
+        const auto ask = [&client] { return errorOf(client.getLibraries()); };
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(told, 1);
+        status = 500;
+        QCOMPARE(ask(), std::optional(Error::invalidResponse));
+        status = 401;
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(told, 2);
+        client.setToken(QStringLiteral("u"));
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(told, 3);
     }
 
     void transportFailuresAndBadAnswersAreInvalidResponse_data()

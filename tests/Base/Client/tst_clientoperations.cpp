@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         auto &client = serve(h, QStringLiteral("login-bad-password.txt"), 401);
-        QCOMPARE(errorOf(client.login(QStringLiteral("root"), QStringLiteral("wrong"))), Error::invalidResponse);
+        QCOMPARE(errorOf(client.login(QStringLiteral("root"), QStringLiteral("wrong"))), Error::unauthorized);
         QCOMPARE(h.lines.size(), 1);
         QVERIFY(!h.lines.first().contains(QLatin1String("wrong")));
 
