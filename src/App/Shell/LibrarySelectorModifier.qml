@@ -13,7 +13,7 @@ ToolButton {
     property var libraries: null
     property LibrarySwitcher switcher: LibrarySwitcher {}
     readonly property alias menu: menu
-    readonly property string activeName: libraries ? libraries.activeName : ""
+    readonly property string activeName: (libraries && libraries.activeName) || ""
 
     Accessible.name: qsTrId("library.select")
     contentItem: Row {
