@@ -108,6 +108,18 @@ QueuePlayer::~QueuePlayer() = default;
 
 void QueuePlayer::prepareEngine() { AudioModule::instance().prepare(); }
 
+namespace {
+
+QString &certificateAuthorityFile()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void QueuePlayer::setCertificateAuthorityFile(const QString &path) { certificateAuthorityFile() = path; }
+
 QueuePlayerEngine *QueuePlayer::engine()
 {
     if (m_engineTried)
@@ -122,6 +134,7 @@ QueuePlayerEngine *QueuePlayer::engine()
     QueuePlayerEngine::Options options;
     options.audioOutput = UserDefaults::standard().string(QStringLiteral("audioOutput")).value_or(QString());
     options.userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
+    options.certificateAuthorityFile = certificateAuthorityFile();
     m_engine = factory->createEngine(options, *this);
     m_engine->setRate(m_rate);
     return m_engine.get();

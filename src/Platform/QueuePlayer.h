@@ -61,6 +61,11 @@ public:
     // first item appended does not wait for it (a playback about to start calls it).
     static void prepareEngine();
 
+    // Tests: the players made from now on verify TLS streams against the certificate authorities
+    // in this PEM file instead of the system's (verification itself stays on); empty: the
+    // system's again.
+    static void setCertificateAuthorityFile(const QString &path);
+
     // False when the audio engine could not be loaded or set up (logged); the player then plays
     // nothing. Loads the engine.
     [[nodiscard]] bool isValid();

@@ -85,6 +85,9 @@ public:
         // An mpv audio output ("pulse", "null", ...); empty lets mpv choose.
         QString audioOutput;
         QString userAgent;
+        // Certificate authorities (a PEM file) that TLS streams are verified against instead of
+        // the system's; empty: the system's.
+        QString certificateAuthorityFile;
     };
 
     virtual ~QueuePlayerEngine() = default;

@@ -428,8 +428,17 @@ private Q_SLOTS:
         QCOMPARE(h.server.lastRequest().header("Authorization"), std::optional<QByteArray>("Bearer first"));
     }
 
+    void redirectsStayOnTheServer_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::newRow("another port") << "port";
+        QTest::newRow("another host on the same port") << "host";
+        QTest::newRow("https on another port") << "https";
+    }
+
     void redirectsStayOnTheServer()
     {
+        QFETCH(QString, elsewhere);
         // Within the server a redirect is followed with the token.
         ClientHarness h;
         h.server.route("GET", QStringLiteral("/ping"), FakeResponse::status(302).withHeader("Location", "/moved/ping"));
@@ -439,18 +448,35 @@ private Q_SLOTS:
         QCOMPARE(h.server.lastRequest().path, QStringLiteral("/moved/ping"));
         QCOMPARE(h.server.lastRequest().header("Authorization"), std::optional<QByteArray>(QByteArray("Bearer ") + secretToken));
 
-        // To another server (another port is another origin) it is not: the token would go along.
-        TestSupport::FakeServer elsewhere;
-        QVERIFY(elsewhere.listen());
-        elsewhere.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
-        h.server.setFallback(FakeResponse::status(307).withHeader("Location", elsewhere.url(QStringLiteral("/x")).toEncoded()));
+        // To another server it is not: the token would go along. The TLS one is trusted, so that
+        // only the rule keeps the request from it.
+        const TestSupport::TrustedTestCertificates trusted;
+        TestSupport::FakeServer other;
+        if (elsewhere == QLatin1String("https"))
+            QVERIFY(other.listenTls());
+        else if (elsewhere == QLatin1String("host"))
+            QVERIFY(other.listen(h.server.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
+        else
+            QVERIFY(other.listen());
+        other.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
+        h.server.setFallback(FakeResponse::status(307).withHeader("Location", other.url(QStringLiteral("/x")).toEncoded()));
         h.server.clearRoutes();
         QCOMPARE(errorOf(client.ping()), Error::invalidResponse);
         QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::invalidResponse);
-        QCOMPARE(elsewhere.requestCount(), 0);
+        // A cover is not fetched from there either.
+        QCOMPARE(TestSupport::waitFor(client.fetchImage(h.server.url(QStringLiteral("/api/items/i/cover")), std::chrono::seconds(5))),
+                 std::nullopt);
+        QCOMPARE(other.requestCount(), 0);
         QCOMPARE(h.lines.size(), 2);
         for (const QString &line : std::as_const(h.lines))
             QVERIFY2(line.endsWith(QLatin1String("Refused a redirect to another server")), qPrintable(line));
+
+        // The same server over TLS, trusted, answers as usual.
+        if (elsewhere == QLatin1String("https")) {
+            AudiobookshelfClient overTls(other.url(), QString::fromLatin1(secretToken), h.services());
+            TestSupport::waitFor(overTls.ping());
+            QCOMPARE(other.lastRequest().header("Authorization"), std::optional<QByteArray>(QByteArray("Bearer ") + secretToken));
+        }
     }
 
     // Also: asked for again while it is being made, it is still one instance.

@@ -335,22 +335,33 @@ private Q_SLOTS:
 
     void redirects_data()
     {
-        QTest::addColumn<bool>("sameOrigin");
-        QTest::newRow("same origin is followed") << true;
-        QTest::newRow("another origin is refused") << false;
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin is followed") << "same" << true;
+        QTest::newRow("another port is refused") << "port" << false;
+        QTest::newRow("another host on the same port is refused") << "host" << false;
+        QTest::newRow("https on another port is refused") << "https" << false;
     }
 
     void redirects()
     {
-        QFETCH(bool, sameOrigin);
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        // The TLS server is trusted, so that only the rule keeps the transfer from it.
+        const TestSupport::TrustedTestCertificates trusted;
         FakeServer other;
-        QVERIFY(other.listen());
+        if (target == QLatin1String("https"))
+            QVERIFY(other.listenTls());
+        else if (target == QLatin1String("host"))
+            QVERIFY(other.listen(m_server->port(), QHostAddress(QStringLiteral("127.0.0.2"))));
+        else
+            QVERIFY(other.listen());
         const QByteArray body = randomBody(5000);
         m_server->route("GET", QStringLiteral("/moved.mp3"), FakeResponse::status(200, body));
         other.route("GET", QStringLiteral("/moved.mp3"), FakeResponse::status(200, body));
-        const QUrl target = (sameOrigin ? m_server.get() : &other)->url(QStringLiteral("/moved.mp3"));
+        const QUrl location = (target == QLatin1String("same") ? m_server.get() : &other)->url(QStringLiteral("/moved.mp3"));
         m_server->route("GET", QStringLiteral("/track.mp3"),
-                        FakeResponse::status(302).withHeader("Location", target.toEncoded()));
+                        FakeResponse::status(302).withHeader("Location", location.toEncoded()));
         RecordingDelegate delegate(keepFolder());
         BackgroundDownloadSession session(configuration(), &delegate);
         const auto task = session.downloadTask(withToken(m_server->url(QStringLiteral("/track.mp3"))), 5s);
@@ -358,7 +369,7 @@ private Q_SLOTS:
         QTRY_COMPARE(delegate.completionCount(), 1);
 
         const auto completion = delegate.completions().constFirst();
-        if (sameOrigin) {
+        if (followed) {
             QVERIFY(!completion.error);
             QVERIFY(delegate.kept(task->taskIdentifier()) == body);
         } else {
