@@ -3,6 +3,7 @@
 #include "Platform/AppInfo.h"
 #include "Platform/CredentialStore.h"
 #include "Platform/Redaction.h"
+#include "Platform/ReplyChecks.h"
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
@@ -96,6 +97,7 @@ QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
     case AudiobookshelfClientError::invalidResponse: return QStringLiteral("invalidResponse");
     case AudiobookshelfClientError::missing: return QStringLiteral("missing");
     case AudiobookshelfClientError::notFound: return QStringLiteral("notFound");
+    case AudiobookshelfClientError::untrustedCertificate: return QStringLiteral("untrustedCertificate");
     }
     return {};
 }
@@ -270,6 +272,8 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
                                                      : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(sent);
     const auto refusedRedirect = Platform::followSafeRedirects(sent);
+    const auto deadlinePassed = Platform::abortAfter(sent, m_services.requestDeadline);
+    const auto untrustedCertificate = Platform::noteUntrustedCertificate(sent);
     co_await reply.data();
 
     if (!reply) {
@@ -282,6 +286,16 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     if (*refusedRedirect) {
         printLine(printableUrl + QStringLiteral(" Refused a redirect to another server"));
         throw AudiobookshelfClientError::invalidResponse;
+    }
+    if (*deadlinePassed) {
+        printLine(printableUrl + QStringLiteral(" The server did not answer in full within %1 s")
+                                     .arg(double(m_services.requestDeadline.count()) / 1000.0));
+        throw AudiobookshelfClientError::invalidResponse;
+    }
+    if (*untrustedCertificate) {
+        printLine(printableUrl + QStringLiteral(" The server's certificate is not trusted: ")
+                  + Platform::redactUrlsInText(reply->errorString()));
+        throw AudiobookshelfClientError::untrustedCertificate;
     }
     if (isTransportFailure(reply->error())) {
         printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
@@ -307,6 +321,7 @@ QCoro::Task<std::optional<QByteArray>> AudiobookshelfClient::fetchImage(QUrl url
     m_address->authorize(request);
     QPointer<QNetworkReply> reply(m_network->get(request));
     const auto refusedRedirect = Platform::followSafeRedirects(reply.data());
+    Platform::abortAfter(reply.data(), m_services.requestDeadline);
     co_await reply.data();
     if (!reply)
         co_return std::nullopt;

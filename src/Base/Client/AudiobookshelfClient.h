@@ -52,6 +52,9 @@ enum class AudiobookshelfClientError {
     // The server answered 404: what the request names is not there (a playback session the
     // server has forgotten or closed, an item that is gone).
     notFound,
+    // The server's TLS certificate is not trusted here (its authority is unknown, it is
+    // self-signed, expired, or made out for another name): nothing was sent.
+    untrustedCertificate,
 };
 
 // A short text for the case, for logs and tests ("invalidResponse", ...).
@@ -67,6 +70,8 @@ struct AudiobookshelfClientServices {
     std::function<void(const QString &)> printLine;
     // The longest a request may wait without receiving data.
     std::chrono::milliseconds transferTimeout = std::chrono::seconds(60);
+    // The longest a request may take in all, however its answer trickles in.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(120);
 };
 
 // The one client of the Audiobookshelf server: connection settings (server URL and access token),
@@ -173,8 +178,10 @@ public:
 
     // The request pipeline: sends the request and decodes the answer as `Response`; an
     // EmptyResponse request reads no body. Every answer with a status outside 2xx fails, whatever
-    // its body: 404 with notFound, any other with invalidResponse. Throws invalidServerUrl,
-    // invalidHttpBody, invalidResponse or notFound.
+    // its body: 404 with notFound, any other with invalidResponse. A request that is not
+    // answered in full within Services::requestDeadline fails with invalidResponse, one to a
+    // server whose certificate is not trusted with untrustedCertificate. Throws invalidServerUrl,
+    // invalidHttpBody, invalidResponse, notFound or untrustedCertificate.
     template <typename Response>
     QCoro::Task<Response> request(ClientRequest<Response> request);
 
@@ -182,7 +189,8 @@ public:
     // token goes along in the "Authorization" header when the image is on the server, never
     // otherwise, and redirects are followed only as Platform::keepsCredentialsSafe allows. The
     // body of a 2xx answer; none for anything else (nothing is printed: a missing cover is no
-    // failure worth a line). `timeout` is the longest the fetch may wait without data.
+    // failure worth a line). `timeout` is the longest the fetch may wait without data; it takes
+    // Services::requestDeadline in all at most.
     QCoro::Task<std::optional<QByteArray>> fetchImage(QUrl url, std::chrono::milliseconds timeout);
 
     // ---- Sign-in and authorization

@@ -7,6 +7,7 @@
 #include "Support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -402,6 +403,54 @@ private Q_SLOTS:
         // The same failures reach the reports, whose answers are not read.
         QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)),
                  reportDelivered ? std::nullopt : std::optional<Error>(Error::invalidResponse));
+    }
+
+    void tricklingAnswerMeetsTheDeadline()
+    {
+        // One byte every 60 ms never lets the transfer timeout (300 ms) run out; the deadline ends
+        // the request all the same, an answer and a cover alike.
+        ClientHarness h;
+        AudiobookshelfClient::Services services = h.services(std::chrono::milliseconds(300));
+        services.requestDeadline = std::chrono::milliseconds(800);
+        AudiobookshelfClient client(h.server.url(), QStringLiteral("t"), services);
+        h.server.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")).slowly(1, std::chrono::milliseconds(60)));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(errorOf(client.ping()), Error::invalidResponse);
+        QCOMPARE(TestSupport::waitFor(client.fetchImage(h.server.url(QStringLiteral("/api/items/i/cover")),
+                                                        std::chrono::milliseconds(300))),
+                 std::nullopt);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(h.lines.size(), 1);
+        QVERIFY2(h.lines.first().endsWith(QLatin1String("The server did not answer in full within 0.8 s")),
+                 qPrintable(h.lines.first()));
+        // An answer that arrives in time is taken.
+        h.server.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
+        TestSupport::waitFor(client.ping());
+    }
+
+    void untrustedCertificateIsItsOwnError()
+    {
+        // The test certificate, which this process does not trust: the handshake stops, nothing is
+        // sent, and the cause is told apart from an unreachable server.
+        ClientHarness h;
+        TestSupport::FakeServer tls;
+        QVERIFY(tls.listenTls());
+        tls.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
+        AudiobookshelfClient client(tls.url(), QString::fromLatin1(secretToken), h.services());
+        QCOMPARE(errorOf(client.ping()), Error::untrustedCertificate);
+        QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::untrustedCertificate);
+        QVERIFY(tls.tlsHandshakes() > 0);
+        QCOMPARE(tls.requestCount(), 0);
+        QCOMPARE(h.lines.size(), 2);
+        QVERIFY2(h.lines.first().contains(QLatin1String("The server's certificate is not trusted")), qPrintable(h.lines.first()));
+        QVERIFY(!h.lines.first().contains(QLatin1String(secretToken)));
+
+        // Trusted, it answers.
+        const TestSupport::TrustedTestCertificates trusted;
+        AudiobookshelfClient trusting(tls.url(), QString::fromLatin1(secretToken), h.services());
+        TestSupport::waitFor(trusting.ping());
+        QCOMPARE(tls.requestCount(), 1);
     }
 
     void withoutServerNothingIsSent()
