@@ -352,6 +352,35 @@
         <source>This is no longer on the server.</source>
         <translation>This is no longer on the server.</translation>
     </message>
+    <message id="error.certificate.title">
+        <source>Certificate not trusted</source>
+        <translation>Certificate not trusted</translation>
+    </message>
+    <message id="error.certificate.text">
+        <source>This system does not trust the server’s certificate, so nothing was sent to it. Use the server’s address with a trusted certificate, or let this system trust the authority that issued it.</source>
+        <translation>This system does not trust the server’s certificate, so nothing was sent to it. Use the server’s address with a trusted certificate, or let this system trust the authority that issued it.</translation>
+    </message>
+    <!-- Why something failed, in one sentence after what failed (the message toast, offline mode). -->
+    <message id="failure.server">
+        <source>The server could not be reached or did not answer as expected.</source>
+        <translation>The server could not be reached or did not answer as expected.</translation>
+    </message>
+    <message id="failure.notFound">
+        <source>It is no longer on the server.</source>
+        <translation>It is no longer on the server.</translation>
+    </message>
+    <message id="failure.store">
+        <source>The data on this computer could not be read or saved.</source>
+        <translation>The data on this computer could not be read or saved.</translation>
+    </message>
+    <message id="failure.certificate">
+        <source>This system does not trust the server’s certificate.</source>
+        <translation>This system does not trust the server’s certificate.</translation>
+    </message>
+    <message id="failure.other">
+        <source>Something went wrong.</source>
+        <translation>Something went wrong.</translation>
+    </message>
     <message id="libraries.empty">
         <source>This server has no audiobook or podcast library yet.</source>
         <translation>This server has no audiobook or podcast library yet.</translation>

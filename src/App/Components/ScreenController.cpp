@@ -86,6 +86,8 @@ ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_p
     try {
         std::rethrow_exception(failure);
     } catch (AudiobookshelfClientError error) {
+        if (error == AudiobookshelfClientError::untrustedCertificate)
+            return ErrorKind::Certificate;
         const bool notFound = error == AudiobookshelfClientError::missing || error == AudiobookshelfClientError::notFound;
         return notFound ? ErrorKind::NotFound : ErrorKind::Server;
     } catch (const OfflineManager::Error &error) {

@@ -52,6 +52,7 @@ public:
         NotFound, // what the screen shows does not exist (any longer)
         Store,    // the on-device store failed
         Other,
+        Certificate, // the server's TLS certificate is not trusted here (nothing was sent)
     };
     Q_ENUM(ErrorKind)
     // Which finished loads write their answer: each one (the last to finish wins), or only the

@@ -285,25 +285,31 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     });
     if (*refusedRedirect) {
         printLine(printableUrl + QStringLiteral(" Refused a redirect to another server"));
+        m_connectionFailure.reset(); // the server did answer
         throw AudiobookshelfClientError::invalidResponse;
     }
     if (*deadlinePassed) {
         printLine(printableUrl + QStringLiteral(" The server did not answer in full within %1 s")
                                      .arg(double(m_services.requestDeadline.count()) / 1000.0));
+        m_connectionFailure = AudiobookshelfClientError::invalidResponse;
         throw AudiobookshelfClientError::invalidResponse;
     }
     if (*untrustedCertificate) {
         printLine(printableUrl + QStringLiteral(" The server's certificate is not trusted: ")
                   + Platform::redactUrlsInText(reply->errorString()));
+        m_connectionFailure = AudiobookshelfClientError::untrustedCertificate;
         throw AudiobookshelfClientError::untrustedCertificate;
     }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_connectionFailure.reset();
     if (isTransportFailure(reply->error())) {
         printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
+        if (!status.isValid())
+            m_connectionFailure = AudiobookshelfClientError::invalidResponse;
         throw AudiobookshelfClientError::invalidResponse;
     }
     // Whatever the body says (a JSON error object decodes as well as an answer), a refusal must
     // not pass for an answer.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.toInt();
     if (!status.isValid() || code < 200 || code > 299) {
         printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));

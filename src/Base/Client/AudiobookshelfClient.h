@@ -156,6 +156,10 @@ public:
     [[nodiscard]] const QString &clientBuild() const { return m_clientBuild; }
     [[nodiscard]] const QString &clientId() const { return m_clientId; }
     [[nodiscard]] bool isAuthorized() const { return m_token.has_value(); }
+    // Why the latest request that ended got no answer from the server: untrustedCertificate, or
+    // invalidResponse for any other failure below HTTP (no connection, a cut, the deadline);
+    // none once a request got an answer, whatever its status (and before any request).
+    [[nodiscard]] std::optional<AudiobookshelfClientError> connectionFailure() const { return m_connectionFailure; }
     // The name the app gives itself towards the server, with the platform it runs on
     // ("Hearthlark Linux"): the server lists the user's sessions under it.
     [[nodiscard]] static QString clientName();
@@ -317,6 +321,7 @@ private:
     std::optional<QUrl> m_serverUrl;
     std::optional<QString> m_token;
     std::shared_ptr<const ServerAddress> m_address; // made from the two above
+    std::optional<AudiobookshelfClientError> m_connectionFailure;
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;

@@ -217,6 +217,7 @@ private Q_SLOTS:
         QCOMPARE(kindOf(AudiobookshelfClientError::invalidResponse), ErrorKind::Server);
         QCOMPARE(kindOf(AudiobookshelfClientError::missing), ErrorKind::NotFound);
         QCOMPARE(kindOf(AudiobookshelfClientError::notFound), ErrorKind::NotFound);
+        QCOMPARE(kindOf(AudiobookshelfClientError::untrustedCertificate), ErrorKind::Certificate);
         QCOMPARE(kindOf(std::runtime_error("anything")), ErrorKind::Other);
     }
 };

@@ -270,6 +270,25 @@ private Q_SLOTS:
         QVERIFY(mode.audiobooks().constFirst()->id() != firstId);
     }
 
+    void namesWhyTheServerCouldNotBeReached()
+    {
+        std::optional<AudiobookshelfClientError> failure = AudiobookshelfClientError::untrustedCertificate;
+        OfflineMode::Services services;
+        services.connectionFailure = [&] { return failure; };
+        OfflineMode mode(services);
+        QSignalSpy changed(&mode, &OfflineMode::connectionProblemChanged);
+        mode.load();
+        QCOMPARE(mode.connectionProblem(), qtTrId("failure.certificate"));
+        failure = AudiobookshelfClientError::invalidResponse;
+        mode.load();
+        QCOMPARE(mode.connectionProblem(), qtTrId("failure.server"));
+        // Gone offline by choice while the server answers: nothing to explain.
+        failure.reset();
+        mode.load();
+        QCOMPARE(mode.connectionProblem(), QString());
+        QCOMPARE(changed.size(), 3);
+    }
+
     void goingOnlinePostsOfflineFalse()
     {
         App::RootFlow root(App::RootFlow::Step::offline);

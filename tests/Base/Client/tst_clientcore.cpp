@@ -438,8 +438,10 @@ private Q_SLOTS:
         QVERIFY(tls.listenTls());
         tls.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
         AudiobookshelfClient client(tls.url(), QString::fromLatin1(secretToken), h.services());
+        QCOMPARE(client.connectionFailure(), std::nullopt);
         QCOMPARE(errorOf(client.ping()), Error::untrustedCertificate);
         QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::untrustedCertificate);
+        QCOMPARE(client.connectionFailure(), Error::untrustedCertificate);
         QVERIFY(tls.tlsHandshakes() > 0);
         QCOMPARE(tls.requestCount(), 0);
         QCOMPARE(h.lines.size(), 2);
@@ -451,6 +453,14 @@ private Q_SLOTS:
         AudiobookshelfClient trusting(tls.url(), QString::fromLatin1(secretToken), h.services());
         TestSupport::waitFor(trusting.ping());
         QCOMPARE(tls.requestCount(), 1);
+        QCOMPARE(trusting.connectionFailure(), std::nullopt);
+        // A refusal is an answer; a server that is gone is no connection at all.
+        tls.setFallback(FakeResponse::text("Internal Server Error", 500));
+        QCOMPARE(errorOf(trusting.ping()), Error::invalidResponse);
+        QCOMPARE(trusting.connectionFailure(), std::nullopt);
+        tls.setFallback(FakeResponse::hangUp());
+        QCOMPARE(errorOf(trusting.ping()), Error::invalidResponse);
+        QCOMPARE(trusting.connectionFailure(), Error::invalidResponse);
     }
 
     void withoutServerNothingIsSent()

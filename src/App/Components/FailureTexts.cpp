@@ -1,0 +1,66 @@
+#include "App/Components/FailureTexts.h"
+
+#include <QQmlEngine>
+
+namespace App {
+
+using Kind = ScreenController::ErrorKind;
+
+FailureTexts *FailureTexts::create(QQmlEngine *, QJSEngine *)
+{
+    static FailureTexts *const instance = new FailureTexts;
+    QQmlEngine::setObjectOwnership(instance, QQmlEngine::CppOwnership);
+    return instance;
+}
+
+QString FailureTexts::statusTitleKey(Kind kind)
+{
+    switch (kind) {
+    case Kind::NotFound: return QStringLiteral("error.notfound.title");
+    case Kind::Certificate: return QStringLiteral("error.certificate.title");
+    case Kind::None:
+    case Kind::Server:
+    case Kind::Store:
+    case Kind::Other: break;
+    }
+    return QStringLiteral("error.unavailable.title");
+}
+
+QString FailureTexts::statusTextKey(Kind kind)
+{
+    switch (kind) {
+    case Kind::NotFound: return QStringLiteral("error.notfound.text");
+    case Kind::Certificate: return QStringLiteral("error.certificate.text");
+    case Kind::None:
+    case Kind::Server:
+    case Kind::Store:
+    case Kind::Other: break;
+    }
+    return QStringLiteral("error.unavailable.text");
+}
+
+QString FailureTexts::statusTitle(Kind kind) const { return qtTrId(statusTitleKey(kind).toUtf8().constData()); }
+
+QString FailureTexts::statusText(Kind kind) const { return qtTrId(statusTextKey(kind).toUtf8().constData()); }
+
+QString FailureTexts::causeKey(Kind kind)
+{
+    switch (kind) {
+    case Kind::Server: return QStringLiteral("failure.server");
+    case Kind::NotFound: return QStringLiteral("failure.notFound");
+    case Kind::Store: return QStringLiteral("failure.store");
+    case Kind::Certificate: return QStringLiteral("failure.certificate");
+    case Kind::None:
+    case Kind::Other: break;
+    }
+    return QStringLiteral("failure.other");
+}
+
+QString FailureTexts::causeText(Kind kind) { return qtTrId(causeKey(kind).toUtf8().constData()); }
+
+QString FailureTexts::causeOf(const std::exception_ptr &failure)
+{
+    return causeText(ScreenController::errorKindOf(failure));
+}
+
+} // namespace App
