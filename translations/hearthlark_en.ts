@@ -381,6 +381,34 @@
         <source>Something went wrong.</source>
         <translation>Something went wrong.</translation>
     </message>
+    <message id="failure.download.connection">
+        <source>The connection to the server broke off.</source>
+        <translation>The connection to the server broke off.</translation>
+    </message>
+    <message id="failure.download.timedOut">
+        <source>The server stopped sending.</source>
+        <translation>The server stopped sending.</translation>
+    </message>
+    <message id="failure.download.refused">
+        <source>The server refused it (HTTP %1).</source>
+        <translation>The server refused it (HTTP %1).</translation>
+    </message>
+    <message id="failure.download.redirect">
+        <source>The server sent it on to another address, which is not followed with your sign-in.</source>
+        <translation>The server sent it on to another address, which is not followed with your sign-in.</translation>
+    </message>
+    <message id="failure.download.diskFull">
+        <source>The disk is full.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message id="failure.download.file">
+        <source>It could not be saved on this computer.</source>
+        <translation>It could not be saved on this computer.</translation>
+    </message>
+    <message id="failure.download.interrupted">
+        <source>It was interrupted and could not be taken up again.</source>
+        <translation>It was interrupted and could not be taken up again.</translation>
+    </message>
     <message id="libraries.empty">
         <source>This server has no audiobook or podcast library yet.</source>
         <translation>This server has no audiobook or podcast library yet.</translation>
@@ -435,6 +463,10 @@
     <message id="toast.download.failed">
         <source>%1 could not be downloaded.</source>
         <translation>%1 could not be downloaded.</translation>
+    </message>
+    <message id="toast.download.failedBecause">
+        <source>%1 could not be downloaded. %2</source>
+        <translation>%1 could not be downloaded. %2</translation>
     </message>
     <message id="toast.finished.failed">
         <source>%1 is marked as finished here; the server gets the mark at the next start.</source>

@@ -63,4 +63,20 @@ QString FailureTexts::causeOf(const std::exception_ptr &failure)
     return causeText(ScreenController::errorKindOf(failure));
 }
 
+QString FailureTexts::downloadCause(Platform::DownloadError::Kind kind, int httpStatus)
+{
+    using Download = Platform::DownloadError::Kind;
+    switch (kind) {
+    case Download::Transport: return qtTrId("failure.download.connection");
+    case Download::TimedOut: return qtTrId("failure.download.timedOut");
+    case Download::HttpStatus: return qtTrId("failure.download.refused").arg(httpStatus);
+    case Download::RedirectRefused: return qtTrId("failure.download.redirect");
+    case Download::UntrustedCertificate: return qtTrId("failure.certificate");
+    case Download::DiskFull: return qtTrId("failure.download.diskFull");
+    case Download::File: return qtTrId("failure.download.file");
+    case Download::Abandoned: return qtTrId("failure.download.interrupted");
+    }
+    return qtTrId("failure.other");
+}
+
 } // namespace App

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Components/ScreenController.h"
+#include "Platform/BackgroundDownloadSession.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,9 @@ public:
     [[nodiscard]] static QString causeText(ScreenController::ErrorKind kind);
     [[nodiscard]] static QString causeOf(const std::exception_ptr &failure);
     Q_INVOKABLE QString cause(ScreenController::ErrorKind kind) const { return causeText(kind); }
+
+    // One sentence on why a download's transfer failed ("The disk is full.").
+    [[nodiscard]] static QString downloadCause(Platform::DownloadError::Kind kind, int httpStatus = 0);
 
 private:
     FailureTexts() = default;

@@ -15,9 +15,10 @@ namespace App {
 
 // What rows, swipe actions, buttons and menus do with an item: play it, download it, remove its
 // download, mark it finished or unfinished. The one way from QML to the playback, download and
-// progress services. A failure the user must know about (a download that cannot be started, a
-// finished mark the server refuses) is announced through failed() with a short localized text
-// naming the item, which the app's message toast shows. Main thread.
+// progress services. A failure the user must know about (a download that cannot be started or
+// fails later on, a finished mark the server refuses) is announced through failed() with a short
+// localized text naming the item and, where it is known, why (FailureTexts), which the app's
+// message toast shows. Main thread.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -47,7 +48,7 @@ Q_SIGNALS:
     void failed(const QString &message);
 
 private:
-    ItemActions() = default;
+    ItemActions();
 };
 
 } // namespace App

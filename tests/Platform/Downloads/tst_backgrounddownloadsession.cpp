@@ -295,6 +295,9 @@ private Q_SLOTS:
         QTest::newRow("206 from another offset")
             << QStringLiteral("wrong range") << QList<QByteArray>{"", "bytes=30000-", ""};
         QTest::newRow("416") << QStringLiteral("416") << QList<QByteArray>{"", "bytes=30000-", ""};
+        // A 206 whose body ends short of its Content-Range is no complete file: taken up again.
+        QTest::newRow("206 shorter than its range")
+            << QStringLiteral("short range") << QList<QByteArray>{"", "bytes=30000-", "bytes=70000-"};
     }
 
     void interruptedTransferContinues()
@@ -314,6 +317,10 @@ private Q_SLOTS:
                 return whole.withRanges();
             if (secondAnswer == QLatin1String("416"))
                 return FakeResponse::status(416).withHeader("Content-Range", "bytes */100000");
+            if (secondAnswer == QLatin1String("short range"))
+                return FakeResponse::status(206, body.mid(30000, 40000))
+                    .withHeader("ETag", "\"v1\"")
+                    .withHeader("Content-Range", "bytes 30000-99999/100000");
             return FakeResponse::status(206, body.mid(10000))
                 .withHeader("ETag", "\"v1\"")
                 .withHeader("Content-Range", "bytes 10000-99999/100000");
@@ -331,6 +338,41 @@ private Q_SLOTS:
             ranges.append(request.header("Range").value_or(QByteArray()));
         QCOMPARE(ranges, expectedRanges);
         QCOMPARE(m_server->requests().at(1).header("If-Range"), QByteArray("\"v1\""));
+    }
+
+    void causesOfFailure_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("the disk is full") << "disk" << int(DownloadError::Kind::DiskFull);
+        QTest::newRow("the certificate is not trusted") << "tls" << int(DownloadError::Kind::UntrustedCertificate);
+    }
+
+    void causesOfFailure()
+    {
+        QFETCH(QString, cause);
+        QFETCH(int, kind);
+        FakeServer tls;
+        QVERIFY(tls.listenTls());
+        FakeServer &server = cause == QLatin1String("tls") ? tls : *m_server;
+        server.route("GET", QStringLiteral("/track.mp3"), FakeResponse::status(200, randomBody(100000)));
+        RecordingDelegate delegate(keepFolder());
+        BackgroundDownloadSession session(configuration(), &delegate);
+        const auto task = session.downloadTask(withToken(server.url(QStringLiteral("/track.mp3"))), 5s);
+        if (cause == QLatin1String("disk")) {
+            // Its temporary file lands on a device that is always full.
+            QVERIFY(QDir().mkpath(session.temporaryFolder()));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"),
+                                session.temporaryFolder() + u'/' + QString::number(task->taskIdentifier())));
+        }
+        task->resume();
+        QTRY_COMPARE(delegate.completionCount(), 1);
+        const auto completion = delegate.completions().constFirst();
+        QVERIFY(completion.error);
+        QCOMPARE(int(completion.error->kind), kind);
+        QVERIFY(!completion.error->description.contains(QLatin1String(secretToken)));
+        QCOMPARE(tls.requestCount(), 0);
+        QVERIFY(temporaryFiles().isEmpty());
     }
 
     void redirects_data()
