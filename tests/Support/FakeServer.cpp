@@ -269,6 +269,15 @@ bool FakeServer::listenTls(quint16 port, const QHostAddress &address)
     return listen(port, address);
 }
 
+bool FakeServer::listenAwayFrom(const FakeServer &origin, const QString &where)
+{
+    if (where == QLatin1String("https"))
+        return listenTls();
+    if (where == QLatin1String("host"))
+        return listen(origin.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    return where == QLatin1String("port") && listen();
+}
+
 quint16 FakeServer::port() const
 {
     return m_server->serverPort();

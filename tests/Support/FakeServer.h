@@ -132,6 +132,9 @@ public:
     // 127.0.0.2 and localhost), which no client trusts unless told to (TrustedTestCertificates).
     // A connection whose handshake fails records no request. Call it before any other listen.
     bool listenTls(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    // Listens where a redirect from `origin` leaves its origin: "port" (another port), "host"
+    // (127.0.0.2, on origin's port) or "https" (TLS, on another port).
+    bool listenAwayFrom(const FakeServer &origin, const QString &where);
     [[nodiscard]] quint16 port() const;
     // "http://127.0.0.1:<port>" ("https" with TLS; the address listened on; no trailing slash).
     [[nodiscard]] QUrl url() const;

@@ -511,12 +511,7 @@ private Q_SLOTS:
         // only the rule keeps the request from it.
         const TestSupport::TrustedTestCertificates trusted;
         TestSupport::FakeServer other;
-        if (elsewhere == QLatin1String("https"))
-            QVERIFY(other.listenTls());
-        else if (elsewhere == QLatin1String("host"))
-            QVERIFY(other.listen(h.server.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
-        else
-            QVERIFY(other.listen());
+        QVERIFY(other.listenAwayFrom(h.server, elsewhere));
         other.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
         h.server.setFallback(FakeResponse::status(307).withHeader("Location", other.url(QStringLiteral("/x")).toEncoded()));
         h.server.clearRoutes();

@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -36,6 +35,13 @@ struct EndCounter {
                 onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
             });
     }
+};
+
+// While it lives, the test certificate authority is trusted by the stream look-ups and by mpv.
+struct TrustedByThePlayer {
+    TestSupport::TrustedTestCertificates lookUps;
+    TrustedByThePlayer() { QueuePlayer::setCertificateAuthorityFile(TestSupport::testCertificateAuthorityPath()); }
+    ~TrustedByThePlayer() { QueuePlayer::setCertificateAuthorityFile(QString()); }
 };
 
 } // namespace
@@ -404,18 +410,11 @@ void TestQueuePlayer::streamRedirectsStayOnTheServer()
     TestSupport::LogCapture log;
     // The TLS server is trusted, by the look-up and by mpv, so that only the rule keeps the
     // stream from it.
-    const TestSupport::TrustedTestCertificates trusted;
-    QueuePlayer::setCertificateAuthorityFile(TestSupport::testCertificateAuthorityPath());
-    const auto untrust = qScopeGuard([] { QueuePlayer::setCertificateAuthorityFile(QString()); });
+    const TrustedByThePlayer trusted;
     TestSupport::FakeServer server;
     TestSupport::FakeServer other;
     QVERIFY(server.listen());
-    if (elsewhere == QLatin1String("https"))
-        QVERIFY(other.listenTls());
-    else if (elsewhere == QLatin1String("host"))
-        QVERIFY(other.listen(server.port(), QHostAddress(QStringLiteral("127.0.0.2"))));
-    else
-        QVERIFY(other.listen());
+    QVERIFY(other.listenAwayFrom(server, elsewhere));
     server.serveFile(QStringLiteral("/moved/one.mp3"), media(QStringLiteral("one.mp3")), "audio/mpeg");
     server.route("GET", QStringLiteral("/a"), TestSupport::FakeResponse::status(302).withHeader("Location", "/moved/one.mp3"));
     other.serveFile(QStringLiteral("/two.mp3"), media(QStringLiteral("two.mp3")), "audio/mpeg");
@@ -477,9 +476,7 @@ void TestQueuePlayer::slowServerIsNotLikelyToKeepUp()
 void TestQueuePlayer::playsOverTlsItTrusts()
 {
     // Verified against the test authority, given as mpv's file: the stream plays with its headers.
-    const TestSupport::TrustedTestCertificates trusted;
-    QueuePlayer::setCertificateAuthorityFile(TestSupport::testCertificateAuthorityPath());
-    const auto untrust = qScopeGuard([] { QueuePlayer::setCertificateAuthorityFile(QString()); });
+    const TrustedByThePlayer trusted;
     TestSupport::FakeServer server;
     QVERIFY(server.listenTls());
     server.serveFile(QStringLiteral("/one.mp3"), media(QStringLiteral("one.mp3")), "audio/mpeg");

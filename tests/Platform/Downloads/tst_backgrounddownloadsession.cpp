@@ -392,12 +392,7 @@ private Q_SLOTS:
         // The TLS server is trusted, so that only the rule keeps the transfer from it.
         const TestSupport::TrustedTestCertificates trusted;
         FakeServer other;
-        if (target == QLatin1String("https"))
-            QVERIFY(other.listenTls());
-        else if (target == QLatin1String("host"))
-            QVERIFY(other.listen(m_server->port(), QHostAddress(QStringLiteral("127.0.0.2"))));
-        else
-            QVERIFY(other.listen());
+        QVERIFY(other.listenAwayFrom(*m_server, target == QLatin1String("same") ? QStringLiteral("port") : target));
         const QByteArray body = randomBody(5000);
         m_server->route("GET", QStringLiteral("/moved.mp3"), FakeResponse::status(200, body));
         other.route("GET", QStringLiteral("/moved.mp3"), FakeResponse::status(200, body));
