@@ -4,9 +4,9 @@ import Hearthlark
 
 // What a screen shows in place of its content, bound to its controller: the loading view until the
 // first answer, the error view with a retry when the load failed (saying so when what the page
-// shows does not exist, or when the server's certificate is not trusted), the empty state with a retry after a successful empty answer, and
-// nothing over the content once there is some. Lay it over the screen's content and show the
-// content while `showsContent`.
+// shows does not exist, or when the server's certificate is not trusted: FailureTexts), the empty
+// state with a retry after a successful empty answer, and nothing over the content once there is
+// some. Lay it over the screen's content and show the content while `showsContent`.
 //
 // Loading again: F5 and Ctrl+R while the page is on screen, pulling the screen's list
 // (`flickable`) past its top, and pulling these views down.

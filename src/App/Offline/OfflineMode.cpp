@@ -3,6 +3,7 @@
 #include "App/Components/FailureTexts.h"
 #include "App/Components/NameOrder.h"
 #include "App/Shell/LibrarySwitcher.h"
+#include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/ItemHandle.h"
 #include "Downloads/DownloadManager.h"
 #include "Playback/StartPlayback.h"

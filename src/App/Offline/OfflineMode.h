@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/Item.h"
 #include "Base/Model/ItemListModel.h"
 #include "Offline/OfflineManager.h"
@@ -10,6 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
+
+enum class AudiobookshelfClientError;
 
 namespace App {
 

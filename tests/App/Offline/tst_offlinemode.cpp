@@ -4,6 +4,7 @@
 #include "App/Components/NameOrder.h"
 #include "App/Offline/OfflineMode.h"
 #include "App/Shell/RootFlow.h"
+#include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/ItemHandle.h"
 #include "OfflineRecords.h"
 
