@@ -240,7 +240,7 @@ void DownloadManager::placeTrack(quint64 identifier, const QString &holding)
             QFile::remove(kept);
             if (QFile::rename(holding, kept)) {
                 qCInfo(Platform::Log::download, "Download track kept for the next try: %s",
-                       qPrintable(QFileInfo(kept).completeBaseName()));
+                       qPrintable(QFileInfo(kept).fileName()));
                 return;
             }
         }
