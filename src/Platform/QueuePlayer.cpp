@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
+#include "Platform/ReplyChecks.h"
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
@@ -157,8 +158,9 @@ void QueuePlayer::engineTimeChanged(bool jumped) { notifyTimeObservers(jumped); 
 void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
                                       std::function<void(std::optional<QUrl>)> resolved)
 {
+    constexpr std::chrono::seconds lookUpTime{15};
     QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
+    request.setTransferTimeout(int(std::chrono::milliseconds(lookUpTime).count()));
     stopAtRedirects(request);
     for (const auto &[field, value] : headers)
         request.setRawHeader(field, value);
@@ -167,6 +169,8 @@ void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::H
     QNetworkReply *reply = m_network->head(request);
     m_resolving = reply;
     const auto refused = followSafeRedirects(reply);
+    // Also a server that trickles its headers in does not hold the stream up for longer.
+    abortAfter(reply, lookUpTime);
     connect(reply, &QNetworkReply::finished, this, [reply, refused, url, resolved = std::move(resolved)] {
         reply->deleteLater();
         if (*refused) {
