@@ -5,6 +5,7 @@ target_sources(HearthlarkPlatform PRIVATE
   MainThread.h
   NotificationCenter.h NotificationCenter.cpp
   Redaction.h Redaction.cpp
+  ReplyChecks.h ReplyChecks.cpp
   SafeRedirects.h SafeRedirects.cpp
   UserDefaults.h UserDefaults.cpp
 )

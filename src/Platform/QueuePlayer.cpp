@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
+#include "Platform/ReplyChecks.h"
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
@@ -143,6 +144,17 @@ QueuePlayer::~QueuePlayer() = default;
 void QueuePlayer::prepareEngine() { AudioModule::instance().prepare(); }
 
 void QueuePlayer::addEngineFolder(const QString &folder) { extraEngineFolders().append(folder); }
+namespace {
+
+QString &certificateAuthorityFile()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void QueuePlayer::setCertificateAuthorityFile(const QString &path) { certificateAuthorityFile() = path; }
 
 QueuePlayerEngine *QueuePlayer::engine()
 {
@@ -160,6 +172,7 @@ QueuePlayerEngine *QueuePlayer::engine()
     options.userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
     options.clientName = AppInfo::displayName();
     options.libraryLogLevel = libraryLogLevel();
+    options.certificateAuthorityFile = certificateAuthorityFile();
     m_engine = factory->createEngine(options, *this);
     m_engine->setRate(m_rate);
     return m_engine.get();
@@ -182,8 +195,9 @@ void QueuePlayer::engineTimeChanged(bool jumped) { notifyTimeObservers(jumped); 
 void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
                                       std::function<void(std::optional<QUrl>)> resolved)
 {
+    constexpr std::chrono::seconds lookUpTime{15};
     QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
+    request.setTransferTimeout(int(std::chrono::milliseconds(lookUpTime).count()));
     stopAtRedirects(request);
     for (const auto &[field, value] : headers)
         request.setRawHeader(field, value);
@@ -192,6 +206,8 @@ void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::H
     QNetworkReply *reply = m_network->head(request);
     m_resolving = reply;
     const auto refused = followSafeRedirects(reply);
+    // Also a server that trickles its headers in does not hold the stream up for longer.
+    abortAfter(reply, lookUpTime);
     connect(reply, &QNetworkReply::finished, this, [reply, refused, url, resolved = std::move(resolved)] {
         reply->deleteLater();
         if (*refused) {

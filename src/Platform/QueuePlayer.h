@@ -65,6 +65,11 @@ public:
     // benchmarks, which run from folders of their own. Before the first use of any player.
     static void addEngineFolder(const QString &folder);
 
+    // Tests: the players made from now on verify TLS streams against the certificate authorities
+    // in this PEM file instead of the system's (verification itself stays on); empty: the
+    // system's again.
+    static void setCertificateAuthorityFile(const QString &path);
+
     // False when the audio engine could not be loaded or set up (logged); the player then plays
     // nothing. Loads the engine.
     [[nodiscard]] bool isValid();

@@ -93,6 +93,9 @@ public:
         // The least level of the audio library's own log lines that are passed on (mpv's
         // names: "warn", "info", "v", ...).
         QByteArray libraryLogLevel = "warn";
+        // Certificate authorities (a PEM file) that TLS streams are verified against instead of
+        // the system's; empty: the system's.
+        QString certificateAuthorityFile;
     };
 
     virtual ~QueuePlayerEngine() = default;

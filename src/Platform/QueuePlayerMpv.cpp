@@ -73,6 +73,8 @@ MpvQueuePlayerEngine::MpvQueuePlayerEngine(const Options &options, Client &clien
     setOption("resume-playback", "no");
     setOption("save-position-on-quit", "no");
     setOption("tls-verify", "yes");
+    if (!options.certificateAuthorityFile.isEmpty())
+        setOption("tls-ca-file", options.certificateAuthorityFile.toUtf8());
     // Redirects are the client's to follow (handleLoadHook): mpv would send the item's headers to
     // wherever one points.
     setOption("stream-lavf-o", "max_redirects=0");

@@ -6,6 +6,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -224,7 +227,8 @@ FakeServer::FakeServer(QObject *parent)
     , m_server(new QTcpServer(this))
 {
     qRegisterMetaType<TestSupport::RecordedRequest>();
-    connect(m_server, &QTcpServer::newConnection, this, &FakeServer::onNewConnection);
+    // Also the signal of a TLS server, which adds a connection once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeServer::onNewConnection);
 }
 
 FakeServer::~FakeServer()
@@ -237,9 +241,41 @@ FakeServer::~FakeServer()
     }
 }
 
-bool FakeServer::listen(quint16 port)
+bool FakeServer::listen(quint16 port, const QHostAddress &address)
 {
-    return m_server->listen(QHostAddress::LocalHost, port);
+    return m_server->listen(address, port);
+}
+
+bool FakeServer::listenTls(quint16 port, const QHostAddress &address)
+{
+    if (m_server->isListening())
+        return false;
+    const QString folder = QStringLiteral(HEARTHLARK_TEST_CERTIFICATES_DIR "/");
+    QFile keyFile(folder + QLatin1String("server.key"));
+    const QList<QSslCertificate> certificate = QSslCertificate::fromPath(folder + QLatin1String("server.pem"));
+    if (certificate.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate.first());
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    delete m_server;
+    m_server = server;
+    m_tls = true;
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeServer::onNewConnection);
+    connect(server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_tlsHandshakes; });
+    return listen(port, address);
+}
+
+bool FakeServer::listenAwayFrom(const FakeServer &origin, const QString &where)
+{
+    if (where == QLatin1String("https"))
+        return listenTls();
+    if (where == QLatin1String("host"))
+        return listen(origin.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    return where == QLatin1String("port") && listen();
 }
 
 quint16 FakeServer::port() const
@@ -250,8 +286,8 @@ quint16 FakeServer::port() const
 QUrl FakeServer::url() const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(m_server->serverAddress().toString());
     url.setPort(port());
     return url;
 }
@@ -622,6 +658,23 @@ void FakeServer::finishAnswer(QTcpSocket *socket, bool keepAlive)
                 processBuffer(c);
         }
     }, Qt::QueuedConnection);
+}
+
+QString testCertificateAuthorityPath()
+{
+    return QStringLiteral(HEARTHLARK_TEST_CERTIFICATES_DIR "/ca.pem");
+}
+
+TrustedTestCertificates::TrustedTestCertificates() : m_previous(QSslConfiguration::defaultConfiguration())
+{
+    QSslConfiguration trusting = m_previous;
+    trusting.addCaCertificates(QSslCertificate::fromPath(testCertificateAuthorityPath()));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+}
+
+TrustedTestCertificates::~TrustedTestCertificates()
+{
+    QSslConfiguration::setDefaultConfiguration(m_previous);
 }
 
 } // namespace TestSupport

@@ -16,9 +16,10 @@ namespace App {
 // What rows, swipe actions, buttons and menus do with an item: play it, download it, remove its
 // download, mark it finished or unfinished. The one way from QML to the playback, download and
 // progress services. A failure the user must know about (a start of playback or a download that
-// failed, a finished mark the server refuses) is announced through failed() with a short localized
-// text naming the item and the cause, which the app's message toast shows; so are the failures of
-// the screens' refreshes and a token the server refuses (announce()). Main thread.
+// cannot be started or fails later on, a finished mark the server refuses) is announced through
+// failed() with a short localized text naming the item and, where it is known, why
+// (FailureTexts), which the app's message toast shows; so are the failures of the screens'
+// refreshes and a token the server refuses (announce()). Main thread.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT

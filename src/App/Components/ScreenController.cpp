@@ -1,5 +1,7 @@
 #include "App/Components/ScreenController.h"
 
+#include "App/Components/FailureTexts.h"
+
 #include "App/Components/ItemActions.h"
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/ModelStore.h"
@@ -94,7 +96,7 @@ void ScreenController::finishLoad(bool accepted, bool hasContent, const std::exc
             if (m_loadState != LoadState::Ready || discardContent())
                 setLoadState(LoadState::Failed);
             else if (refreshAsked)
-                ItemActions::announce(qtTrId("toast.refresh.failed").arg(textFor(m_errorKind)));
+                ItemActions::announce(qtTrId("toast.refresh.failed").arg(FailureTexts::causeText(m_errorKind)));
         } else {
             setErrorKind(ErrorKind::None);
             setLoadState(hasContent ? LoadState::Ready : LoadState::Empty);
@@ -112,6 +114,8 @@ ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_p
     } catch (AudiobookshelfClientError error) {
         if (error == AudiobookshelfClientError::unauthorized)
             return ErrorKind::SignIn;
+        if (error == AudiobookshelfClientError::untrustedCertificate)
+            return ErrorKind::Certificate;
         const bool notFound = error == AudiobookshelfClientError::missing || error == AudiobookshelfClientError::notFound;
         return notFound ? ErrorKind::NotFound : ErrorKind::Server;
     } catch (const OfflineManager::Error &error) {
@@ -121,19 +125,6 @@ ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_p
     } catch (...) {
         return ErrorKind::Other;
     }
-}
-
-QString ScreenController::textFor(ErrorKind kind)
-{
-    switch (kind) {
-    case ErrorKind::None: return {};
-    case ErrorKind::Server: return qtTrId("error.cause.server");
-    case ErrorKind::SignIn: return qtTrId("error.cause.signin");
-    case ErrorKind::NotFound: return qtTrId("error.notfound.text");
-    case ErrorKind::Store: return qtTrId("error.cause.store");
-    case ErrorKind::Other: return qtTrId("error.cause.other");
-    }
-    return {};
 }
 
 void ScreenController::setLoadState(LoadState state)

@@ -36,8 +36,6 @@ class ScreenController : public QObject, public QQmlParserStatus {
     QML_UNCREATABLE("A screen's controller is one of its own subclasses.")
     Q_PROPERTY(LoadState loadState READ loadState NOTIFY loadStateChanged)
     Q_PROPERTY(ErrorKind errorKind READ errorKind NOTIFY errorKindChanged)
-    // What the error view says of the last failure (textFor(errorKind)).
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorKindChanged)
     // A load runs, also a refresh over content that stays shown meanwhile.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool autoLoad READ autoLoad WRITE setAutoLoad NOTIFY autoLoadChanged)
@@ -57,6 +55,7 @@ public:
         NotFound, // what the screen shows does not exist (any longer)
         Store,    // the on-device store failed
         Other,
+        Certificate, // the server's TLS certificate is not trusted here (nothing was sent)
     };
     Q_ENUM(ErrorKind)
     // Which finished loads write their answer: each one (the last to finish wins), or only the
@@ -67,7 +66,6 @@ public:
 
     [[nodiscard]] LoadState loadState() const { return m_loadState; }
     [[nodiscard]] ErrorKind errorKind() const { return m_errorKind; }
-    [[nodiscard]] QString errorText() const { return textFor(m_errorKind); }
     [[nodiscard]] bool loading() const { return m_running > 0; }
     [[nodiscard]] bool autoLoad() const { return m_autoLoad; }
     void setAutoLoad(bool autoLoad);
@@ -78,11 +76,9 @@ public:
     // content stays shown, the message toast says so.
     Q_INVOKABLE void refresh();
 
-    // The kind of a failure as a load (or any other server or store operation) threw it.
+    // The kind of a failure as a load (or any other server or store operation) threw it; its
+    // words are in FailureTexts.
     [[nodiscard]] static ErrorKind errorKindOf(const std::exception_ptr &failure);
-    // The words for a failure of that kind, the one place where failures become words: the error
-    // views show them, and the messages that name what failed end with them. Empty for None.
-    [[nodiscard]] static QString textFor(ErrorKind kind);
 
     void classBegin() override {}
     void componentComplete() override;

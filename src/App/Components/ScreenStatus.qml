@@ -4,9 +4,9 @@ import Hearthlark
 
 // What a screen shows in place of its content, bound to its controller: the loading view until the
 // first answer, the error view with a retry when the load failed (saying so when what the page
-// shows does not exist), the empty state with a retry after a successful empty answer, and
-// nothing over the content once there is some. Lay it over the screen's content and show the
-// content while `showsContent`.
+// shows does not exist, or when the server's certificate is not trusted: FailureTexts), the empty
+// state with a retry after a successful empty answer, and nothing over the content once there is
+// some. Lay it over the screen's content and show the content while `showsContent`.
 //
 // Loading again: F5 and Ctrl+R while the page is on screen, pulling the screen's list
 // (`flickable`) past its top, and pulling these views down.
@@ -61,11 +61,10 @@ Item {
             height: pullArea.height
             visible: root.loadState === ScreenController.Failed
             retryable: true
-            readonly property bool notFound: root.controller !== null && root.controller.errorKind === ScreenController.NotFound
+            readonly property int errorKind: root.controller !== null ? root.controller.errorKind : ScreenController.None
             symbol: root.errorSymbol
-            title: root.errorTitle.length > 0 ? root.errorTitle
-                                              : qsTrId(notFound ? "error.notfound.title" : "error.unavailable.title")
-            text: root.controller !== null ? root.controller.errorText : qsTrId("error.unavailable.text")
+            title: root.errorTitle.length > 0 ? root.errorTitle : FailureTexts.statusTitle(errorKind)
+            text: FailureTexts.statusText(errorKind)
             onRetry: root.reload()
         }
         EmptyView {

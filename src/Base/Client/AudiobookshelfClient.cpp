@@ -4,6 +4,7 @@
 #include "Platform/CredentialStore.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
+#include "Platform/ReplyChecks.h"
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
@@ -98,6 +99,7 @@ QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
     case AudiobookshelfClientError::missing: return QStringLiteral("missing");
     case AudiobookshelfClientError::notFound: return QStringLiteral("notFound");
     case AudiobookshelfClientError::unauthorized: return QStringLiteral("unauthorized");
+    case AudiobookshelfClientError::untrustedCertificate: return QStringLiteral("untrustedCertificate");
     }
     return {};
 }
@@ -279,6 +281,8 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
                                                      : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(sent);
     const auto refusedRedirect = Platform::followSafeRedirects(sent);
+    const auto deadlinePassed = Platform::abortAfter(sent, m_services.requestDeadline);
+    const auto untrustedCertificate = Platform::noteUntrustedCertificate(sent);
     co_await reply.data();
 
     if (!reply) {
@@ -290,15 +294,31 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     });
     if (*refusedRedirect) {
         printLine(printableUrl + QStringLiteral(" Refused a redirect to another server"));
+        m_connectionFailure.reset(); // the server did answer
         throw AudiobookshelfClientError::invalidResponse;
     }
+    if (*deadlinePassed) {
+        printLine(printableUrl + QStringLiteral(" The server did not answer in full within %1 s")
+                                     .arg(double(m_services.requestDeadline.count()) / 1000.0));
+        m_connectionFailure = AudiobookshelfClientError::invalidResponse;
+        throw AudiobookshelfClientError::invalidResponse;
+    }
+    if (*untrustedCertificate) {
+        printLine(printableUrl + QStringLiteral(" The server's certificate is not trusted: ")
+                  + Platform::redactUrlsInText(reply->errorString()));
+        m_connectionFailure = AudiobookshelfClientError::untrustedCertificate;
+        throw AudiobookshelfClientError::untrustedCertificate;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_connectionFailure.reset();
     if (isTransportFailure(reply->error())) {
         printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
+        if (!status.isValid())
+            m_connectionFailure = AudiobookshelfClientError::invalidResponse;
         throw AudiobookshelfClientError::invalidResponse;
     }
     // Whatever the body says (a JSON error object decodes as well as an answer), a refusal must
     // not pass for an answer.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.toInt();
     if (withToken && status.isValid()) {
         const bool refused = code == 401;
@@ -324,6 +344,7 @@ QCoro::Task<std::optional<QByteArray>> AudiobookshelfClient::fetchImage(QUrl url
     m_address->authorize(request);
     QPointer<QNetworkReply> reply(m_network->get(request));
     const auto refusedRedirect = Platform::followSafeRedirects(reply.data());
+    Platform::abortAfter(reply.data(), m_services.requestDeadline);
     co_await reply.data();
     if (!reply)
         co_return std::nullopt;

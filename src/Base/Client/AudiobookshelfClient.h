@@ -55,6 +55,9 @@ enum class AudiobookshelfClientError {
     // The server answered 401: it does not take the token (any longer), or a sign-in's user name
     // and password.
     unauthorized,
+    // The server's TLS certificate is not trusted here (its authority is unknown, it is
+    // self-signed, expired, or made out for another name): nothing was sent.
+    untrustedCertificate,
 };
 
 // A short text for the case, for logs and tests ("invalidResponse", ...).
@@ -70,6 +73,8 @@ struct AudiobookshelfClientServices {
     std::function<void(const QString &)> printLine;
     // The longest a request may wait without receiving data.
     std::chrono::milliseconds transferTimeout = std::chrono::seconds(60);
+    // The longest a request may take in all, however its answer trickles in.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(120);
 };
 
 // The one client of the Audiobookshelf server: connection settings (server URL and access token),
@@ -154,6 +159,10 @@ public:
     [[nodiscard]] const QString &clientBuild() const { return m_clientBuild; }
     [[nodiscard]] const QString &clientId() const { return m_clientId; }
     [[nodiscard]] bool isAuthorized() const { return m_token.has_value(); }
+    // Why the latest request that ended got no answer from the server: untrustedCertificate, or
+    // invalidResponse for any other failure below HTTP (no connection, a cut, the deadline);
+    // none once a request got an answer, whatever its status (and before any request).
+    [[nodiscard]] std::optional<AudiobookshelfClientError> connectionFailure() const { return m_connectionFailure; }
     // The name the app gives itself towards the server, with the platform it runs on
     // ("Hearthlark Linux"): the server lists the user's sessions under it.
     [[nodiscard]] static QString clientName();
@@ -179,8 +188,11 @@ public:
 
     // The request pipeline: sends the request and decodes the answer as `Response`; an
     // EmptyResponse request reads no body. Every answer with a status outside 2xx fails, whatever
-    // its body: 404 with notFound, 401 with unauthorized, any other with invalidResponse. Throws
-    // invalidServerUrl, invalidHttpBody, invalidResponse, notFound or unauthorized.
+    // its body: 404 with notFound, 401 with unauthorized, any other with invalidResponse. A request
+    // that is not answered in full within Services::requestDeadline fails with invalidResponse, one
+    // to a server whose certificate is not trusted with untrustedCertificate. Throws
+    // invalidServerUrl, invalidHttpBody, invalidResponse, notFound, unauthorized or
+    // untrustedCertificate.
     template <typename Response>
     QCoro::Task<Response> request(ClientRequest<Response> request);
 
@@ -188,7 +200,8 @@ public:
     // token goes along in the "Authorization" header when the image is on the server, never
     // otherwise, and redirects are followed only as Platform::keepsCredentialsSafe allows. The
     // body of a 2xx answer; none for anything else (nothing is printed: a missing cover is no
-    // failure worth a line). `timeout` is the longest the fetch may wait without data.
+    // failure worth a line). `timeout` is the longest the fetch may wait without data; it takes
+    // Services::requestDeadline in all at most.
     QCoro::Task<std::optional<QByteArray>> fetchImage(QUrl url, std::chrono::milliseconds timeout);
 
     // ---- Sign-in and authorization
@@ -317,6 +330,7 @@ private:
     std::shared_ptr<const ServerAddress> m_address; // made from the two above
     // The last answer to a request with the token refused it.
     bool m_tokenRefused = false;
+    std::optional<AudiobookshelfClientError> m_connectionFailure;
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;

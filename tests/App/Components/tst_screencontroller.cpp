@@ -1,6 +1,7 @@
 // The base of the screens' controllers: what each sequence of load starts and answers shows, with
 // loads whose answers the test hands out one by one, in any order.
 
+#include "App/Components/FailureTexts.h"
 #include "App/Components/ScreenController.h"
 #include "App/Components/ItemActions.h"
 
@@ -248,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(toast.size(), announced ? 1 : 0);
         if (announced)
             QCOMPARE(toast.first().first().toString(),
-                     qtTrId("toast.refresh.failed").arg(ScreenController::textFor(ErrorKind::Server)));
+                     qtTrId("toast.refresh.failed").arg(App::FailureTexts::causeText(ErrorKind::Server)));
         QCOMPARE(screen.shown.isEmpty(), !content);
     }
 
@@ -259,6 +260,7 @@ private Q_SLOTS:
         QCOMPARE(kindOf(AudiobookshelfClientError::missing), ErrorKind::NotFound);
         QCOMPARE(kindOf(AudiobookshelfClientError::notFound), ErrorKind::NotFound);
         QCOMPARE(kindOf(AudiobookshelfClientError::unauthorized), ErrorKind::SignIn);
+        QCOMPARE(kindOf(AudiobookshelfClientError::untrustedCertificate), ErrorKind::Certificate);
         QCOMPARE(kindOf(std::runtime_error("anything")), ErrorKind::Other);
     }
 };

@@ -282,10 +282,10 @@ Rectangle {
         function test_failuresAreSaid_data() {
             return [
                 { tag: "listen with the server down", action: "listen", text: () =>
-                    qsTrId("toast.play.failed").arg("\u201cThe Harbour Bell\u201d").arg(qsTrId("error.cause.server")) },
+                    qsTrId("toast.play.failed").arg("\u201cThe Harbour Bell\u201d").arg(qsTrId("failure.server")) },
                 { tag: "refresh with the server down", action: "refresh", text: () =>
-                    qsTrId("toast.refresh.failed").arg(qsTrId("error.cause.server")) },
-                { tag: "token refused at the start", action: "start", text: () => qsTrId("error.cause.signin") },
+                    qsTrId("toast.refresh.failed").arg(qsTrId("failure.server")) },
+                { tag: "token refused at the start", action: "start", text: () => qsTrId("failure.signin") },
             ]
         }
         function test_failuresAreSaid(data) {
