@@ -5,6 +5,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ServerRecords::Strict {
 
@@ -54,10 +55,36 @@ void read(Reader &r, Value v, ConvertedList<Record, Out, Convert> &list)
             list.failure = error.prefixed(r.pathText());
         }
     };
-    // The lists of a split answer are markers of their elements.
+    // The lists of a split answer are markers of their elements, read in runs on several threads
+    // (each run converts into a list of its own; the first failure in document order counts).
     if (list.split && v.is_array()) {
-        list.out.reserve(list.out.size() + list.split->size(v));
-        list.split->elements(r, v, entry);
+        struct Run {
+            QList<Out> out;
+            std::optional<DecodingError> failure;
+        };
+        std::vector<Run> runs = list.split->template elementsInRuns<Run>(r, v, [&](Run &run, Reader &reader, Value element) {
+            if (Reader::isNull(element))
+                reader.fail(DecodingError::Kind::nullValue);
+            Record record;
+            read(reader, element, record);
+            if (run.failure)
+                return;
+            try {
+                run.out.append(list.convert(record));
+            } catch (const DecodingError &error) {
+                run.failure = error.prefixed(reader.pathText());
+            }
+        });
+        qsizetype total = list.out.size();
+        for (const Run &run : runs)
+            total += run.out.size();
+        list.out.reserve(total);
+        for (Run &run : runs) {
+            if (list.failure)
+                break;
+            list.failure = std::move(run.failure);
+            list.out.append(std::move(run.out));
+        }
         return;
     }
     if (v.is_array())
