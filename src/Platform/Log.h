@@ -15,5 +15,7 @@ Q_DECLARE_LOGGING_CATEGORY(download)        // "io.qvb.brindlewick.Download"
 Q_DECLARE_LOGGING_CATEGORY(item)            // "io.qvb.brindlewick.Item"
 // The platform stand-ins themselves (keyring, defaults).
 Q_DECLARE_LOGGING_CATEGORY(platform)        // "io.qvb.hearthlark.Platform"
+// The screens: when a screen's rows are first shown (off unless QT_LOGGING_RULES turns it on).
+Q_DECLARE_LOGGING_CATEGORY(screens)         // "io.qvb.hearthlark.Screens"
 
 } // namespace Platform::Log

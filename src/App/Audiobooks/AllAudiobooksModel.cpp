@@ -3,6 +3,8 @@
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/ProgressIndex.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -36,7 +38,11 @@ AllAudiobooksModel::Fetch AllAudiobooksModel::fetch()
 
 bool AllAudiobooksModel::apply(QList<AudiobookPtr> &&audiobooks)
 {
+    // The answer the tab shows, unchanged on the server.
+    if (audiobooks.isSharedWith(m_library))
+        return !m_library.isEmpty();
     QList<AudiobookPtr> previous = std::exchange(m_library, std::move(audiobooks));
+    m_keys = {};
     show();
     // A library of tens of thousands of audiobooks takes a while to free: the one replaced goes
     // on a worker thread (where its like was made), so a reload never holds up the window.
@@ -76,8 +82,45 @@ void AllAudiobooksModel::liveStateChanged(const QStringList &ids)
 
 void AllAudiobooksModel::show()
 {
-    const QList<AudiobookPtr> shown = shownAudiobooks(m_library, *m_choices);
+    const AudiobooksFilterSort::Filter filter = m_choices->filter();
+    const AudiobooksFilterSort::SortOrder order = m_choices->sort();
+    const bool ascending = m_choices->ascending();
+    const QHash<QString, OfflineProgressPtr> progress =
+        filter == AudiobooksFilterSort::Filter::all ? QHash<QString, OfflineProgressPtr>() : ProgressIndex::shared().byItemId();
+    Keys &kept = m_keys[size_t(order)];
+    const quint64 arrangement = ++m_arrangement;
+    if (m_library.size() < arrangedOffThread) {
+        if (!kept)
+            kept = std::make_shared<const std::vector<SortKey>>(AudiobooksFilterSort::sortKeys(m_library, order));
+        m_arranging = false;
+        showArranged(AudiobooksFilterSort::filterSort(m_library, *kept, filter, ascending, progress));
+        return;
+    }
+    m_arranging = true;
+    QPointer<AllAudiobooksModel> self(this);
+    QThreadPool::globalInstance()->start([self, library = m_library, keys = kept, order, filter, ascending, progress,
+                                          arrangement]() mutable {
+        if (!keys)
+            keys = std::make_shared<const std::vector<SortKey>>(AudiobooksFilterSort::sortKeys(library, order));
+        QList<AudiobookPtr> shown = AudiobooksFilterSort::filterSort(library, *keys, filter, ascending, progress);
+        // Back on the main thread, where `self` may be gone or have moved on.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, library = std::move(library), keys, order,
+                                                                 shown = std::move(shown), arrangement] {
+            if (!self || self->m_arrangement != arrangement)
+                return;
+            if (library.isSharedWith(self->m_library))
+                self->m_keys[size_t(order)] = keys;
+            self->m_arranging = false;
+            self->showArranged(shown);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void AllAudiobooksModel::showArranged(const QList<AudiobookPtr> &shown)
+{
     m_shown->setItems(asItems(shown));
+    if (!shown.isEmpty())
+        markRowsShown(shown.size());
 }
 
 } // namespace App

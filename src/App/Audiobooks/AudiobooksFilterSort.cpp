@@ -2,6 +2,9 @@
 
 #include "Offline/OfflineManager.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace App {
 
 namespace {
@@ -151,15 +154,36 @@ QList<AudiobookPtr> AudiobooksFilterSort::filterSort(QList<AudiobookPtr> audiobo
                                                      SortOrder order, bool ascending,
                                                      const QHash<QString, OfflineProgressPtr> &progressByItemId)
 {
-    sortAudiobooks(audiobooks, order);
-    if (filter != Filter::all) {
-        audiobooks.removeIf([&](const AudiobookPtr &audiobook) {
-            return !matches(progressByItemId.value(audiobook->id()).get(), filter);
-        });
+    return filterSort(audiobooks, sortKeys(audiobooks, order), filter, ascending, progressByItemId);
+}
+
+std::vector<SortKey> AudiobooksFilterSort::sortKeys(const QList<AudiobookPtr> &audiobooks, SortOrder order)
+{
+    std::vector<SortKey> keys;
+    keys.reserve(size_t(audiobooks.size()));
+    for (const AudiobookPtr &audiobook : audiobooks)
+        keys.push_back(sortKey(*audiobook, order));
+    return keys;
+}
+
+QList<AudiobookPtr> AudiobooksFilterSort::filterSort(const QList<AudiobookPtr> &audiobooks,
+                                                     const std::vector<SortKey> &keys, Filter filter, bool ascending,
+                                                     const QHash<QString, OfflineProgressPtr> &progressByItemId)
+{
+    // Sorted stably by position, ascending; then filtered; then reversed as a whole.
+    std::vector<qsizetype> order(size_t(audiobooks.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    QList<AudiobookPtr> shown;
+    shown.reserve(audiobooks.size());
+    for (const qsizetype at : order) {
+        const AudiobookPtr &audiobook = audiobooks.at(at);
+        if (filter == Filter::all || matches(progressByItemId.value(audiobook->id()).get(), filter))
+            shown.append(audiobook);
     }
     if (!ascending)
-        std::reverse(audiobooks.begin(), audiobooks.end());
-    return audiobooks;
+        std::reverse(shown.begin(), shown.end());
+    return shown;
 }
 
 // ---- The choices of one screen ------------------------------------------------------------------
