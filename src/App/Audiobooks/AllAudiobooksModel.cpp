@@ -9,7 +9,36 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace App {
+
+namespace {
+
+// The one thread that arranges large libraries and frees the ones replaced: what one
+// arrangement makes and frees is reused by the next, instead of spreading over the heaps of
+// many threads (which keep what was freed in them).
+QThreadPool &arrangingThread()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+// Gives the memory freed back to the system, after a large library went.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 AllAudiobooksModel::AllAudiobooksModel(QObject *parent)
     : AllAudiobooksModel(AudiobookshelfClient::shared(), Platform::UserDefaults::standard(), parent)
@@ -45,8 +74,13 @@ bool AllAudiobooksModel::apply(QList<AudiobookPtr> &&audiobooks)
     m_keys = {};
     show();
     // A library of tens of thousands of audiobooks takes a while to free: the one replaced goes
-    // on a worker thread (where its like was made), so a reload never holds up the window.
-    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.clear(); });
+    // on the arranging thread, so a reload never holds up the window.
+    const bool large = previous.size() >= arrangedOffThread;
+    arrangingThread().start([previous = std::move(previous), large]() mutable {
+        previous.clear();
+        if (large)
+            returnFreedMemory();
+    });
     return !m_library.isEmpty();
 }
 
@@ -98,7 +132,7 @@ void AllAudiobooksModel::show()
     }
     m_arranging = true;
     QPointer<AllAudiobooksModel> self(this);
-    QThreadPool::globalInstance()->start([self, library = m_library, keys = kept, order, filter, ascending, progress,
+    arrangingThread().start([self, library = m_library, keys = kept, order, filter, ascending, progress,
                                           arrangement]() mutable {
         if (!keys)
             keys = std::make_shared<const std::vector<SortKey>>(AudiobooksFilterSort::sortKeys(library, order));
