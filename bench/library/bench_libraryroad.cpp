@@ -157,12 +157,15 @@ int runScenario(const QString &scenario, const QString &serverUrl, const QString
 
     if (scenario == QLatin1String("start")) {
         // As soon as the library's tabs exist, the library tab is the one shown.
+        const double made = double(clock.nsecsElapsed()) / 1e6;
         if (!waitFor([&] { return tabs() != nullptr; }))
             Bench::fail("the library's tabs never came");
+        const double tabsAt = double(clock.nsecsElapsed()) / 1e6;
         showLibraryTab();
         if (!waitFor([&] { return rowsShownAt >= 0; }))
             Bench::fail("the library tab showed no rows");
-        std::printf("rows %.3f\n", rowsShownAt);
+        // Where the time went, from this process's start: the screen made, the tabs there, the rows.
+        std::printf("made %.3f tabs %.3f rows %.3f\n", made, tabsAt, rowsShownAt);
         return 0;
     }
 
@@ -372,14 +375,23 @@ int main(int argc, char **argv)
         const QString items = url + QStringLiteral("/api/libraries/%1/items").arg(id);
         char what[160];
         Bench::Pairs start;
+        std::vector<double> made, tabsAt, rowsAt;
         for (int i = 0; runs("start") && i < pairs; ++i) {
-            start.ours.push_back(ours({QStringLiteral("start"), url, id}).wallMs);
+            const Child run = ours({QStringLiteral("start"), url, id});
+            start.ours.push_back(run.wallMs);
+            made.push_back(figure(run.out, "made"));
+            tabsAt.push_back(figure(run.out, "tabs"));
+            rowsAt.push_back(figure(run.out, "rows"));
             const Child window = runChild(QStringLiteral(BENCH_STARTUP_WINDOW), {}, windowEnv);
             start.anchor.push_back(window.wallMs + transferMs(items));
         }
         std::snprintf(what, sizeof what, "cold start to library rows, %d books, vs a bare Qt Quick window + curl of the request", count);
-        if (runs("start"))
+        if (runs("start")) {
             reportMs(what, start);
+            const auto median = [](std::vector<double> v) { std::sort(v.begin(), v.end()); return v[v.size() / 2]; };
+            std::printf("  in the process, from its main(): screen made %.1f ms, tabs there %.1f ms, rows %.1f ms (medians)\n",
+                        median(made), median(tabsAt), median(rowsAt));
+        }
 
         Bench::Pairs click;
         double longestStretch = 0;
