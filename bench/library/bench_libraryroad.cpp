@@ -10,13 +10,15 @@
 //   - library tab click to first rows (the home tab shown and settled first), against the
 //     transfer (curl) plus simdjson's bare parse of the answer in a process of its own (cold, as
 //     ours is); with the longest stretch the window's thread was busy meanwhile;
+//   - the resident memory after ten audiobook pages opened from the 50,000 books and closed again,
+//     against the memory before the first;
 //   - the resident memory over 40 switches between the two libraries (each waiting for the
-//     rows), against the memory after the first load of each, and the time to show the tab again
-//     (the server's answer unchanged: a 304, nothing decoded).
-// Pairs are interleaved: ours, anchor, ours, anchor, ...
+//     rows), against the memory after the first load of each, with how many of the list requests
+//     named the last answer (the server's 304: nothing sent, nothing decoded).
+// Pairs are interleaved: ours, anchor, ours, anchor, ... The memory figures are three runs each.
 //
-// Usage: bench_libraryroad [pairs]
-//        bench_libraryroad --run start|click|switches <server URL> <library id> [<other library id>]
+// Usage: bench_libraryroad [pairs] [start] [click] [pages] [switches]   (no section named: all)
+//        bench_libraryroad --run start|click|pages|switches <server URL> <library id> [<other library id>]
 //        bench_libraryroad --bare-parse <answer file>          (the runs the first form starts)
 
 #include "BareParse.h"
@@ -26,10 +28,12 @@
 #include "App/Components/LiveItemStates.h"
 #include "App/Shell/LibrarySwitcher.h"
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Base/Model/ItemListModel.h"
 #include "Base/Model/Library.h"
 #include "Platform/Localization.h"
 #include "Platform/UserDefaults.h"
 #include "Support/FakeServer.h"
+#include "Support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -191,6 +195,46 @@ int runScenario(const QString &scenario, const QString &serverUrl, const QString
         return 0;
     }
 
+    if (scenario == QLatin1String("pages")) {
+        // The library tab's rows, then ten audiobook pages opened from it and closed again.
+        if (!waitFor([&] { return tabs() != nullptr; }))
+            Bench::fail("the library's tabs never came");
+        showLibraryTab();
+        if (!waitFor([&] { return rowsShownAt >= 0; }))
+            Bench::fail("the library tab showed no rows");
+        const auto settle = [](int ms) {
+            QElapsedTimer rest;
+            rest.start();
+            waitFor([&] { return rest.elapsed() > ms; }, ms + 1000);
+        };
+        settle(300);
+        QObject *tab = tabs()->property("currentTab").value<QObject *>();
+        QObject *stack = tab ? tab->property("stack").value<QObject *>() : nullptr;
+        QObject *libraryPage = stack ? stack->property("currentItem").value<QObject *>() : nullptr;
+        QObject *pages = libraryPage ? libraryPage->property("pages").value<QObject *>() : nullptr;
+        QObject *model = libraryPage ? libraryPage->property("model").value<QObject *>() : nullptr;
+        auto *rows = model ? qobject_cast<ItemListModel *>(model->property("audiobooks").value<QObject *>()) : nullptr;
+        if (!pages || !rows)
+            Bench::fail("the library tab has no pages or rows");
+        const long long before = Bench::residentBytes();
+        for (int i = 0; i < 10; ++i) {
+            const QVariant item = QVariant::fromValue(rows->at(i));
+            QVariant opened;
+            QMetaObject::invokeMethod(pages, "openAudiobook", Q_RETURN_ARG(QVariant, opened),
+                                      Q_ARG(QVariant, QVariant::fromValue(stack)), Q_ARG(QVariant, item));
+            settle(400);
+            if (stack->property("depth").toInt() != 2)
+                Bench::fail("no audiobook page opened");
+            QMetaObject::invokeMethod(stack, "goBack");
+            settle(400);
+            if (stack->property("depth").toInt() != 1)
+                Bench::fail("the audiobook page did not close");
+        }
+        const long long after = Bench::residentBytes();
+        std::printf("pages %lld %lld\n", before, after);
+        return 0;
+    }
+
     // Switches: the library tab shown, the first load of each library, then back and forth.
     if (!waitFor([&] { return tabs() != nullptr; }))
         Bench::fail("the library's tabs never came");
@@ -264,14 +308,14 @@ Child runChild(const QString &program, const QStringList &args, const QProcessEn
     return child;
 }
 
-// The number after `key` in a child's output.
-double figure(const QByteArray &out, const QByteArray &key)
+// The `n`th number after `key` in a child's output.
+double figure(const QByteArray &out, const QByteArray &key, int n = 0)
 {
     for (const QByteArray &line : out.split('\n')) {
         const QList<QByteArray> words = line.split(' ');
-        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        for (qsizetype i = 0; i + 1 + n < words.size(); ++i) {
             if (words[i] == key)
-                return words[i + 1].toDouble();
+                return words[i + 1 + n].toDouble();
         }
     }
     Bench::fail("no figure " + key.toStdString() + " in: " + out.toStdString());
@@ -314,7 +358,7 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     const int pairs = argc > 1 ? std::max(Bench::minimumPairs, std::atoi(argv[1])) : Bench::minimumPairs;
-    // Sections to run (all when none is named): start, click, switches.
+    // Sections to run (all when none is named): start, click, pages, switches.
     QStringList sections;
     for (int i = 2; i < argc; ++i)
         sections.append(QString::fromLocal8Bit(argv[i]));
@@ -349,6 +393,11 @@ int main(int argc, char **argv)
                            "\x00\x00\x00\x4b\x6d\x29\xdc\x00\x00\x00\x11\x49\x44\x41\x54\x78\x9c\x63\x70\x68\x38\x80\x15\x31\x0c"
                            "\x2d\x09\x00\x62\xf3\x60\x01\x74\xa0\x94\xc3\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 74);
     server.routePrefix("GET", QStringLiteral("/api/items/"), FakeResponse::status(200, cover, "image/png"));
+    // An audiobook's page: the item with its tracks and chapters.
+    const QByteArray detail = TestSupport::readFixture(QStringLiteral("item-expanded-book.json"));
+    server.routeWhen([](const TestSupport::RecordedRequest &request) {
+        return request.method == "GET" && request.path.startsWith(QLatin1String("/api/items/")) && !request.path.endsWith(QLatin1String("/cover"));
+    }, [detail](const TestSupport::RecordedRequest &) { return FakeResponse::json(detail); });
     const QString url = server.url().toString();
 
     // Each run in a home of its own, without a session bus (the token is kept for the run only).
@@ -413,12 +462,18 @@ int main(int argc, char **argv)
                     stretches[stretches.size() / 2], longestStretch);
     }
 
+    for (int i = 0; runs("pages") && i < 3; ++i) {
+        const Child run = ours({QStringLiteral("pages"), url, largeLibrary});
+        const double before = figure(run.out, "pages");
+        const double after = figure(run.out, "pages", 1);
+        std::printf("resident with the 50,000 books shown %.1f MB, after 10 audiobook pages opened and closed %.1f MB: %.2fx "
+                    "(goal: at most 1.2x)\n", before / 1e6, after / 1e6, after / before);
+    }
     for (int i = 0; runs("switches") && i < 3; ++i) {
         server.clearRequests();
         const Child run = ours({QStringLiteral("switches"), url, smallLibrary, largeLibrary});
-        const QList<QByteArray> words = run.out.trimmed().split(' ');
         const double first = figure(run.out, "resident");
-        const double last = words.value(2).toDouble();
+        const double last = figure(run.out, "resident", 1);
         int lists = 0;
         int unchanged = 0;
         for (const auto &request : server.requests()) {
