@@ -324,13 +324,13 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
         throw AudiobookshelfClientError::invalidResponse;
     }
-    // Whatever the body says (a JSON error object decodes as well as an answer), a refusal must
-    // not pass for an answer.
     RawAnswer answer;
     answer.printableUrl = printableUrl;
     readValidator(*reply, ifNoneMatch, answer);
     if (answer.notModified)
         co_return answer;
+    // Whatever the body says (a JSON error object decodes as well as an answer), a refusal must
+    // not pass for an answer.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int code = status.toInt();
     if (!status.isValid() || code < 200 || code > 299) {

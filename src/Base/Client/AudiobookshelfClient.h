@@ -278,9 +278,6 @@ public:
     // The filter value that selects a series' audiobooks: "series." + base64 of the id's UTF-8.
     [[nodiscard]] static QString seriesFilter(const QString &seriesId);
 
-    // The answers remembered with their validators (see requestOnWorker).
-    [[nodiscard]] const RememberedAnswers &rememberedAnswers() const { return m_remembered; }
-
 private:
     struct RawAnswer {
         QByteArray body;

@@ -35,7 +35,6 @@ public:
     void forget(const QString &key);
     // For another server or user: nothing remembered answers for them.
     void clear() { m_answers.clear(); }
-    [[nodiscard]] qsizetype size() const { return m_answers.size(); }
 
 private:
     QList<std::pair<QString, Answer>> m_answers; // the most recently used last
