@@ -42,17 +42,18 @@ void read(Reader &r, Value v, ConvertedList<Record, Out, Convert> &list)
 {
     if (Reader::isNull(v))
         return;
-    const auto entry = [&](Value element) {
+    // One entry: decoded, then converted into `out` unless an entry before failed to convert.
+    const auto entry = [&list](Reader &reader, Value element, QList<Out> &out, std::optional<DecodingError> &failure) {
         if (Reader::isNull(element))
-            r.fail(DecodingError::Kind::nullValue);
+            reader.fail(DecodingError::Kind::nullValue);
         Record record;
-        read(r, element, record);
-        if (list.failure)
+        read(reader, element, record);
+        if (failure)
             return;
         try {
-            list.out.append(list.convert(record));
+            out.append(list.convert(record));
         } catch (const DecodingError &error) {
-            list.failure = error.prefixed(r.pathText());
+            failure = error.prefixed(reader.pathText());
         }
     };
     // The lists of a split answer are markers of their elements, read in runs on several threads
@@ -62,19 +63,8 @@ void read(Reader &r, Value v, ConvertedList<Record, Out, Convert> &list)
             QList<Out> out;
             std::optional<DecodingError> failure;
         };
-        std::vector<Run> runs = list.split->template elementsInRuns<Run>(r, v, [&](Run &run, Reader &reader, Value element) {
-            if (Reader::isNull(element))
-                reader.fail(DecodingError::Kind::nullValue);
-            Record record;
-            read(reader, element, record);
-            if (run.failure)
-                return;
-            try {
-                run.out.append(list.convert(record));
-            } catch (const DecodingError &error) {
-                run.failure = error.prefixed(reader.pathText());
-            }
-        });
+        std::vector<Run> runs = list.split->template elementsInRuns<Run>(
+            r, v, [&](Run &run, Reader &reader, Value element) { entry(reader, element, run.out, run.failure); });
         qsizetype total = list.out.size();
         for (const Run &run : runs)
             total += run.out.size();
@@ -89,7 +79,7 @@ void read(Reader &r, Value v, ConvertedList<Record, Out, Convert> &list)
     }
     if (v.is_array())
         list.out.reserve(qsizetype(v.get_array().value_unsafe().size()));
-    r.array(v, entry);
+    r.array(v, [&](Value element) { entry(r, element, list.out, list.failure); });
 }
 
 // Decodes a listing answer by `readRoot(reader, root, split)`, which reads the lists of its root
