@@ -1,6 +1,7 @@
 #include "App/Audiobooks/AudiobooksFilterSort.h"
 
 #include "Offline/OfflineManager.h"
+#include "Platform/Parallel.h"
 
 #include <algorithm>
 #include <numeric>
@@ -157,12 +158,51 @@ QList<AudiobookPtr> AudiobooksFilterSort::filterSort(QList<AudiobookPtr> audiobo
     return filterSort(audiobooks, sortKeys(audiobooks, order), filter, ascending, progressByItemId);
 }
 
+namespace {
+
+// Long lists are keyed and sorted in runs of at least this many audiobooks on several threads.
+constexpr qsizetype audiobooksPerRun = 4096;
+
+// The positions 0 .. count - 1 sorted stably by `keys`: runs sorted at once, then merged in
+// pairs, earlier run first (so that equal keys keep their order).
+std::vector<qsizetype> stableOrder(const std::vector<SortKey> &keys)
+{
+    const qsizetype count = qsizetype(keys.size());
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto before = [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; };
+    const int runs = Platform::parallelRuns(count, audiobooksPerRun);
+    std::vector<qsizetype> bounds;
+    for (int run = 0; run <= runs; ++run)
+        bounds.push_back(count * run / runs);
+    Platform::runInParallel(runs, [&](int run) {
+        std::stable_sort(order.begin() + bounds[size_t(run)], order.begin() + bounds[size_t(run) + 1], before);
+    });
+    for (size_t width = 1; width < size_t(runs); width *= 2) {
+        const int merges = int((size_t(runs) + 2 * width - 1) / (2 * width));
+        Platform::runInParallel(merges, [&](int merge) {
+            const size_t first = size_t(merge) * 2 * width;
+            const size_t middle = std::min(first + width, size_t(runs));
+            const size_t last = std::min(first + 2 * width, size_t(runs));
+            if (middle < last)
+                std::inplace_merge(order.begin() + bounds[first], order.begin() + bounds[middle],
+                                   order.begin() + bounds[last], before);
+        });
+    }
+    return order;
+}
+
+} // namespace
+
 std::vector<SortKey> AudiobooksFilterSort::sortKeys(const QList<AudiobookPtr> &audiobooks, SortOrder order)
 {
-    std::vector<SortKey> keys;
-    keys.reserve(size_t(audiobooks.size()));
-    for (const AudiobookPtr &audiobook : audiobooks)
-        keys.push_back(sortKey(*audiobook, order));
+    std::vector<SortKey> keys(static_cast<size_t>(audiobooks.size()));
+    const qsizetype count = audiobooks.size();
+    const int runs = Platform::parallelRuns(count, audiobooksPerRun);
+    Platform::runInParallel(runs, [&](int run) {
+        for (qsizetype i = count * run / runs; i < count * (run + 1) / runs; ++i)
+            keys[size_t(i)] = sortKey(*audiobooks.at(i), order);
+    });
     return keys;
 }
 
@@ -170,10 +210,8 @@ QList<AudiobookPtr> AudiobooksFilterSort::filterSort(const QList<AudiobookPtr> &
                                                      const std::vector<SortKey> &keys, Filter filter, bool ascending,
                                                      const QHash<QString, OfflineProgressPtr> &progressByItemId)
 {
-    // Sorted stably by position, ascending; then filtered; then reversed as a whole.
-    std::vector<qsizetype> order(size_t(audiobooks.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    // Sorted stably, ascending; then filtered; then reversed as a whole.
+    const std::vector<qsizetype> order = stableOrder(keys);
     QList<AudiobookPtr> shown;
     shown.reserve(audiobooks.size());
     for (const qsizetype at : order) {

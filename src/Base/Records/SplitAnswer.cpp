@@ -1,10 +1,6 @@
 #include "Base/Records/SplitAnswer.h"
 
-#include <QThread>
-#include <QThreadPool>
-
 #include <bit>
-#include <latch>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -356,46 +352,6 @@ void SplitAnswer::parse(Piece piece, std::optional<Document> &element) const
     } catch (const DecodingError &) {
         throw Malformed{};
     }
-}
-
-namespace {
-
-// The threads that read the runs of long lists. Their own pool: a run never waits for anything,
-// so a decode that waits for its runs can never hold up the runs it waits for. Idle threads end
-// after the pool's expiry (their parsers, a few kilobytes each, go with them).
-QThreadPool &runPool()
-{
-    static QThreadPool *pool = [] {
-        auto *made = new QThreadPool;
-        made->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 7));
-        return made;
-    }();
-    return *pool;
-}
-
-} // namespace
-
-int SplitAnswer::runsFor(qsizetype count)
-{
-    const qsizetype threads = qsizetype(runPool().maxThreadCount()) + 1;
-    return int(std::clamp(count / elementsPerRun, qsizetype(1), threads));
-}
-
-void SplitAnswer::runInParallel(int runs, const std::function<void(int)> &run)
-{
-    if (runs <= 1) {
-        run(0);
-        return;
-    }
-    std::latch done(runs - 1);
-    for (int i = 1; i < runs; ++i) {
-        runPool().start([&run, &done, i] {
-            run(i);
-            done.count_down();
-        });
-    }
-    run(0);
-    done.wait();
 }
 
 void SplitAnswer::checkUnread()

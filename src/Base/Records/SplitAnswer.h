@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Records/StrictReader.h"
+#include "Platform/Parallel.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,11 +96,6 @@ private:
 
     SplitAnswer() = default;
     [[nodiscard]] size_t listOf(Value marker) const;
-    // How many runs a list of `count` elements is read in: 1 up to the threads that read them.
-    [[nodiscard]] static int runsFor(qsizetype count);
-    // Calls run(0) .. run(runs - 1), run(0) on this thread and the others on the decoding
-    // threads, and returns when all have returned. `run` throws nothing.
-    static void runInParallel(int runs, const std::function<void(int)> &run);
     void parse(Piece piece, std::optional<Document> &element) const;
 
     const char *m_bytes = nullptr;
@@ -115,10 +110,10 @@ std::vector<State> SplitAnswer::elementsInRuns(const Reader &reader, Value marke
     List &list = m_lists[listOf(marker)];
     const qsizetype first = list.parsed;
     const qsizetype count = list.count - first;
-    const int runs = runsFor(count);
+    const int runs = Platform::parallelRuns(count, elementsPerRun);
     std::vector<State> states(static_cast<size_t>(runs));
     std::vector<RunEnd> ends(static_cast<size_t>(runs));
-    runInParallel(runs, [&](int run) {
+    Platform::runInParallel(runs, [&](int run) {
         const qsizetype begin = first + count * run / runs;
         const qsizetype end = first + count * (run + 1) / runs;
         Reader local = reader;
