@@ -6,9 +6,27 @@
 #include <algorithm>
 #include <latch>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace Platform {
 
 namespace {
+
+// A thread of the pool yields to the window's thread when both want a processor: a run is
+// background work, the window's frames are not.
+void yieldToTheWindow()
+{
+#if defined(Q_OS_LINUX)
+    thread_local const bool done = [] {
+        return ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 5) == 0;
+    }();
+    (void)done;
+#endif
+}
 
 QThreadPool &runPool()
 {
@@ -37,6 +55,7 @@ void runInParallel(int runs, const std::function<void(int)> &run)
     std::latch done(runs - 1);
     for (int i = 1; i < runs; ++i) {
         runPool().start([&run, &done, i] {
+            yieldToTheWindow();
             run(i);
             done.count_down();
         });
