@@ -133,7 +133,7 @@ void AllAudiobooksModel::show()
     m_arranging = true;
     QPointer<AllAudiobooksModel> self(this);
     arrangingThread().start([self, library = m_library, keys = kept, order, filter, ascending, progress,
-                                          arrangement]() mutable {
+                             arrangement]() mutable {
         if (!keys)
             keys = std::make_shared<const std::vector<SortKey>>(AudiobooksFilterSort::sortKeys(library, order));
         QList<AudiobookPtr> shown = AudiobooksFilterSort::filterSort(library, *keys, filter, ascending, progress);

@@ -119,8 +119,8 @@ std::vector<State> SplitAnswer::elementsInRuns(const Reader &reader, Value marke
         Reader local = reader;
         const size_t depth = local.pathDepth();
         RunEnd &ended = ends[size_t(run)];
-            // A few are parsed, then read: the parser and the readers each run warm. Parsed and released
-        // on this thread, whose parser they use.
+        // A few are parsed, then read: the parser and the readers each run warm. Parsed and
+        // released on this thread, whose parser they use.
         std::array<std::optional<Document>, Document::elementSlots> batch;
         try {
             for (qsizetype at = begin; at < end;) {
