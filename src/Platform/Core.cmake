@@ -2,6 +2,7 @@ target_sources(HearthlarkPlatform PRIVATE
   CredentialStore.h CredentialStore.cpp
   Localization.h Localization.cpp
   Log.h Log.cpp
+  Parallel.h Parallel.cpp
   MainThread.h
   NotificationCenter.h NotificationCenter.cpp
   Redaction.h Redaction.cpp

@@ -9,5 +9,6 @@ Q_LOGGING_CATEGORY(download, "io.qvb.brindlewick.Download", QtWarningMsg)
 Q_LOGGING_CATEGORY(item, "io.qvb.brindlewick.Item", QtWarningMsg)
 Q_LOGGING_CATEGORY(platform, "io.qvb.hearthlark.Platform", QtWarningMsg)
 Q_LOGGING_CATEGORY(audioEngine, "io.qvb.hearthlark.AudioEngine", QtWarningMsg)
+Q_LOGGING_CATEGORY(screens, "io.qvb.hearthlark.Screens", QtWarningMsg)
 
 } // namespace Platform::Log

@@ -20,5 +20,7 @@ Q_DECLARE_LOGGING_CATEGORY(item)            // "io.qvb.brindlewick.Item"
 Q_DECLARE_LOGGING_CATEGORY(platform)        // "io.qvb.hearthlark.Platform"
 // The audio library's own lines (libmpv's log): with its info switched on, libmpv says more.
 Q_DECLARE_LOGGING_CATEGORY(audioEngine)     // "io.qvb.hearthlark.AudioEngine"
+// The screens: when a screen's rows are first shown (off unless QT_LOGGING_RULES turns it on).
+Q_DECLARE_LOGGING_CATEGORY(screens)         // "io.qvb.hearthlark.Screens"
 
 } // namespace Platform::Log

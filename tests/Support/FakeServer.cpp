@@ -3,6 +3,7 @@
 #include "Support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -16,6 +17,42 @@
 namespace TestSupport {
 
 namespace {
+
+// The first header of that name among `headers`, compared without letter case.
+std::optional<QByteArray> headerOf(const QList<std::pair<QByteArray, QByteArray>> &headers, const char *name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool isJson(const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    return headerOf(headers, "Content-Type").value_or(QByteArray()).startsWith("application/json");
+}
+
+// The real server's form: W/"<length in hex>-<hash of the body>".
+QByteArray weakValidator(const QByteArray &body)
+{
+    const QByteArray hash = QCryptographicHash::hash(body, QCryptographicHash::Sha1).toBase64().left(27);
+    return "W/\"" + QByteArray::number(body.size(), 16) + '-' + hash + '"';
+}
+
+// Whether an If-None-Match value names `etag` (weak comparison) or is "*".
+bool namesValidator(const QByteArray &ifNoneMatch, const QByteArray &etag)
+{
+    const auto opaque = [](QByteArray tag) {
+        tag = tag.trimmed();
+        return tag.startsWith("W/") ? tag.mid(2) : tag;
+    };
+    for (const QByteArray &tag : ifNoneMatch.split(',')) {
+        if (tag.trimmed() == "*" || opaque(tag) == opaque(etag))
+            return true;
+    }
+    return false;
+}
 
 constexpr qsizetype maxHeaderBytes = 1 << 20;
 
@@ -593,6 +630,20 @@ void FakeServer::writeAnswer(QTcpSocket *socket, const RecordedRequest &request,
                                                      + QByteArray::number(range.last) + '/'
                                                      + QByteArray::number(size));
             body = body.mid(range.first, range.last - range.first + 1);
+        }
+    }
+
+    // As the real server does for its JSON answers to GET: a weak validator of the body, and 304
+    // without a body to a request that names it in If-None-Match.
+    if (status == 200 && (request.method == "GET" || request.method == "HEAD") && isJson(headers)) {
+        std::optional<QByteArray> etag = headerOf(headers, "ETag");
+        if (!etag) {
+            etag = weakValidator(body);
+            headers.emplaceBack("ETag", *etag);
+        }
+        if (const auto known = request.header("If-None-Match"); known && namesValidator(*known, *etag)) {
+            status = 304;
+            body.clear();
         }
     }
 

@@ -112,6 +112,10 @@ private:
 // from routes. It speaks plain HTTP, or HTTPS with the test certificate (listenTls). Persistent connections (keep-alive, pipelined requests answered in order),
 // Content-Length request bodies, HEAD, single byte ranges. Lives on the thread that made it.
 //
+// Like the real server, a JSON answer to GET carries a weak validator (ETag: W/"..."), unless the
+// response sets its own, and a request that names it in If-None-Match is answered 304 Not
+// Modified without a body.
+//
 // Routes: the most recently added route that matches wins, so a test can put a special answer
 // over a general one. A route for GET also answers HEAD (without the body) unless a HEAD route
 // matches. Paths are compared after percent-decoding. Without a matching route the fallback

@@ -6,6 +6,7 @@
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/ModelStore.h"
 #include "Offline/OfflineManager.h"
+#include "Platform/Log.h"
 
 #include <utility>
 
@@ -36,6 +37,7 @@ void ScreenController::reload()
         Q_EMIT loadingChanged();
     if (m_loadState == LoadState::Failed)
         setLoadState(LoadState::Loading);
+    m_sinceLoad.start();
     runLoad(++m_generation);
 }
 
@@ -55,6 +57,7 @@ void ScreenController::forget()
 {
     m_firstAccepted = m_generation + 1;
     m_refreshAsked = false;
+    m_rowsMarked = false;
     setErrorKind(ErrorKind::None);
     setLoadState(LoadState::Loading);
 }
@@ -100,11 +103,23 @@ void ScreenController::finishLoad(bool accepted, bool hasContent, const std::exc
         } else {
             setErrorKind(ErrorKind::None);
             setLoadState(hasContent ? LoadState::Ready : LoadState::Empty);
+            if (hasContent && !rowsFollow())
+                markRowsShown(-1);
         }
     }
     --m_running;
     if (m_running == 0)
         Q_EMIT loadingChanged();
+}
+
+void ScreenController::markRowsShown(qsizetype rows)
+{
+    if (m_rowsMarked)
+        return;
+    m_rowsMarked = true;
+    const QByteArray count = rows >= 0 ? QByteArray::number(rows) : QByteArrayLiteral("?");
+    qCInfo(Platform::Log::screens, "%s: rows shown (%s) %lld ms after the load began", metaObject()->className(),
+           count.constData(), qlonglong(m_sinceLoad.isValid() ? m_sinceLoad.elapsed() : -1));
 }
 
 ScreenController::ErrorKind ScreenController::errorKindOf(const std::exception_ptr &failure)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -113,6 +114,13 @@ protected:
     // One load, started by reload(): the subclass's part, which fetches and then applies.
     virtual QCoro::Task<void> runLoad(quint64 generation) = 0;
 
+    // Marks, once per showing of the screen's content (again after startOver()), that its first
+    // rows are in its list: "<controller>: rows shown (<rows>) <ms> ms after the load began" at
+    // info level of "io.qvb.hearthlark.Screens". Done by finishLoad() for an answer with content,
+    // unless rowsFollow(): the subclass then marks its rows when they reach its list.
+    void markRowsShown(qsizetype rows);
+    [[nodiscard]] virtual bool rowsFollow() const { return false; }
+
     // The load that writes failed while content is shown. A screen whose content answered another
     // request than the one that failed (a search's hits for an older query) clears it and returns
     // true: the failure then shows in its place. By default the content stays.
@@ -139,6 +147,8 @@ private:
     quint64 m_generation = 0;
     // Loads started before this one were started over.
     quint64 m_firstAccepted = 0;
+    bool m_rowsMarked = false;
+    QElapsedTimer m_sinceLoad; // since the latest load began
 };
 
 // A screen's controller over the answer type of its load. The subclass says how to fetch (fetch())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Client/RememberedAnswers.h"
 #include "Base/Client/ServerAddress.h"
 #include "Base/Model/Item.h"
 #include "Base/Model/Library.h"
@@ -22,6 +23,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -30,6 +32,7 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace Platform {
 class CredentialStore;
@@ -298,12 +301,21 @@ private:
     struct RawAnswer {
         QByteArray body;
         QString printableUrl;
+        // The server's validator of the answer (its ETag); empty when it gave none.
+        QByteArray validator;
+        // 304: the answer named by the request's validator still stands (no body).
+        bool notModified = false;
     };
 
     // Builds, sends and waits; throws on a failure before or during the transfer and on a status
-    // outside 2xx.
+    // outside 2xx. With a validator (`ifNoneMatch` not empty) the request asks whether the
+    // answer it names changed, and 304 Not Modified is an answer too.
     QCoro::Task<RawAnswer> send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
-                                std::optional<QList<std::pair<QString, QString>>> query, bool readsBody);
+                                std::optional<QList<std::pair<QString, QString>>> query, bool readsBody,
+                                QByteArray ifNoneMatch);
+    // How a reply answers a request that gave `ifNoneMatch`: its validator, and whether it says
+    // that the answer named still stands.
+    static void readValidator(const QNetworkReply &reply, const QByteArray &ifNoneMatch, RawAnswer &answer);
     // Runs `convert` on a decoded record; a record that cannot be converted is reported like an
     // undecodable answer.
     template <typename Convert>
@@ -315,12 +327,20 @@ private:
     template <typename Response>
     QCoro::Task<std::pair<Response, QString>> requestWithUrl(ClientRequest<Response> request);
 
+    // Whether a request's decoded answer is kept with its validator.
+    enum class Remember { answer, nothing };
+
     // For the answers that grow with the library (lists, search, home rows): sends the request
     // and runs `decode(body)` on a thread of the global pool, which decodes the answer into
     // finished model objects; resumes on this thread with them. A DecodingError it throws is
     // reported as an undecodable answer.
+    //
+    // With Remember::answer, the decoded answer is kept with the server's validator, and the
+    // same request made again asks with that validator whether the answer changed: when it did
+    // not (304), what was decoded before is returned again, the very same list (so a screen can
+    // tell by QList::isSharedWith that nothing changed), without a body fetched or decoded.
     template <typename Response, typename Decode>
-    auto requestOnWorker(ClientRequest<Response> request, Decode decode)
+    auto requestOnWorker(ClientRequest<Response> request, Decode decode, Remember remember)
         -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>;
 
     Services m_services;
@@ -331,6 +351,7 @@ private:
     // The last answer to a request with the token refused it.
     bool m_tokenRefused = false;
     std::optional<AudiobookshelfClientError> m_connectionFailure;
+    RememberedAnswers m_remembered;                  // for the server and token above
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;
@@ -341,7 +362,7 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
 {
     constexpr bool empty = std::is_same_v<Response, EmptyResponse>;
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), !empty);
+                                     std::move(request.query), !empty, QByteArray());
     if constexpr (empty) {
         co_return std::pair<Response, QString>{EmptyResponse{}, std::move(answer.printableUrl)};
     } else {
@@ -377,18 +398,36 @@ auto decodeOnWorkerThread(Decode decode, QByteArray bytes) -> QFuture<std::invok
 }
 
 template <typename Response, typename Decode>
-auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Decode decode)
+auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Decode decode, Remember remember)
     -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>
 {
+    using Result = std::invoke_result_t<Decode &, QByteArray>;
+    const QString key = RememberedAnswers::keyOf(request.path, request.query);
+    std::optional<RememberedAnswers::Answer> known;
+    if (remember == Remember::answer)
+        known = m_remembered.find(key);
+    // (Another operation of the same address decodes into another type: that one is not it.)
+    if (known && known->decoded.type() != typeid(Result))
+        known.reset();
+    QByteArray validator = known ? known->validator : QByteArray();
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), true);
+                                     std::move(request.query), true, std::move(validator));
+    if (answer.notModified)
+        co_return std::any_cast<Result>(known->decoded);
     auto decoded = decodeOnWorkerThread(std::move(decode), std::move(answer.body));
+    std::optional<Result> result;
     try {
         // The awaiting resumes on this thread.
-        co_return co_await decoded;
+        result.emplace(co_await decoded);
     } catch (const ServerRecords::DecodingError &error) {
+        m_remembered.forget(key);
         failDecoding(answer.printableUrl, error);
     }
+    if (remember == Remember::answer && !answer.validator.isEmpty())
+        m_remembered.remember(key, std::move(answer.validator), std::any(*result));
+    else
+        m_remembered.forget(key);
+    co_return std::move(*result);
 }
 
 template <typename Response>

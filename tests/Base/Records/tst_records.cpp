@@ -382,6 +382,22 @@ private Q_SLOTS:
         row("broken UTF-8 before a comma", "audiobooks", results("1\xC3," + one) + '}');
         row("backslash outside texts", "audiobooks", results(one + "\\," + two) + '}');
         row("unclosed text", "audiobooks", results(one + ",\"a") + '}');
+        // Long lists are read in runs of elements on several threads: failures in different runs
+        // must come out as they do in one pass, the first in document order.
+        const auto many = [&](int count, const QList<std::pair<int, QByteArray>> &replaced) {
+            QByteArrayList entries;
+            for (int i = 0; i < count; ++i)
+                entries.append(QByteArray(book).replace('@', QByteArray::number(i)));
+            for (const auto &[at, entry] : replaced)
+                entries[at] = entry;
+            return results(entries.join(',')) + '}';
+        };
+        row("long list", "audiobooks", many(3000, {}));
+        row("long list, unconvertible entries in two runs", "audiobooks", many(3000, {{2900, sizeless}, {1400, sizeless}}));
+        row("long list, a decoding failure after an unconvertible entry", "audiobooks", many(3000, {{10, sizeless}, {2990, badType}}));
+        row("long list, decoding failures in two runs", "audiobooks", many(3000, {{2500, badType}, {1200, R"({"id":"y","size":"1"})"}}));
+        row("long list, malformed in a later run", "audiobooks", many(3000, {{5, badType}, {2999, "{\"id\":}"}}));
+        row("long list, a null entry", "audiobooks", many(3000, {{1700, "null"}}));
         const auto nested = [](int depth) {
             return QByteArray(depth, '[') + QByteArray(depth, ']');
         };
