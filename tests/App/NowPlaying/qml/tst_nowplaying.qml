@@ -281,8 +281,12 @@ Rectangle {
             const view = createTemporaryObject(libraryComponent, stage)
             startBook(4, true)
             const tabs = child(view, "libraryTabs")
-            for (let i = 0; i < tabs.count; ++i)
+            // A tab is built when it is first shown.
+            for (let i = 0; i < tabs.count; ++i) {
+                tabs.currentIndex = i
                 tryCompare(tabs.tab(i).nowPlayingBar.model, "hasItem", true)
+            }
+            tabs.currentIndex = 0
             const home = tabs.tab(0).nowPlayingBar
             tryCompare(home, "visible", true)
             tryCompare(child(home, "nowPlayingBarCover"), "loaded", true, 5000)
