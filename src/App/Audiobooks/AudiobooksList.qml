@@ -34,6 +34,9 @@ ListView {
 
     clip: true
     reuseItems: true
+    // Rows are made as they come into view, not ahead of it: the first screen of a list is the
+    // one the window waits for.
+    cacheBuffer: 0
     boundsBehavior: Flickable.DragAndOvershootBounds
     ScrollBar.vertical: ScrollBar {}
 
