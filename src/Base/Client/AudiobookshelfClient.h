@@ -231,6 +231,9 @@ public:
     QCoro::Task<void> updateProgress(QString itemId, std::optional<QString> episodeId, double currentTime,
                                      double duration);
     QCoro::Task<void> setFinished(QString itemId, std::optional<QString> episodeId, bool finished);
+    // The user's progress of an audiobook, or of the episode of a podcast when an episode id is
+    // given; none when the user has none there (the server answers 404).
+    QCoro::Task<std::optional<MediaProgress>> getMediaProgress(QString itemId, std::optional<QString> episodeId);
 
     // ---- Items and search
 

@@ -138,3 +138,16 @@ QCoro::Task<void> AudiobookshelfClient::setFinished(QString itemId, std::optiona
     update.body = QJsonObject{{u"isFinished"_s, finished}};
     co_await request(std::move(update));
 }
+
+QCoro::Task<std::optional<AudiobookshelfClient::MediaProgress>>
+AudiobookshelfClient::getMediaProgress(QString itemId, std::optional<QString> episodeId)
+{
+    ClientRequest<MediaProgress> read{progressPath(itemId, episodeId)};
+    try {
+        co_return co_await request(std::move(read));
+    } catch (AudiobookshelfClientError error) {
+        if (error != AudiobookshelfClientError::notFound)
+            throw;
+    }
+    co_return std::nullopt;
+}
