@@ -348,10 +348,10 @@ void TestAudioPlayer::pendingRebuildReportsTheTarget()
     QTRY_VERIFY(OfflineManager::shared().progressEntityForItem(item->id()));
     QTRY_COMPARE(OfflineManager::shared().progressEntityForItem(item->id())->currentTime(), 7.0);
     QTRY_VERIFY(settled());
-    // The pause asked for during the rebuild holds after it. (With the null output, mpv settles up
-    // to 0.2 s short of a seek made after a pause.)
+    // The pause asked for during the rebuild holds after it, at the target (which mpv, with the
+    // null output paused, reports up to 0.2 s short at the moment the seek is done).
     QVERIFY(!player.playing());
-    QVERIFY2(qAbs(player.getCurrentTime() - 7.0) < 0.3, qPrintable(QString::number(player.getCurrentTime())));
+    QVERIFY2(qAbs(player.getCurrentTime() - 7.0) < 0.01, qPrintable(QString::number(player.getCurrentTime())));
 }
 
 void TestAudioPlayer::downloadedItemPlaysFromItsFiles_data()

@@ -93,12 +93,6 @@ private:
                              start, nullptr);
         player.setPlaying(false);
         QTRY_VERIFY(!player.rebuildPending());
-        // On a busy machine the start's seek may settle short of its target (seen: 0.81 s for
-        // 1 s); a paused seek then puts the player where the test wants it.
-        if (std::abs(player.getCurrentTime() - start) >= 0.05) {
-            player.seek(start, false);
-            QTRY_VERIFY(!player.rebuildPending());
-        }
         QTRY_VERIFY2(std::abs(player.getCurrentTime() - start) < 0.05,
                      qPrintable(QStringLiteral("at %1, playing %2, track %3, queue %4")
                                     .arg(player.getCurrentTime())
