@@ -3,6 +3,7 @@
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
+#include "Offline/ProgressSync.h"
 #include "Platform/AudioSession.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
@@ -112,6 +113,7 @@ void AudioPlayer::setupObservers()
         connect(app, &QCoreApplication::aboutToQuit, this, &AudioPlayer::applicationWillTerminate);
     connect(&Platform::UserDefaults::standard(), &Platform::UserDefaults::changed, this,
             &AudioPlayer::settingsChanged);
+    connect(&ProgressSync::shared(), &ProgressSync::synchronised, this, &AudioPlayer::adoptSynchronisedProgress);
 }
 
 void AudioPlayer::setupTimeObserver()
@@ -315,6 +317,7 @@ void AudioPlayer::stopPlayback()
     const StateAnnouncement announcement(*this);
     cancelRebuild();
     m_resumeTime.reset();
+    m_resumePending = false;
     if (m_startState == StartState::opening)
         setStartState(StartState::failed);
     ++m_startSerial;
@@ -339,6 +342,84 @@ void AudioPlayer::stopPlayback()
 }
 
 void AudioPlayer::setPlaying(bool playing)
+{
+    const StateAnnouncement announcement(*this);
+    // Asked for anew: a resume still reading the server's progress is dropped.
+    m_resumePending = false;
+    changePlaying(playing);
+}
+
+void AudioPlayer::resume() { resumeTask(); }
+
+QCoro::Task<void> AudioPlayer::resumeTask()
+{
+    if (m_resumePending)
+        co_return;
+    const std::shared_ptr<PlaybackReporter> reporter = m_item && !playingState() ? m_playbackReporter : nullptr;
+    if (!reporter) {
+        setPlaying(true);
+        co_return;
+    }
+    const quint64 serial = beginResume();
+    const std::optional<ServerRecords::MediaProgress> newer = co_await reporter->newerServerProgress();
+    finishResume(serial, reporter, newer);
+}
+
+quint64 AudioPlayer::beginResume()
+{
+    const StateAnnouncement announcement(*this);
+    m_resumePending = true;
+    return ++m_resumeSerial;
+}
+
+void AudioPlayer::finishResume(quint64 serial, const std::shared_ptr<PlaybackReporter> &reporter,
+                               const std::optional<ServerRecords::MediaProgress> &newer)
+{
+    // Paused again, stopped or replaced meanwhile: that stands.
+    if (serial != m_resumeSerial || !m_resumePending || reporter != m_playbackReporter)
+        return;
+    const StateAnnouncement announcement(*this);
+    m_resumePending = false;
+    if (newer)
+        adoptServerPosition(newer->currentTime, newer->duration, newer->lastUpdate);
+    changePlaying(true);
+}
+
+void AudioPlayer::togglePlaying()
+{
+    if (playingState())
+        setPlaying(false);
+    else
+        resume();
+}
+
+void AudioPlayer::adoptServerPosition(double currentTime, double duration, qint64 lastUpdate)
+{
+    if (!m_playbackReporter)
+        return;
+    qCInfo(Platform::Log::audioPlayer, "The server holds a newer position: going on from %.1f s", currentTime);
+    m_playbackReporter->adoptServerPosition(currentTime, duration, lastUpdate);
+    seek(currentTime, false);
+}
+
+void AudioPlayer::adoptSynchronisedProgress()
+{
+    if (!m_item || !m_playbackReporter)
+        return;
+    auto &offline = OfflineManager::shared();
+    const auto &episodeId = m_playbackReporter->episodeId();
+    const OfflineProgressPtr record = episodeId ? offline.progressEntityForEpisode(*episodeId)
+                                                : offline.progressEntityForItem(m_playbackReporter->itemId());
+    if (!record)
+        return;
+    const qint64 lastUpdate = record->lastUpdate().toMSecsSinceEpoch();
+    if (!m_playbackReporter->isOvertakenBy(record->currentTime(), record->duration(), lastUpdate))
+        return;
+    const StateAnnouncement announcement(*this);
+    adoptServerPosition(record->currentTime(), record->duration(), lastUpdate);
+}
+
+void AudioPlayer::changePlaying(bool playing)
 {
     const StateAnnouncement announcement(*this);
     if (playing && m_resumeTime) {
@@ -502,7 +583,7 @@ QCoro::Task<void> AudioPlayer::rebuildQueue(PlayableItemPtr item, PlayableItem::
     }
     m_pendingSeekTime.reset();
     m_activeAudioTrackIndex = active;
-    setPlaying(m_pendingPlaying);
+    changePlaying(m_pendingPlaying);
 }
 
 Platform::PlayerItemPtr AudioPlayer::getAVPlayerItem(const PlayableItemPtr &item,
@@ -773,7 +854,7 @@ void AudioPlayer::setupRemoteControls()
 {
     auto &commands = Platform::RemoteCommandCenter::shared();
     commands.playCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
-        setPlaying(true);
+        resume();
         return RemoteCommandStatus::success;
     });
     commands.pauseCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
@@ -781,7 +862,7 @@ void AudioPlayer::setupRemoteControls()
         return RemoteCommandStatus::success;
     });
     commands.togglePlayPauseCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
-        setPlaying(!playing());
+        togglePlaying();
         return RemoteCommandStatus::success;
     });
     commands.changePlaybackPositionCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {

@@ -125,7 +125,10 @@ public:
     // Whether the item plays as the listener sees it: false without an item (the queue player's
     // rate outlives a stop), and while the queue is rebuilt for a seek, whether it ends playing
     // (the pause the rebuild makes is none the listener asked for).
-    [[nodiscard]] bool playingState() const { return m_item && (rebuildPending() ? m_pendingPlaying : playing()); }
+    [[nodiscard]] bool playingState() const
+    {
+        return m_item && (m_resumePending || (rebuildPending() ? m_pendingPlaying : playing()));
+    }
     [[nodiscard]] QVariantList chapterValues() const;
     [[nodiscard]] bool hasChapter() const { return getChapter().has_value(); }
     [[nodiscard]] ChapterValue chapterValue() const;
@@ -155,6 +158,15 @@ public:
     // Drops the item and empties the queue; the reporter sends its closing report.
     void stopPlayback();
     void setPlaying(bool playing);
+    // Plays on after a pause as the user asks (play buttons, the desktop's media keys, a play
+    // request for the item): the server's progress of the item is read first (within
+    // PlaybackReporter::serverReadDeadline), and when another device has listened since this
+    // playback's last report, playback goes on from there. Meanwhile the player shows as playing;
+    // a pause asked for then stands. Without an item, or playing, the same as setPlaying(true).
+    void resume();
+    QCoro::Task<void> resumeTask();
+    // The negation of what the player shows: a pause, or resume().
+    void togglePlaying();
     [[nodiscard]] bool playing() const;
     void setPlaybackRate(float rate);
     [[nodiscard]] float getPlaybackRate() const;
@@ -249,6 +261,16 @@ private:
     void interruption(const QVariantMap &userInfo);
     void settingsChanged();
     void applicationWillTerminate();
+    // setPlaying without dropping a resume under way (the end of a rebuild).
+    void changePlaying(bool playing);
+    [[nodiscard]] quint64 beginResume();
+    void finishResume(quint64 serial, const std::shared_ptr<PlaybackReporter> &reporter,
+                      const std::optional<ServerRecords::MediaProgress> &newer);
+    // Goes on from a position of the server that overtakes this playback
+    // (PlaybackReporter::isOvertakenBy), playing or paused as it was.
+    void adoptServerPosition(double currentTime, double duration, qint64 lastUpdate);
+    // After a synchronisation: the local record of the item may hold another device's newer place.
+    void adoptSynchronisedProgress();
 
     QCoro::Task<void> rebuildQueue(PlayableItemPtr item, PlayableItem::AudioTrack track,
                                    QList<std::pair<PlayableItem::AudioTrack, qint64>> following, double time,
@@ -292,6 +314,9 @@ private:
     // from here.
     std::optional<double> m_resumeTime;
     std::optional<QString> m_playbackError;
+    // A resume is reading the server's progress; counted, so that a later one or a pause wins.
+    bool m_resumePending = false;
+    quint64 m_resumeSerial = 0;
     // How far the latest start got.
     StartState m_startState = StartState::none;
     // Counts rebuilds, starts and stops: a rebuild that finds another value gives up.

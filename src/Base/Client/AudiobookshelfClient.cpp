@@ -295,6 +295,8 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
         printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));
         throw code == 404 ? AudiobookshelfClientError::notFound : AudiobookshelfClientError::invalidResponse;
     }
+    if (m_answered)
+        QMetaObject::invokeMethod(m_network.get(), m_answered, Qt::QueuedConnection);
     co_return RawAnswer{readsBody ? ServerRecords::readPadded(*reply) : QByteArray(), printableUrl};
 }
 

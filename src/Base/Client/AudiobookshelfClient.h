@@ -165,6 +165,10 @@ public:
     // status 0. Returns only when `Services::exit` returns.
     void logout();
 
+    // Called on this thread, from the event loop, after the server has answered a request with a
+    // 2xx status: it can be reached. One observer; an empty function removes it.
+    void setAnsweredObserver(std::function<void()> observer) { m_answered = std::move(observer); }
+
     // Every address of the server as the settings stand now (requests, covers, tracks); a new
     // snapshot after each change of the server URL or token.
     [[nodiscard]] std::shared_ptr<const ServerAddress> address() const { return m_address; }
@@ -315,6 +319,7 @@ private:
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;
+    std::function<void()> m_answered;
 };
 
 template <typename Response>
