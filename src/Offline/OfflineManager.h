@@ -160,6 +160,9 @@ public:
     [[nodiscard]] QList<OfflineTrackPtr> getTracks(const QString &parentId);
     // The same as audio tracks for local playback (codec, MIME type and content URL "unknown").
     [[nodiscard]] QList<PlayableItem::AudioTrack> getAudioTracks(const QString &parentId);
+    // Whether the track has a server path to stream from: not one of getAudioTracks, which are
+    // played from their files only.
+    [[nodiscard]] static bool hasContentPath(const PlayableItem::AudioTrack &track);
     // The local file of the parent's track with the track's index. Throws StoreError, or
     // Error(missing) when the parent has no such track.
     [[nodiscard]] QUrl getTrackURL(const QString &parentId, const PlayableItem::AudioTrack &track);

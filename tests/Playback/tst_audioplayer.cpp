@@ -77,6 +77,8 @@ private Q_SLOTS:
     void serverComingBackDuringARun_data();
     void serverComingBackDuringARun();
     void streamCutMidPlayPausesWhereItWas();
+    void removingThePlayingDownload_data();
+    void removingThePlayingDownload();
     void listeningTimeAcrossSeeks();
     void nowPlayingWithAndWithoutChapters();
     void coverOfAnEarlierItemNeverLands();
@@ -817,6 +819,65 @@ void TestAudioPlayer::streamCutMidPlayPausesWhereItWas()
     QTRY_VERIFY(player.playing());
     QTRY_VERIFY(player.getCurrentTime() > at + 0.3);
     QVERIFY(player.getCurrentTime() < at + 2);
+}
+
+// The download of the item playing is removed: the rest streams from the server at the same
+// place; without the server, playback pauses there and says why, and a play tries again. No
+// address is ever built from the placeholder path of a downloaded track.
+void TestAudioPlayer::removingThePlayingDownload_data()
+{
+    QTest::addColumn<bool>("serverThere");
+    QTest::newRow("the server streams the rest") << true;
+    QTest::newRow("the server cannot be reached") << false;
+}
+
+void TestAudioPlayer::removingThePlayingDownload()
+{
+    QFETCH(bool, serverThere);
+    auto &player = AudioPlayer::shared();
+    const QString id = QStringLiteral("book-rm");
+    PlaybackTest::serveItem(m_server, id, std::nullopt, QStringLiteral("sess-rm"), bookTracks(), {}, 0);
+    PlaybackTest::storeDownload(id, bookTracks(), OfflineTrack::ParentType::audiobook);
+    OfflineTest::makeProgress(QStringLiteral("tmp_") + id, id, std::nullopt, ProgressType::localSynced, 2.0, 9);
+    std::optional<TestSupport::FakeServer::RouteId> away;
+    if (!serverThere)
+        away = m_server.routePrefix("POST", QStringLiteral("/api/items/"), FakeResponse::hangUp());
+    QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(id))));
+    QTRY_VERIFY(settled());
+    QTRY_VERIFY(player.getCurrentTime() > 2.3);
+    NotificationCounter failed(AudioPlayer::playbackFailedNotification);
+
+    DownloadManager::shared().removeAudiobook(id);
+    const double removedAt = player.getCurrentTime();
+    const auto streamsOn = [&] {
+        QTRY_VERIFY(player.playing() && settled() && !queuedUrls().isEmpty());
+        QCOMPARE(player.playbackReporter()->playbackSessionId(), std::optional<QString>(QStringLiteral("sess-rm")));
+        for (const QString &url : queuedUrls())
+            QVERIFY2(url.startsWith(m_server.url().toString()), qPrintable(url));
+        QVERIFY2(player.getCurrentTime() >= removedAt - 0.05 && player.getCurrentTime() < removedAt + 1.5,
+                 qPrintable(QString::number(player.getCurrentTime())));
+        QVERIFY(!player.playbackError());
+    };
+    if (serverThere) {
+        streamsOn();
+        QCOMPARE(failed.count, 0);
+    } else {
+        QTRY_COMPARE(player.playbackErrorKey(), QStringLiteral("player.error.removed"));
+        QTRY_COMPARE(failed.count, 1);
+        QVERIFY(!player.playingState());
+        QCOMPARE(player.getCurrentTime(), removedAt);
+        // Play asks the server again: still away, and said again.
+        player.resume();
+        QTRY_COMPARE(failed.count, 2);
+        QVERIFY(!player.playingState());
+        QCOMPARE(player.getCurrentTime(), removedAt);
+        // Back: play streams the rest from there.
+        m_server.removeRoute(*away);
+        player.resume();
+        streamsOn();
+    }
+    for (const auto &request : m_server.requests())
+        QVERIFY2(!request.path.contains(QLatin1String("unknown")), qPrintable(request.path));
 }
 
 void TestAudioPlayer::listeningTimeAcrossSeeks()

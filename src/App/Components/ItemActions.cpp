@@ -2,6 +2,8 @@
 
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
+#include "Platform/NotificationCenter.h"
+#include "Playback/AudioPlayer.h"
 #include "Playback/StartPlayback.h"
 
 #include <QPointer>
@@ -18,7 +20,16 @@ QString quoted(const Item &item) { return QStringLiteral("\u201c%1\u201d").arg(i
 
 ItemActions &ItemActions::shared()
 {
-    static ItemActions *instance = new ItemActions;
+    static ItemActions *instance = [] {
+        auto *made = new ItemActions;
+        // What the player stopped for reaches the toast as well.
+        Platform::NotificationCenter::defaultCenter().addObserver(
+            AudioPlayer::playbackFailedNotification, std::nullopt, made, [made](const Platform::Notification &) {
+                if (const auto &key = AudioPlayer::shared().playbackError())
+                    Q_EMIT made->failed(qtTrId(key->toUtf8().constData()));
+            });
+        return made;
+    }();
     return *instance;
 }
 

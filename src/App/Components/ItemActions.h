@@ -17,7 +17,8 @@ namespace App {
 // download, mark it finished or unfinished. The one way from QML to the playback, download and
 // progress services. A failure the user must know about (a download that cannot be started, a
 // finished mark the server refuses) is announced through failed() with a short localized text
-// naming the item, which the app's message toast shows. Main thread.
+// naming the item, which the app's message toast shows; so is what the player paused or stopped
+// for (AudioPlayer::playbackFailedNotification). Main thread.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
