@@ -347,6 +347,11 @@ void TestNowPlaying::sleepTimerMenu()
     player.tick();
     QCoreApplication::processEvents();
     QVERIFY(std::abs(*menu.remainingSleepTimerTime() - 1) < 0.05);
+    // A chapter jump lands on the chapter's exact start: the whole chapter is left, not nothing.
+    player.seek(3, false);
+    QTRY_COMPARE(player.getCurrentTime(), 3.0);
+    menu.trigger(8);
+    QCOMPARE(player.remainingSleepTimerTime(), std::optional<double>(3));
 }
 
 void TestNowPlaying::sleepTimerAdjustments_data()
