@@ -8,6 +8,20 @@
 #include <QPointer>
 #include <QPromise>
 
+namespace {
+
+QCoro::Task<bool> pingServer()
+{
+    try {
+        co_await AudiobookshelfClient::shared().ping();
+    } catch (AudiobookshelfClientError) {
+        co_return false;
+    }
+    co_return true;
+}
+
+} // namespace
+
 ProgressSync &ProgressSync::shared()
 {
     // The client is asked for only when a synchronisation runs (made at start, it would read the
@@ -16,12 +30,12 @@ ProgressSync &ProgressSync::shared()
         auto &client = AudiobookshelfClient::shared();
         client.setAnsweredObserver([] { ProgressSync::shared().serverAnswered(); });
         return OfflineManager::shared().syncCachedProgress(client);
-    });
+    }, pingServer);
     return *instance;
 }
 
-ProgressSync::ProgressSync(Synchronise synchronise, QObject *parent)
-    : QObject(parent), m_synchronise(std::move(synchronise))
+ProgressSync::ProgressSync(Synchronise synchronise, Probe probe, QObject *parent)
+    : QObject(parent), m_synchronise(std::move(synchronise)), m_probeServer(std::move(probe))
 {
     m_probe.setSingleShot(true);
     m_probe.setInterval(std::chrono::seconds(30));
@@ -99,6 +113,23 @@ void ProgressSync::serverAnswered()
 
 void ProgressSync::probe()
 {
-    if (m_owed && !m_running)
+    if (!m_owed || m_running)
+        return;
+    if (m_probeServer)
+        probeServer();
+    else
         start();
+}
+
+QCoro::Task<void> ProgressSync::probeServer()
+{
+    const QPointer<ProgressSync> self(this);
+    const Probe probe = m_probeServer;
+    const bool answered = co_await probe();
+    if (!self || !self->m_owed || self->m_running)
+        co_return;
+    if (answered)
+        self->start();
+    else
+        self->m_probe.start();
 }

@@ -21,7 +21,8 @@ class QPromise;
 // While it is owed, playback tells the server nothing (its reports stay cached on the device): the
 // server may hold a newer position from another device, and the synchronisation decides by the
 // times of the last updates which one wins. It is run again as soon as the server can be reached:
-// when the API client's next request is answered, and by a probe every probe interval meanwhile.
+// when the API client's next request is answered, and by a probe (a ping) every probe interval
+// meanwhile.
 // After each one that succeeds, synchronised() tells the player to look at the local record of
 // what it plays, which may now hold another device's newer position.
 //
@@ -31,12 +32,15 @@ class ProgressSync : public QObject {
 public:
     // True when every step succeeded; never throws.
     using Synchronise = std::function<QCoro::Task<bool>()>;
+    // True when the server answers; never throws.
+    using Probe = std::function<QCoro::Task<bool>()>;
 
     // Over the offline store's synchronisation with the shared API client, whose answers it hears
     // from the first synchronisation on.
     static ProgressSync &shared();
 
-    explicit ProgressSync(Synchronise synchronise, QObject *parent = nullptr);
+    // Without a probe, the synchronisation itself probes.
+    explicit ProgressSync(Synchronise synchronise, Probe probe = {}, QObject *parent = nullptr);
     ~ProgressSync() override;
 
     [[nodiscard]] bool owed() const { return m_owed; }
@@ -62,8 +66,10 @@ private:
     void finish(bool success);
     void setOwed(bool owed);
     void probe();
+    QCoro::Task<void> probeServer();
 
     Synchronise m_synchronise;
+    Probe m_probeServer;
     std::optional<QFuture<bool>> m_running;
     bool m_owed = false;
     QTimer m_probe;
