@@ -22,9 +22,8 @@ class QPromise;
 // server may hold a newer position from another device, and the synchronisation decides by the
 // times of the last updates which one wins. It is run again as soon as the server can be reached:
 // when the API client's next request is answered, and by a probe (a ping) every probe interval
-// meanwhile.
-// After each one that succeeds, synchronised() tells the player to look at the local record of
-// what it plays, which may now hold another device's newer position.
+// meanwhile. After each one that succeeds, synchronised() tells the player to look at the local
+// record of what it plays, which may now hold another device's newer position.
 //
 // Main thread.
 class ProgressSync : public QObject {

@@ -277,11 +277,13 @@ QCoro::Task<void> PlaybackReporter::sendReports()
             m_listened += report.timeListened;
             continue;
         }
-        // The server has written it by now: its record of this time is this report.
+        // The server has written it by now: what it holds for this playback is this report.
         m_reportedAt = std::max(m_reportedAt, wallClockMilliseconds());
+        if (!m_reportPending)
+            m_reportedPosition = report.currentTime;
+        // Unless a later report (or the close) has written the record since, which its own
+        // outcome marks.
         if (!m_reportPending && !m_closed) {
-            // A later report (or the close) has written the record since: its own outcome marks
-            // it.
             OfflineManager::shared().markProgressSynced(report.itemId, report.episodeId, report.currentTime,
                                                         report.duration);
         }
