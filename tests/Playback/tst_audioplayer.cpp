@@ -567,14 +567,7 @@ void TestAudioPlayer::switchClosesBeforeTheNextSessionOpens()
     // one: the app's close of the playing item must reach it first.
     auto &player = AudioPlayer::shared();
     TestSupport::FakeProgressServer server(m_server);
-    server.install();
-    server.setPlayAnswer([this](const QString &itemId, const std::optional<QString> &) {
-        return QJsonDocument::fromJson(PlaybackTest::sessionAnswer(itemId, QString(), bookTracks(), {}, 0)).object();
-    });
-    for (const QString &item : {QStringLiteral("book-a"), QStringLiteral("book-b")}) {
-        for (const Track &track : bookTracks())
-            m_server.serveFile(QStringLiteral("/api/items/%1/file/%2").arg(item).arg(track.index), track.file, "audio/wav");
-    }
+    PlaybackTest::serveSessions(server, m_server, {QStringLiteral("book-a"), QStringLiteral("book-b")}, bookTracks());
     QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(QStringLiteral("book-a")))));
     const QString first = *player.playbackReporter()->playbackSessionId();
     // The report of the first second went out; then A plays on past it.
@@ -627,15 +620,8 @@ void TestAudioPlayer::pausedPlaybackReadsTheServerFirst()
     QFETCH(bool, fromServer);
     auto &player = AudioPlayer::shared();
     TestSupport::FakeProgressServer server(m_server);
-    server.install();
-    server.setPlayAnswer([this](const QString &itemId, const std::optional<QString> &) {
-        return QJsonDocument::fromJson(PlaybackTest::sessionAnswer(itemId, QString(), bookTracks(), {}, 0)).object();
-    });
     const QString id = QStringLiteral("book-r1");
-    for (const QString &item : {id, QStringLiteral("book-r2")}) {
-        for (const Track &track : bookTracks())
-            m_server.serveFile(QStringLiteral("/api/items/%1/file/%2").arg(item).arg(track.index), track.file, "audio/wav");
-    }
+    PlaybackTest::serveSessions(server, m_server, {id, QStringLiteral("book-r2")}, bookTracks());
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     TestSupport::FakeProgressServer::Progress earlier{{}, id, std::nullopt, 9, 2, 2.0 / 9, false, now - 3'600'000, now - 7'200'000};
     server.setProgress(earlier);

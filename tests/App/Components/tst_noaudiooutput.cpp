@@ -8,7 +8,6 @@
 #include "Playback/PlaybackFixture.h"
 #include "Playback/StartPlayback.h"
 #include "Platform/Localization.h"
-#include "Support/FakeProgressServer.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -48,13 +47,8 @@ private Q_SLOTS:
     {
         auto &player = AudioPlayer::shared();
         TestSupport::FakeProgressServer server(m_server);
-        server.install();
-        server.setPlayAnswer([this](const QString &itemId, const std::optional<QString> &) {
-            return QJsonDocument::fromJson(PlaybackTest::sessionAnswer(itemId, QString(), tracks(), {}, 0)).object();
-        });
         const QString id = QStringLiteral("book-n");
-        for (const Track &track : tracks())
-            m_server.serveFile(QStringLiteral("/api/items/%1/file/%2").arg(id).arg(track.index), track.file, "audio/wav");
+        PlaybackTest::serveSessions(server, m_server, {id}, tracks());
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         server.setProgress({{}, id, std::nullopt, 6, 2, 2.0 / 6, false, now - 60'000, now - 120'000});
         QSignalSpy told(&App::ItemActions::shared(), &App::ItemActions::failed);
