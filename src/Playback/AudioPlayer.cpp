@@ -336,9 +336,7 @@ QCoro::Task<void> AudioPlayer::closeServerSession()
 {
     if (!m_playbackReporter || !m_playbackReporter->playbackSessionId())
         co_return;
-    auto reporter = std::exchange(m_playbackReporter, std::make_shared<PlaybackReporter>(
-                                                          m_playbackReporter->itemId(),
-                                                          m_playbackReporter->episodeId(), std::nullopt));
+    auto reporter = std::exchange(m_playbackReporter, m_playbackReporter->withoutSession());
     reporter->storePosition(getCurrentTime(), getDuration());
     co_await reporter->closeNow();
 }

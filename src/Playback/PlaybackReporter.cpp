@@ -61,11 +61,14 @@ struct ProgressReading {
     }
 };
 
-QCoro::Task<void> readInto(std::shared_ptr<ProgressReading> reading, QString itemId, std::optional<QString> episodeId)
+QCoro::Task<void> readInto(std::shared_ptr<ProgressReading> reading, QString itemId, std::optional<QString> episodeId,
+                           std::chrono::milliseconds deadline)
 {
     std::optional<MediaProgress> progress;
     try {
-        progress = co_await AudiobookshelfClient::shared().getMediaProgress(std::move(itemId), std::move(episodeId));
+        // A server that sends nothing for that long is given up (the connection is not kept busy).
+        progress = co_await AudiobookshelfClient::shared().getMediaProgress(std::move(itemId), std::move(episodeId),
+                                                                            deadline);
     } catch (...) {
         // Unreachable or refused: as if there were none.
     }
@@ -81,7 +84,7 @@ QFuture<std::optional<MediaProgress>> readProgressWithin(const QString &itemId, 
     reading->promise.start();
     QFuture<std::optional<MediaProgress>> future = reading->promise.future();
     QTimer::singleShot(deadline, QCoreApplication::instance(), [reading] { reading->settle(std::nullopt); });
-    readInto(reading, itemId, episodeId);
+    readInto(reading, itemId, episodeId, deadline);
     return future;
 }
 
@@ -216,6 +219,15 @@ void PlaybackReporter::writeCached()
     OfflineManager::shared().updateProgressEntity(m_itemId, m_episodeId, m_currentTime, m_duration, false);
     m_reportedAt = std::max(m_reportedAt, wallClockMilliseconds());
     m_reportedPosition = m_currentTime;
+}
+
+std::shared_ptr<PlaybackReporter> PlaybackReporter::withoutSession() const
+{
+    auto next = std::make_shared<PlaybackReporter>(m_itemId, m_episodeId, std::nullopt);
+    next->m_playing = m_playing;
+    next->m_reportedAt = m_reportedAt;
+    next->m_reportedPosition = m_reportedPosition;
+    return next;
 }
 
 void PlaybackReporter::setStartingPoint(double currentTime, qint64 since)

@@ -90,6 +90,10 @@ public:
     // How long a read of the server's progress may take before a resume or a close goes on without.
     static constexpr std::chrono::milliseconds serverReadDeadline{2000};
 
+    // A reporter that carries this playback on without a session (its own is being closed):
+    // playing or paused as this one, with the same last report.
+    [[nodiscard]] std::shared_ptr<PlaybackReporter> withoutSession() const;
+
     // Closing reports whose server request has not finished yet, in the whole process.
     [[nodiscard]] static int closingsInFlight();
 

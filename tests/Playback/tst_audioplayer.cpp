@@ -165,8 +165,11 @@ void TestAudioPlayer::init()
 void TestAudioPlayer::cleanup()
 {
     auto &player = AudioPlayer::shared();
+    // A report still out keeps the reporter, and its closing report follows: both end here.
+    const std::weak_ptr<PlaybackReporter> reporter = player.playbackReporter();
     player.stopPlayback();
     player.setSleepTimer(std::nullopt);
+    QTRY_VERIFY(reporter.expired());
     QTRY_COMPARE(PlaybackReporter::closingsInFlight(), 0);
 }
 
@@ -677,7 +680,7 @@ void TestAudioPlayer::pausedPlaybackReadsTheServerFirst()
         // (Paused, mpv may still move the position by a few milliseconds.)
         const double closedAt = body(closes().first()).value(QStringLiteral("currentTime")).toDouble();
         QVERIFY2(qAbs(closedAt - expected) < 0.1, qPrintable(QString::number(closedAt)));
-        QTRY_COMPARE(OfflineManager::shared().progressEntityForItem(id)->currentTime(), closedAt);
+        QTRY_VERIFY(qAbs(OfflineManager::shared().progressEntityForItem(id)->currentTime() - expected) < 0.1);
     } else {
         QTRY_VERIFY(settled());
         const double at = player.getCurrentTime();

@@ -231,7 +231,8 @@ void AudiobookshelfClient::failDecoding(const QString &printableUrl, const Serve
 
 QCoro::Task<AudiobookshelfClient::RawAnswer>
 AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
-                           std::optional<QList<std::pair<QString, QString>>> query, bool readsBody)
+                           std::optional<QList<std::pair<QString, QString>>> query, bool readsBody,
+                           std::optional<std::chrono::milliseconds> timeout)
 {
     // The settings are read once, when the request is built.
     const std::shared_ptr<const ServerAddress> address = m_address;
@@ -250,7 +251,7 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     const QString printableUrl = Platform::redactedUrl(url);
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(m_services.transferTimeout.count()));
+    request.setTransferTimeout(int(timeout.value_or(m_services.transferTimeout).count()));
     address->authorize(request);
 
     QByteArray payload;

@@ -119,6 +119,9 @@ public:
         QByteArray method;
         std::optional<QJsonObject> body;
         std::optional<QList<std::pair<QString, QString>>> query;
+        // The longest this request may wait without receiving data; the client's transfer
+        // timeout when none.
+        std::optional<std::chrono::milliseconds> timeout;
     };
 
     using Services = AudiobookshelfClientServices;
@@ -236,8 +239,11 @@ public:
                                      double duration);
     QCoro::Task<void> setFinished(QString itemId, std::optional<QString> episodeId, bool finished);
     // The user's progress of an audiobook, or of the episode of a podcast when an episode id is
-    // given; none when the user has none there (the server answers 404).
-    QCoro::Task<std::optional<MediaProgress>> getMediaProgress(QString itemId, std::optional<QString> episodeId);
+    // given; none when the user has none there (the server answers 404). `timeout`, when given,
+    // is the longest the request may wait without receiving data.
+    QCoro::Task<std::optional<MediaProgress>>
+    getMediaProgress(QString itemId, std::optional<QString> episodeId,
+                     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // ---- Items and search
 
@@ -291,7 +297,8 @@ private:
     // Builds, sends and waits; throws on a failure before or during the transfer and on a status
     // outside 2xx.
     QCoro::Task<RawAnswer> send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
-                                std::optional<QList<std::pair<QString, QString>>> query, bool readsBody);
+                                std::optional<QList<std::pair<QString, QString>>> query, bool readsBody,
+                                std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // Runs `convert` on a decoded record; a record that cannot be converted is reported like an
     // undecodable answer.
     template <typename Convert>
@@ -327,7 +334,7 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
 {
     constexpr bool empty = std::is_same_v<Response, EmptyResponse>;
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), !empty);
+                                     std::move(request.query), !empty, request.timeout);
     if constexpr (empty) {
         co_return std::pair<Response, QString>{EmptyResponse{}, std::move(answer.printableUrl)};
     } else {
@@ -367,7 +374,7 @@ auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Deco
     -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>
 {
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), true);
+                                     std::move(request.query), true, request.timeout);
     auto decoded = decodeOnWorkerThread(std::move(decode), std::move(answer.body));
     try {
         // The awaiting resumes on this thread.

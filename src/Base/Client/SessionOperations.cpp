@@ -140,9 +140,11 @@ QCoro::Task<void> AudiobookshelfClient::setFinished(QString itemId, std::optiona
 }
 
 QCoro::Task<std::optional<AudiobookshelfClient::MediaProgress>>
-AudiobookshelfClient::getMediaProgress(QString itemId, std::optional<QString> episodeId)
+AudiobookshelfClient::getMediaProgress(QString itemId, std::optional<QString> episodeId,
+                                       std::optional<std::chrono::milliseconds> timeout)
 {
     ClientRequest<MediaProgress> read{progressPath(itemId, episodeId)};
+    read.timeout = timeout;
     try {
         co_return co_await request(std::move(read));
     } catch (AudiobookshelfClientError error) {
