@@ -66,7 +66,7 @@ QCoro::Task<void> readInto(std::shared_ptr<ProgressReading> reading, QString ite
 {
     std::optional<MediaProgress> progress;
     try {
-        // A server that sends nothing for that long is given up (the connection is not kept busy).
+        // A server that has not answered by then is given up (the connection is not kept busy).
         progress = co_await AudiobookshelfClient::shared().getMediaProgress(std::move(itemId), std::move(episodeId),
                                                                             deadline);
     } catch (...) {

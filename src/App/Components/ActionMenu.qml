@@ -19,6 +19,7 @@ Popup {
     y: -implicitHeight - 6
     margins: 8
     padding: 4
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: Rectangle {
         color: Theme.surface

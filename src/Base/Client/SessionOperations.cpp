@@ -141,10 +141,10 @@ QCoro::Task<void> AudiobookshelfClient::setFinished(QString itemId, std::optiona
 
 QCoro::Task<std::optional<AudiobookshelfClient::MediaProgress>>
 AudiobookshelfClient::getMediaProgress(QString itemId, std::optional<QString> episodeId,
-                                       std::optional<std::chrono::milliseconds> timeout)
+                                       std::optional<std::chrono::milliseconds> deadline)
 {
     ClientRequest<MediaProgress> read{progressPath(itemId, episodeId)};
-    read.timeout = timeout;
+    read.deadline = deadline;
     try {
         co_return co_await request(std::move(read));
     } catch (AudiobookshelfClientError error) {
