@@ -459,6 +459,14 @@
         <source>The audio could not be opened.</source>
         <translation>The audio could not be opened.</translation>
     </message>
+    <message id="player.error.output">
+        <source>No audio device is available: playback is paused.</source>
+        <translation>No audio device is available: playback is paused.</translation>
+    </message>
+    <message id="player.error.removed">
+        <source>The download is gone and the server cannot be reached: playback is paused.</source>
+        <translation>The download is gone and the server cannot be reached: playback is paused.</translation>
+    </message>
     <!-- The shared components: play and progress buttons, swipe actions, descriptions, the
          full-screen header chrome and the messages of the item actions. -->
     <message id="listen">

@@ -481,6 +481,13 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
         return FakeResponse::text("OK");
     }
 
+    if (area == QLatin1String("me") && path.value(2) == QLatin1String("progress") && (path.size() == 4 || path.size() == 5)
+        && method == "GET") {
+        // One progress record, or 404 when the user has none there.
+        const QString key = path.size() == 5 ? path.at(3) + QLatin1Char('/') + path.at(4) : path.at(3);
+        const auto entry = m_progress.constFind(key);
+        return entry == m_progress.constEnd() ? FakeResponse::text("Not Found", 404) : json(*entry);
+    }
     if (area == QLatin1String("me") && path.value(2) == QLatin1String("progress") && path.size() >= 4 && method == "PATCH") {
         const QString itemId = path.at(3);
         if (!book(itemId) && !podcast(itemId))

@@ -128,8 +128,7 @@ void NowPlayingControlsModel::skipForwards()
 
 void NowPlayingControlsModel::togglePlaying()
 {
-    auto &player = AudioPlayer::shared();
-    player.setPlaying(!player.playing());
+    AudioPlayer::shared().togglePlaying();
 }
 
 } // namespace App
