@@ -41,12 +41,12 @@ Popup {
                 height: divider ? 9 : implicitHeight
                 enabled: !divider
                 text: divider ? "" : (isMap ? modelData.text : String(modelData))
-                icon.source: isMap && modelData.symbol ? Theme.symbol(modelData.symbol) : ""
-                icon.color: Theme.text
-                icon.width: 18
-                icon.height: 18
-                palette.text: Theme.text
-                palette.windowText: Theme.text
+                contentItem: SymbolLabel {
+                    visible: !entry.divider
+                    symbolName: entry.isMap && entry.modelData.symbol ? entry.modelData.symbol : ""
+                    text: entry.text
+                    font: entry.font
+                }
                 background: Rectangle {
                     color: entry.divider ? "transparent" : (entry.down || entry.hovered ? Theme.separator : "transparent")
                     radius: 6

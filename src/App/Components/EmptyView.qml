@@ -27,6 +27,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: root.text
+            textFormat: Text.PlainText
             font: Theme.headline
             color: Theme.text
         }

@@ -27,6 +27,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: root.title
+            textFormat: Text.PlainText
             font: Theme.headline
             color: Theme.text
         }
@@ -35,6 +36,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: root.text
+            textFormat: Text.PlainText
             font: Theme.subheadline
             color: Theme.secondaryText
         }

@@ -13,6 +13,7 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("loading")
+            textFormat: Text.PlainText
             font: Theme.caption
             color: Theme.secondaryText
         }

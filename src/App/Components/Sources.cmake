@@ -16,6 +16,7 @@ set_source_files_properties(Components/Theme.qml PROPERTIES QT_QML_SINGLETON_TYP
 hl_add_qml_files(
   Components/Theme.qml
   Components/Symbol.qml
+  Components/SymbolLabel.qml
   Components/SymbolButton.qml
   Components/LargeButton.qml
   Components/PlayNowButton.qml
