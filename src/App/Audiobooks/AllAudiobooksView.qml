@@ -40,7 +40,7 @@ Item {
             objectName: "authorsButton"
             symbolName: "person.fill"
             color: Theme.accent
-            Accessible.name: qsTrId("authors.title")
+            text: qsTrId("authors.title")
             onClicked: page.pages.openAuthors(page.stack)
         }
         FilterSortMenu {
@@ -66,6 +66,7 @@ Item {
             model: library.audiobooks
             pages: page.pages
             stack: page.stack
+            Accessible.name: qsTrId("title.library")
             onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
         }
     }
@@ -83,6 +84,7 @@ Item {
                 model: library.audiobooks
                 pages: page.pages
                 stack: page.stack
+                Accessible.name: qsTrId("title.library")
                 onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
             }
         }

@@ -28,6 +28,7 @@ GridView {
     activeFocusOnTab: true
     keyNavigationEnabled: true
     ScrollBar.vertical: ScrollBar {}
+    Accessible.role: Accessible.List
 
     onContextMenuRequested: (audiobook, position) => {
         if (pages)
@@ -62,6 +63,10 @@ GridView {
         objectName: "audiobookGridCell-" + itemId
         width: grid.cellWidth
         height: grid.cellHeight
+        focus: GridView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: grid.audiobookOpened(cell.item)
 
         AudiobookCover {
             id: cover

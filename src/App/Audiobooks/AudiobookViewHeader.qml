@@ -96,6 +96,8 @@ Item {
 
             Text {
                 objectName: "audiobookTitle"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -157,6 +159,8 @@ Item {
                     && (root.audiobook.hasNarrator || root.audiobook.explicit || root.audiobook.abridged)
                 Text {
                     objectName: "audiobookNarrator"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: root.audiobook ? root.audiobook.hasNarrator : false
                     width: Math.min(implicitWidth, column.width - 120)
                     anchors.verticalCenter: parent.verticalCenter
@@ -187,6 +191,8 @@ Item {
                 }
                 Text {
                     objectName: "audiobookDuration"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : ""
                     anchors.verticalCenter: parent.verticalCenter
                     text: (parent.marked ? " \u2022 " : "")
                           + (root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : "")

@@ -36,6 +36,7 @@ ListView {
     reuseItems: true
     boundsBehavior: Flickable.DragAndOvershootBounds
     ScrollBar.vertical: ScrollBar {}
+    Accessible.role: Accessible.List
 
     delegate: SwipeActionsRow {
         id: row
@@ -52,6 +53,8 @@ ListView {
         required property bool isPlaying
 
         objectName: "audiobookListRow-" + itemId
+        Accessible.description: content.accessibleDescription
+        Accessible.onPressAction: list.audiobookOpened(item)
         ownMenu: list.pages === null
         onContextMenuRequested: position => list.openContextMenu(row.item, row, position)
         width: ListView.view.width

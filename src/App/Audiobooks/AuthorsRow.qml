@@ -15,6 +15,7 @@ ListView {
     readonly property real windowWidth: Theme.stripWidth(Window.width > 0 ? Window.width : width)
     readonly property real avatarWidth: Math.max(10, (windowWidth - 90) * 0.25)
 
+    Accessible.role: Accessible.List
     orientation: ListView.Horizontal
     implicitHeight: avatarWidth + 6 + 18
     height: implicitHeight
@@ -40,6 +41,10 @@ ListView {
         objectName: "authorsRowCell-" + itemId
         width: strip.avatarWidth + 10
         height: strip.height
+        focus: ListView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: strip.authorOpened(cell.item)
 
         AuthorAvatar {
             x: 10

@@ -22,6 +22,7 @@ GridView {
     activeFocusOnTab: true
     keyNavigationEnabled: true
     ScrollBar.vertical: ScrollBar {}
+    Accessible.role: Accessible.List
 
     Keys.onReturnPressed: if (currentItem) seriesOpened(currentItem.item)
     Keys.onEnterPressed: if (currentItem) seriesOpened(currentItem.item)
@@ -35,6 +36,10 @@ GridView {
         objectName: "seriesGridCell-" + itemId
         width: grid.cellWidth
         height: grid.cellHeight
+        focus: GridView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: grid.seriesOpened(cell.item)
 
         SeriesCover {
             id: cover

@@ -23,6 +23,8 @@ Item {
         }
         Text {
             objectName: "emptyText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap

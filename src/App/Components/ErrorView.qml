@@ -28,6 +28,8 @@ Item {
             wrapMode: Text.WordWrap
             text: root.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font: Theme.headline
             color: Theme.text
         }
@@ -37,6 +39,8 @@ Item {
             wrapMode: Text.WordWrap
             text: root.text
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: Theme.subheadline
             color: Theme.secondaryText
         }

@@ -14,6 +14,8 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("loading")
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: Theme.caption
             color: Theme.secondaryText
         }

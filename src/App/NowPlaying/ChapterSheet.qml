@@ -33,6 +33,8 @@ Item {
                 spacing: 2
                 Text {
                     width: parent.width
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: root.model.item.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -45,6 +47,8 @@ Item {
                 Text {
                     visible: root.model.item.hasAuthor
                     width: parent.width
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: root.model.item.author
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -53,6 +57,8 @@ Item {
                 }
                 Text {
                     objectName: "chapterTimeLeft"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: root.model.timeLeftText
                     font: Theme.caption
                     color: Theme.secondaryText
@@ -64,6 +70,8 @@ Item {
 
     Text {
         objectName: "chaptersEmpty"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !root.model.hasChapters
         anchors.centerIn: parent
         anchors.verticalCenterOffset: header.height / 2
@@ -89,6 +97,8 @@ Item {
             required property bool current
             objectName: "chapterRow" + index
             width: ListView.view.width
+            Accessible.name: title
+            Accessible.description: lengthText
             onClicked: root.model.seekToChapter(index)
             contentItem: Column {
                 spacing: 2

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Hearthlark
 
-// The speed control: a tap steps the rate by a quarter (after 2 comes 0.25); a long press or a
-// right click opens the menu of the eight rates.
+// The speed control: a tap (or Return or Space) steps the rate by a quarter (after 2 comes 0.25);
+// a long press, a right click, the Menu key, Shift+F10 or Alt+Down opens the menu of the eight
+// rates.
 AbstractButton {
     id: root
     objectName: "playbackSpeedSelector"
@@ -12,8 +13,16 @@ AbstractButton {
 
     implicitWidth: Math.max(55, face.implicitWidth)
     implicitHeight: 30
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: qsTrId("playback.speed %@").arg(model.faceText)
     onClicked: model.step()
     onPressAndHold: menu.open()
+    Keys.onPressed: event => {
+        if (menuTrigger.isMenuKey(event) || (event.key === Qt.Key_Down && (event.modifiers & Qt.AltModifier))) {
+            menu.open()
+            event.accepted = true
+        }
+    }
 
     contentItem: Text {
         id: face
@@ -25,12 +34,13 @@ AbstractButton {
         font.bold: true
         color: Theme.secondaryText
     }
-    background: Item {}
+    background: Item {
+        FocusRing { control: root; inset: -4 }
+    }
 
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.RightButton
-        onClicked: menu.open()
+    ContextMenuTrigger {
+        id: menuTrigger
+        onRequested: menu.open()
     }
 
     ActionMenu {

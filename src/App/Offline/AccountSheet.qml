@@ -51,6 +51,8 @@ Item {
                         footer: qsTrId("account.logout.disclaimer")
                         Text {
                             objectName: "username"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             Layout.margins: 12
                             Layout.leftMargin: Theme.padding
@@ -110,6 +112,8 @@ Item {
                         Component.onCompleted: root.model.loadDownloadStatus()
                         Text {
                             objectName: "downloadsEmpty"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             Layout.margins: 12
                             Layout.leftMargin: Theme.padding
@@ -137,6 +141,8 @@ Item {
                 required property string statusText
                 required property int index
                 objectName: "download-" + itemId
+                Accessible.name: item ? item.name : ""
+                Accessible.description: busy ? "" : statusText
                 x: Theme.padding
                 width: ListView.view.width - 2 * Theme.padding
                 background: Rectangle {
@@ -228,6 +234,8 @@ Item {
                     header: qsTrId("account.server")
                     Text {
                         objectName: "serverText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.margins: 12
                         Layout.leftMargin: Theme.padding
@@ -243,6 +251,8 @@ Item {
                     Layout.fillWidth: true
                     Text {
                         objectName: "versionText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.margins: 12
                         Layout.leftMargin: Theme.padding

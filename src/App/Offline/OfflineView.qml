@@ -50,6 +50,8 @@ Item {
                     header: qsTrId("downloads.audiobooks")
                     Text {
                         objectName: "downloadsEmpty"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.margins: Theme.padding
                         text: qsTrId("downloads.empty")
@@ -79,6 +81,8 @@ Item {
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 6
                     anchors.leftMargin: 2 * Theme.padding
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: root.model.sectionTitle(header.section)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -104,6 +108,7 @@ Item {
                 readonly property bool firstInSection: ListView.previousSection !== ListView.section
                 readonly property bool lastInSection: ListView.nextSection !== ListView.section
                 objectName: (kind === "audiobook" ? "audiobook-" : "episode-") + itemId
+                Accessible.name: item ? item.name : ""
                 x: Theme.padding
                 width: ListView.view.width - 2 * Theme.padding
                 background: Rectangle {

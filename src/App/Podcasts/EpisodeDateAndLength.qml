@@ -11,6 +11,8 @@ Text {
           : (episode.hasReleaseDate ? episode.formattedReleaseDate + " \u2022 " : "")
             + Durations.formatDurationShort(episode.duration, false, false)
     textFormat: Text.PlainText
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     elide: Text.ElideRight
     font.pixelSize: Theme.caption.pixelSize
     font.capitalization: Font.SmallCaps

@@ -24,6 +24,8 @@ ListView {
     keyNavigationEnabled: true
     activeFocusOnTab: true
     ScrollBar.vertical: ScrollBar {}
+    Accessible.role: Accessible.List
+    Accessible.name: qsTrId("title.latest")
 
     delegate: SwipeActionsRow {
         id: row

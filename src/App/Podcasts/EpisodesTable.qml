@@ -28,6 +28,7 @@ GridView {
     clip: true
     keyNavigationEnabled: true
     activeFocusOnTab: true
+    Accessible.role: Accessible.List
 
     delegate: FocusScope {
         id: cell
@@ -43,6 +44,11 @@ GridView {
         objectName: "episode-" + itemId
         width: table.cellWidth
         height: table.cellHeight
+        focus: GridView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.description: row.accessibleDescription
+        Accessible.onPressAction: table.opened(cell.item)
 
         // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
         GridView.onPooled: visible = false
@@ -62,6 +68,7 @@ GridView {
         }
 
         EpisodeIndependentRow {
+            id: row
             x: 10
             width: parent.width - 10
             height: 90

@@ -75,6 +75,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredHeight: implicitHeight
                             model: rowLoader.modelData.items
+                            Accessible.name: rowLoader.modelData.label
                             contextMenu: episodeMenu
                             onOpened: episode => root.openEpisode(episode)
                         }

@@ -59,6 +59,8 @@ Item {
         }
         Text {
             objectName: "podcastName"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 8
             horizontalAlignment: Text.AlignHCenter
@@ -70,6 +72,8 @@ Item {
         }
         Text {
             objectName: "podcastAuthor"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             visible: root.podcast !== undefined && root.podcast.hasAuthor
             horizontalAlignment: Text.AlignHCenter
@@ -81,6 +85,8 @@ Item {
         }
         Text {
             objectName: "podcastDescription"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 8
             visible: root.podcast !== undefined && root.podcast.hasDescription
@@ -113,6 +119,8 @@ Item {
                 }
                 Text {
                     objectName: "podcastEpisodeCount"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text + " Episodes"
                     text: String(root.episodeCount)
                     textFormat: Text.PlainText
                     font: facts.footnote
@@ -143,6 +151,8 @@ Item {
             Text {
                 id: podcastType
                 objectName: "podcastType"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text.length > 0
                 text: !root.podcast || root.podcast.podcastType === "" ? ""
                       : qsTrId(root.podcast.podcastType === "serial" ? "podcast.serial" : "podcast.episodic")
@@ -159,6 +169,8 @@ Item {
             Text {
                 id: genres
                 objectName: "podcastGenres"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.preferredWidth: implicitWidth
                 visible: root.podcast !== undefined && root.podcast.genres.length > 0

@@ -21,6 +21,7 @@ GridView {
     keyNavigationEnabled: true
     activeFocusOnTab: true
     ScrollBar.vertical: ScrollBar {}
+    Accessible.role: Accessible.List
 
     delegate: FocusScope {
         id: cell

@@ -25,6 +25,9 @@ FocusScope {
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: surface.childrenRect.height
     activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: item ? item.name : ""
+    Accessible.onPressAction: activated()
 
     // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
     ListView.onPooled: visible = false

@@ -188,6 +188,8 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTrId("search.empty.title")
                     textFormat: Text.PlainText
                     font: Theme.headline
@@ -197,6 +199,8 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTrId("search.empty.description")
                     textFormat: Text.PlainText
                     font: Theme.subheadline

@@ -49,6 +49,9 @@ public:
         auto &defaults = Platform::UserDefaults::standard();
         defaults.setString(QStringLiteral("audioOutput"), QStringLiteral("null"));
         defaults.setBoolean(QStringLiteral("enableChapterTrack"), true);
+        // The bridge finds the accessibility bus after the event loop has run a little.
+        if (screenReaderExpected())
+            (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000);
         PlaybackTest::makeTone(m_media.filePath(QStringLiteral("a.wav")), 4, 300);
         PlaybackTest::makeTone(m_media.filePath(QStringLiteral("b.wav")), 4, 500);
         // Downloaded: the book (its words as they are) and an episode of a podcast (marked up).
@@ -60,6 +63,11 @@ public:
         const auto podcast = OfflineRecords::storePodcast(QStringLiteral("podcast-stored"), marked(QStringLiteral("Stored Podcast")));
         OfflineRecords::storeEpisode(QStringLiteral("episode-stored"), marked(QStringLiteral("Stored Episode")), podcast);
     }
+
+    // Whether a screen reader's accessibility bridge listens (the Xvfb runs, under
+    // with-accessibility-bus), and whether the run was meant to have one.
+    Q_INVOKABLE bool screenReaderListens() const { return QAccessible::isActive(); }
+    Q_INVOKABLE bool screenReaderExpected() const { return qEnvironmentVariableIsSet("HEARTHLARK_ACCESSIBILITY_BUS"); }
 
     // A root that starts at the given step ("login", "sessionImport", "library", "offline").
     Q_INVOKABLE App::RootFlow *makeRootFlow(const QString &step)
@@ -223,20 +231,20 @@ private:
             return child->inherits("QQuickTapHandler") && child->property("enabled").toBool();
         });
     }
-    // Whether the nearest element of the accessible tree at or around the item is an interactive
-    // one.
+    // Whether the nearest element of the accessible tree at or around the item is one a screen
+    // reader presents as what it is (a control, a list, a list item, a text), not a pane or a
+    // bar that only holds others.
     static bool heard(QQuickItem *item)
     {
-        static const QSet<QAccessible::Role> interactive{
-            QAccessible::Button, QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
-            QAccessible::EditableText, QAccessible::Slider, QAccessible::SpinBox, QAccessible::PageTab,
-            QAccessible::MenuItem, QAccessible::ListItem, QAccessible::Link, QAccessible::ButtonMenu,
-            QAccessible::ButtonDropDown, QAccessible::Cell, QAccessible::List, QAccessible::ScrollBar};
+        static const QSet<QAccessible::Role> holders{
+            QAccessible::NoRole, QAccessible::Client, QAccessible::Pane, QAccessible::LayeredPane, QAccessible::ToolBar,
+            QAccessible::Dialog, QAccessible::Window, QAccessible::Grouping, QAccessible::PageTabList,
+            QAccessible::Application, QAccessible::Border, QAccessible::Section, QAccessible::Form};
         for (QQuickItem *at = item; at; at = at->parentItem()) {
             if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(at)) {
                 if (!iface->isValid())
                     continue;
-                return interactive.contains(iface->role());
+                return !holders.contains(iface->role());
             }
         }
         return false;
