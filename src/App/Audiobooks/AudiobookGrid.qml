@@ -27,7 +27,7 @@ GridView {
     reuseItems: true
     activeFocusOnTab: true
     keyNavigationEnabled: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
     Accessible.role: Accessible.List
 
     onContextMenuRequested: (audiobook, position) => {
@@ -87,7 +87,7 @@ GridView {
             }
             FocusRing {
                 shown: grid.activeFocus && cell.GridView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

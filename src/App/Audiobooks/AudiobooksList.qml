@@ -34,8 +34,10 @@ ListView {
 
     clip: true
     reuseItems: true
+    // One stop for Tab: the current row (and its play button); the arrow keys walk the rows.
+    activeFocusOnTab: true
     boundsBehavior: Flickable.DragAndOvershootBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
     Accessible.role: Accessible.List
 
     delegate: SwipeActionsRow {

@@ -95,7 +95,7 @@ ListView {
             }
             FocusRing {
                 shown: strip.activeFocus && cell.ListView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

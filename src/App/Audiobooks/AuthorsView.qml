@@ -48,7 +48,7 @@ Item {
         Accessible.name: qsTrId("authors.title")
         bottomMargin: safeArea.bottomPadding
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         Keys.onReturnPressed: if (currentItem) root.pages.openAuthor(root.stack, currentItem.item)
         Keys.onEnterPressed: if (currentItem) root.pages.openAuthor(root.stack, currentItem.item)

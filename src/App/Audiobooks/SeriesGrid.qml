@@ -21,7 +21,7 @@ GridView {
     reuseItems: true
     activeFocusOnTab: true
     keyNavigationEnabled: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
     Accessible.role: Accessible.List
 
     Keys.onReturnPressed: if (currentItem) seriesOpened(currentItem.item)
@@ -54,7 +54,7 @@ GridView {
             }
             FocusRing {
                 shown: grid.activeFocus && cell.GridView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

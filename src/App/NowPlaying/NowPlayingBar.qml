@@ -168,7 +168,10 @@ Item {
         closePolicy: Popup.CloseOnEscape
         readonly property bool wanted: root.model.nowPlayingSheetPresented && root.model.hasItem
         onWantedChanged: wanted ? open() : close()
-        onOpened: BackNavigation.layerOpened(sheetPopup)
+        onOpened: {
+            BackNavigation.layerOpened(sheetPopup)
+            DesktopInput.focusFirstControl(sheetPopup.contentItem)
+        }
         onClosed: {
             BackNavigation.layerClosed(sheetPopup)
             if (root.model.nowPlayingSheetPresented)

@@ -55,7 +55,7 @@ double NowPlayingControlsModel::playedPercentage() const
 
 double NowPlayingControlsModel::keyStepPercentage() const
 {
-    return std::min(100.0, percentageOf(10, duration()));
+    return std::min(5.0, percentageOf(10, duration()));
 }
 
 qint64 NowPlayingControlsModel::skipBackwardsInterval() const { return AudioPlayer::shared().skipBackwardsSeconds(); }

@@ -23,8 +23,8 @@ class NowPlayingControlsModel : public QObject {
     Q_PROPERTY(double currentTime READ currentTime NOTIFY changed)
     // 0 to 100; 0 while the chapter length is 0 or not known.
     Q_PROPERTY(double playedPercentage READ playedPercentage WRITE setPlayedPercentage NOTIFY changed)
-    // The share of the bar that ten seconds make (one arrow key's step on it), in percent; 0
-    // while the length is not known.
+    // One arrow key's step on the bar, in percent: ten seconds, and at most a twentieth of the
+    // chapter; 0 while the length is not known.
     Q_PROPERTY(double keyStepPercentage READ keyStepPercentage NOTIFY changed)
     Q_PROPERTY(qint64 skipBackwardsInterval READ skipBackwardsInterval NOTIFY skipIntervalsChanged)
     Q_PROPERTY(qint64 skipForwardsInterval READ skipForwardsInterval NOTIFY skipIntervalsChanged)

@@ -164,6 +164,8 @@ Item {
         }
         background: Rectangle { color: Theme.surface; radius: 10 }
         contentItem: Loader {
+            // The list takes the keyboard as the sheet opens.
+            focus: true
             active: chapterPopup.visible
             sourceComponent: ChapterSheet {}
         }

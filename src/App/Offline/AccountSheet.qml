@@ -16,6 +16,8 @@ Item {
         objectName: "accountStack"
         anchors.fill: parent
         initialItem: overview
+        // The settings page, and the overview back from it, take the focus at their first control.
+        onCurrentItemChanged: if (depth > 0) Qt.callLater(() => DesktopInput.focusFirstControl(stack.currentItem))
     }
 
     Component {
@@ -38,6 +40,8 @@ Item {
             header: Item {
                 width: ListView.view.width
                 height: sections.implicitHeight + Theme.padding
+                // Read, and walked by Tab, before the downloads below.
+                Component.onCompleted: DesktopInput.tabFirst(this)
                 ColumnLayout {
                     id: sections
                     x: Theme.padding

@@ -13,6 +13,16 @@ Item {
     property OfflineMode model: OfflineMode {}
 
     Component.onCompleted: model.load()
+    // Once the first load has laid out the list, its first control takes the focus.
+    property bool focusGiven: false
+    function giveFocus() {
+        if (!focusGiven && visible)
+            focusGiven = DesktopInput.focusFirstControl(list)
+    }
+    Connections {
+        target: root.model
+        function onContentChanged() { Qt.callLater(root.giveFocus) }
+    }
 
     ColumnLayout {
         anchors.fill: parent

@@ -167,6 +167,6 @@ FocusScope {
     }
     FocusRing {
         shown: root.activeFocus
-        inset: -3
+        inset: 0
     }
 }

@@ -87,7 +87,7 @@ GridView {
             }
             FocusRing {
                 shown: cell.activeFocus
-                inset: -3
+                inset: 0
             }
         }
     }

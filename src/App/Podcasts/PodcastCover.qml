@@ -70,7 +70,7 @@ AbstractButton {
         }
         FocusRing {
             control: root
-            inset: -4
+            inset: 0
         }
     }
 }

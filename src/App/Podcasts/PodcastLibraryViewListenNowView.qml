@@ -55,7 +55,7 @@ Item {
             topMargin: 8
             bottomMargin: safeArea.bottomPadding + 20
             boundsBehavior: Flickable.DragOverBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ListScrollBar {}
             delegate: Loader {
                 id: rowLoader
                 required property var modelData

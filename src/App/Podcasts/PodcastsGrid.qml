@@ -20,7 +20,7 @@ GridView {
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
     activeFocusOnTab: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
     Accessible.role: Accessible.List
 
     delegate: FocusScope {

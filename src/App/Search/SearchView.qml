@@ -97,7 +97,7 @@ Item {
                 contentWidth: width
                 contentHeight: sections.implicitHeight + safeArea.bottomPadding
                 boundsBehavior: Flickable.DragOverBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ListScrollBar {}
                 Keys.onUpPressed: flickable.flick(0, 800)
                 Keys.onDownPressed: flickable.flick(0, -800)
                 Column {

@@ -104,12 +104,18 @@ public:
         auto &player = AudioPlayer::shared();
         return player.item() && !player.rebuildPending();
     }
+    // The player as a test starts with it: nothing playing, at normal speed, no sleep timer.
     Q_INVOKABLE void stopPlayback()
     {
-        if (AudioPlayer::shared().item())
-            AudioPlayer::shared().stopPlayback();
+        auto &player = AudioPlayer::shared();
+        player.setSleepTimer(std::nullopt);
+        player.setPlaybackRate(1);
+        if (player.item())
+            player.stopPlayback();
     }
     Q_INVOKABLE double currentTime() const { return AudioPlayer::shared().getCurrentTime(); }
+    Q_INVOKABLE bool playing() const { return AudioPlayer::shared().playing(); }
+    Q_INVOKABLE double rate() const { return AudioPlayer::shared().getPlaybackRate(); }
 
     // The accessible tree of the window that shows `item`, as a screen reader walks it: every
     // element that is not hidden, in tree order, with its role, name, value, states and the
@@ -145,6 +151,28 @@ public:
         announceScreenReader();
         findSilent(item->window()->contentItem(), found);
         return found;
+    }
+
+    // Whether the keyboard's focus shows on `item` (the window's focus item): a focus ring of the
+    // item is drawn whole, inside the window and inside every area that clips it (so the item is in
+    // view); text fields and choice boxes show it in their frame. Empty when it shows, else why not.
+    Q_INVOKABLE QString focusNotShown(QQuickItem *item) const
+    {
+        if (!item || !item->window())
+            return QStringLiteral("no item");
+        if (item->inherits("QQuickTextField") || item->inherits("QQuickComboBox"))
+            return within(item, item->mapRectToScene(item->boundingRect()));
+        QList<QQuickItem *> rings;
+        findRings(item, rings);
+        if (rings.isEmpty())
+            return QStringLiteral("no focus ring shown on ") + nameOf(item);
+        QString why;
+        for (QQuickItem *ring : std::as_const(rings)) {
+            why = within(ring, ring->mapRectToScene(ring->boundingRect()));
+            if (why.isEmpty())
+                return why;
+        }
+        return nameOf(item) + QStringLiteral(": ") + why;
     }
 
     // The texts of the window that shows `item` (its popups included) that draw markup as markup
@@ -220,6 +248,29 @@ private:
             nodes.append(describe(iface, depth));
         for (int i = 0; i < iface->childCount(); ++i)
             collect(iface->child(i), depth + 1, nodes);
+    }
+
+    static void findRings(QQuickItem *item, QList<QQuickItem *> &rings)
+    {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == QLatin1String("focusRing") && item->opacity() > 0)
+            rings.append(item);
+        for (QQuickItem *child : item->childItems())
+            findRings(child, rings);
+    }
+    // Empty when the scene rectangle lies in the window and in every clipping area around `item`.
+    static QString within(QQuickItem *item, const QRectF &rect)
+    {
+        const QRectF shown = rect.adjusted(1, 1, -1, -1);
+        const QRectF window(QPointF(0, 0), QSizeF(item->window()->size()));
+        if (!window.contains(shown))
+            return nameOf(item) + QStringLiteral(" outside the window");
+        for (QQuickItem *at = item->parentItem(); at; at = at->parentItem()) {
+            if (at->clip() && !at->mapRectToScene(at->boundingRect()).contains(shown))
+                return nameOf(item) + QStringLiteral(" cut off by ") + nameOf(at);
+        }
+        return {};
     }
 
     static bool takesInput(QQuickItem *item)

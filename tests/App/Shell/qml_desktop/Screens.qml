@@ -73,6 +73,7 @@ QtObject {
             return { root: root, screen: child(root, "listenNowView") }
         case "podcasts.home":
             root = openRoot("podcasts", markup)
+            child(root, "podcastCover-podcast-kitchen-radio", 15000)
             return { root: root, screen: child(root, "podcastListenNowView") }
         case "audiobooks.library": {
             root = openRoot("audiobooks", markup)
@@ -142,7 +143,9 @@ QtObject {
             test.mouseClick(child(home, "accountSheetButton"))
             const presenter = child(home, "accountSheetPresenter")
             test.tryCompare(presenter, "opened", true)
-            return { root: root, screen: child(presenter.contentItem, "accountSheet") }
+            const sheet = child(presenter.contentItem, "accountSheet")
+            test.tryVerify(() => child(sheet, "username").visible, 10000)
+            return { root: root, screen: sheet }
         }
         case "offline":
             root = openRoot("offline", markup)

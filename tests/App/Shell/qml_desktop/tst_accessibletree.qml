@@ -88,7 +88,10 @@ Rectangle {
         }
         function test_screen(data) {
             const opened = screens.open(data.tag)
-            wait(100)
+            // What the screen is to give shows once its rows are laid out.
+            const gives = nodes => data.reads.every(([role, name]) => nodes.some(node => node.role === role && node.name === name))
+            for (let i = 0; i < 100 && !gives(harness.accessibleTree(opened.screen)); ++i)
+                wait(100)
             const nodes = harness.accessibleTree(opened.screen)
             const controls = nodes.filter(interactive)
             const unnamed = controls.filter(node => !spoken(node.name))
