@@ -4,7 +4,36 @@
 <!-- The English string table: one message per key, looked up by id (qtTrId / qsTrId). -->
 <context>
     <name></name>
-    <!-- Texts the screens show beside durations. -->
+    <!-- The units of the duration texts (formatHoursMinutesSeconds and the other formatters), also
+         shown by the screens beside durations. -->
+    <message id="hours">
+        <source>hours</source>
+        <translation>hours</translation>
+    </message>
+    <message id="minutes">
+        <source>minutes</source>
+        <translation>minutes</translation>
+    </message>
+    <message id="seconds">
+        <source>seconds</source>
+        <translation>seconds</translation>
+    </message>
+    <message id="hours.letter">
+        <source>h</source>
+        <translation>h</translation>
+    </message>
+    <message id="minutes.letter">
+        <source>m</source>
+        <translation>m</translation>
+    </message>
+    <message id="seconds.letter">
+        <source>s</source>
+        <translation>s</translation>
+    </message>
+    <message id="minutes.short">
+        <source>min</source>
+        <translation>min</translation>
+    </message>
     <message id="seconds.short">
         <source>sec</source>
         <translation>sec</translation>
@@ -397,6 +426,67 @@
         <source>This is no longer on the server.</source>
         <translation>This is no longer on the server.</translation>
     </message>
+    <message id="error.certificate.title">
+        <source>Certificate not trusted</source>
+        <translation>Certificate not trusted</translation>
+    </message>
+    <message id="error.certificate.text">
+        <source>This system does not trust the server’s certificate, so nothing was sent to it. Use the server’s address with a trusted certificate, or let this system trust the authority that issued it.</source>
+        <translation>This system does not trust the server’s certificate, so nothing was sent to it. Use the server’s address with a trusted certificate, or let this system trust the authority that issued it.</translation>
+    </message>
+    <!-- Why something failed, in one sentence after what failed (the message toast, offline mode). -->
+    <message id="failure.server">
+        <source>The server could not be reached or did not answer as expected.</source>
+        <translation>The server could not be reached or did not answer as expected.</translation>
+    </message>
+    <message id="failure.signin">
+        <source>The server no longer accepts this sign-in. To sign in again, sign out under Manage account.</source>
+        <translation>The server no longer accepts this sign-in. To sign in again, sign out under Manage account.</translation>
+    </message>
+    <message id="failure.notFound">
+        <source>It is no longer on the server.</source>
+        <translation>It is no longer on the server.</translation>
+    </message>
+    <message id="failure.store">
+        <source>The data on this computer could not be read or saved.</source>
+        <translation>The data on this computer could not be read or saved.</translation>
+    </message>
+    <message id="failure.certificate">
+        <source>This system does not trust the server’s certificate.</source>
+        <translation>This system does not trust the server’s certificate.</translation>
+    </message>
+    <message id="failure.other">
+        <source>Something went wrong.</source>
+        <translation>Something went wrong.</translation>
+    </message>
+    <message id="failure.download.connection">
+        <source>The connection to the server broke off.</source>
+        <translation>The connection to the server broke off.</translation>
+    </message>
+    <message id="failure.download.timedOut">
+        <source>The server stopped sending.</source>
+        <translation>The server stopped sending.</translation>
+    </message>
+    <message id="failure.download.refused">
+        <source>The server refused it (HTTP %1).</source>
+        <translation>The server refused it (HTTP %1).</translation>
+    </message>
+    <message id="failure.download.redirect">
+        <source>The server sent it on to another address, which is not followed with your sign-in.</source>
+        <translation>The server sent it on to another address, which is not followed with your sign-in.</translation>
+    </message>
+    <message id="failure.download.diskFull">
+        <source>The disk is full.</source>
+        <translation>The disk is full.</translation>
+    </message>
+    <message id="failure.download.file">
+        <source>It could not be saved on this computer.</source>
+        <translation>It could not be saved on this computer.</translation>
+    </message>
+    <message id="failure.download.interrupted">
+        <source>It was interrupted and could not be taken up again.</source>
+        <translation>It was interrupted and could not be taken up again.</translation>
+    </message>
     <message id="libraries.empty">
         <source>This server has no audiobook or podcast library yet.</source>
         <translation>This server has no audiobook or podcast library yet.</translation>
@@ -452,6 +542,10 @@
         <source>%1 could not be downloaded.</source>
         <translation>%1 could not be downloaded.</translation>
     </message>
+    <message id="toast.download.failedBecause">
+        <source>%1 could not be downloaded. %2</source>
+        <translation>%1 could not be downloaded. %2</translation>
+    </message>
     <message id="toast.finished.failed">
         <source>%1 is marked as finished here; the server gets the mark at the next start.</source>
         <translation>%1 is marked as finished here; the server gets the mark at the next start.</translation>
@@ -459,6 +553,14 @@
     <message id="toast.unfinished.failed">
         <source>The progress of %1 is reset here; the server gets the change at the next start.</source>
         <translation>The progress of %1 is reset here; the server gets the change at the next start.</translation>
+    </message>
+    <message id="toast.play.failed">
+        <source>%1 could not be played. %2</source>
+        <translation>%1 could not be played. %2</translation>
+    </message>
+    <message id="toast.refresh.failed">
+        <source>This could not be refreshed. %1</source>
+        <translation>This could not be refreshed. %1</translation>
     </message>
     <!-- The library screens: audiobooks, then podcasts. -->
     <message id="title.listenNow">

@@ -1,5 +1,9 @@
 #include "BenchPairs.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -35,9 +39,9 @@ double checked(double seconds, const char *side)
     return seconds;
 }
 
-long long statusBytes(const char *field)
+long long statusBytes(const char *field, const std::string &process = "self")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     std::string line;
     const std::string prefix = std::string(field) + ":";
     while (std::getline(status, line)) {
@@ -99,6 +103,7 @@ double now()
 
 long long peakResidentBytes() { return statusBytes("VmHWM"); }
 long long residentBytes() { return statusBytes("VmRSS"); }
+long long residentBytesOf(long long pid) { return statusBytes("VmRSS", std::to_string(pid)); }
 
 bool resetPeakResident()
 {
@@ -113,6 +118,23 @@ long long residentAtRest()
     if (!resetPeakResident())
         fail("/proc/self/clear_refs is not writable: no peak can be measured");
     return rest;
+}
+
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    tick.start(1);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 } // namespace Bench

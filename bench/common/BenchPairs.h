@@ -44,9 +44,15 @@ double now();
 // a reset of the peak to the current size (false where the kernel does not allow it).
 long long peakResidentBytes();
 long long residentBytes();
+// The resident size of another process (VmRSS); -1 when it cannot be read.
+long long residentBytesOf(long long pid);
 bool resetPeakResident();
 // The start of a peak measurement: the resident size now (the process at rest), with the peak
 // reset to it; ends the benchmark when the peak cannot be reset.
 long long residentAtRest();
+
+// Runs the event loop (servers and processes of the benchmark live on it) until `done` holds,
+// looking every millisecond; false after the timeout.
+bool runEventsUntil(const std::function<bool()> &done, int timeoutMs);
 
 } // namespace Bench

@@ -1,8 +1,10 @@
 // Decodes library answers of 10,000 and 50,000 audiobooks (entries shaped like the recorded items
-// page of a real server) straight into model audiobooks, as the client does, interleaved with
-// simdjson's bare DOM parse of the same bytes: parsed whole, as answers of that size are, and read
-// one element at a time, as larger ones are. Then the peak memory of reading an answer of about
-// 100 MB both ways, each in a process of its own, above that process at rest.
+// page of a real server) straight into model audiobooks, interleaved with simdjson's bare DOM parse
+// of the same bytes (with a parser kept warm from run to run): read one element at a time, in runs
+// on several threads, as the client reads answers of 1 MiB and more; and, for comparison, parsed
+// whole, as smaller answers are (with a parser of its own for each answer of that size, freed
+// afterwards, as the client does). Then the peak memory of reading an answer of about 100 MB both
+// ways, each in a process of its own, above that process at rest.
 //
 // Usage: bench_decode [pairs]
 //        bench_decode --peak <answer file> whole|split   (a memory measurement, run by the first form)
@@ -18,9 +20,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -66,7 +70,7 @@ void compare(int count, int pairs, bool split)
         [&] { books.clear(); });
     char what[128];
     std::snprintf(what, sizeof what, "decode+convert %d items (%.1f MB, %s) vs bare DOM parse", count,
-                  double(answer.size()) / 1e6, split ? "one element at a time" : "parsed whole");
+                  double(answer.size()) / 1e6, split ? "one element at a time, as the client reads it" : "parsed whole");
     Bench::report(what, timings);
 }
 
@@ -100,9 +104,10 @@ int main(int argc, char **argv)
         return measurePeak(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]) == "split");
     const int pairs = argc > 1 ? std::atoi(argv[1]) : Bench::minimumPairs;
 
-    std::printf("simdjson %s, kernel %s (chosen at run time); answers from %lld MiB on are read one element at a time\n",
+    std::printf("simdjson %s, kernel %s (chosen at run time); answers from %lld MiB on are read one element at a time, "
+                "long lists in runs on up to %d threads\n",
                 STRINGIFY(SIMDJSON_VERSION), simdjson::get_active_implementation()->name().c_str(),
-                qlonglong(splitAnswerBytes >> 20));
+                qlonglong(splitAnswerBytes >> 20), std::clamp(QThread::idealThreadCount(), 1, 8));
     for (const int count : {10000, 50000}) {
         compare(count, pairs, false);
         compare(count, pairs, true);

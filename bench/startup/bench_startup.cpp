@@ -44,41 +44,13 @@ constexpr const char *sessionMarker = "HEARTHLARK_BENCH_SESSION";
 // is read.
 constexpr int settleMs = 2500;
 
-// Runs the event loop (the fake server and the bus live on it) until `done` holds; false after
-// the timeout.
-bool runUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (done() || timer.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    tick.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
+bool runUntil(const std::function<bool()> &done, int timeoutMs) { return Bench::runEventsUntil(done, timeoutMs); }
 
 void waitMs(int ms)
 {
     QElapsedTimer timer;
     timer.start();
     runUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
-}
-
-long long residentBytes(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
 }
 
 // Ends a started process with SIGTERM. The app must quit cleanly; the bare window has no handler
@@ -126,7 +98,7 @@ WindowRun runWindow(const QString &program, bool quitsCleanly)
         Bench::fail(name + " ended at rest");
     WindowRun run;
     run.firstFrameSeconds = firstFrame;
-    run.residentBytes = double(residentBytes(process.processId()));
+    run.residentBytes = double(Bench::residentBytesOf(process.processId()));
     run.libraries = double(TestSupport::loadedLibraries(process.processId()).size());
     if (run.residentBytes <= 0 || run.libraries <= 0)
         Bench::fail("could not read the memory of " + name);

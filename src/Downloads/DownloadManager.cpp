@@ -31,6 +31,11 @@ bool sharedCreated = false;
 
 } // namespace
 
+QString DownloadManager::downloadFailedNotification()
+{
+    return QStringLiteral("io.qvb.hearthlark.download.failed");
+}
+
 bool DownloadManager::configure(const Options &options)
 {
     std::lock_guard lock(optionsMutex);
@@ -179,7 +184,8 @@ void DownloadManager::didFinishDownloading(Platform::BackgroundDownloadSession &
         const QString reason = file.errorString();
         qCCritical(Platform::Log::download, "Error while moving tmp file: %s", qPrintable(reason));
         // The data is gone with the session's temporary file: the item cannot become complete.
-        QMetaObject::invokeMethod(this, [this, identifier, reason] { failTrack(identifier, reason); },
+        const Platform::DownloadError error{Platform::DownloadError::Kind::File, 0, reason};
+        QMetaObject::invokeMethod(this, [this, identifier, error] { failTrack(identifier, error); },
                                   Qt::QueuedConnection);
         return;
     }
@@ -193,8 +199,7 @@ void DownloadManager::didComplete(Platform::BackgroundDownloadSession &, const P
     if (!error)
         return;
     const quint64 identifier = task.taskIdentifier();
-    const QString reason = error->localizedDescription();
-    QMetaObject::invokeMethod(this, [this, identifier, reason] { failTrack(identifier, reason); },
+    QMetaObject::invokeMethod(this, [this, identifier, error = *error] { failTrack(identifier, error); },
                               Qt::QueuedConnection);
 }
 
@@ -211,14 +216,16 @@ OfflineTrackPtr trackOfTask(quint64 identifier)
     }
 }
 
-// Takes the whole item of a track off the device (files, records, notification).
-void removeItemOf(DownloadManager &manager, const OfflineTrack &track)
+// The name of a track's item as stored; its id when it cannot be read.
+QString itemNameOf(const OfflineTrack &track)
 {
-    const QString parentId = track.parentId();
-    if (track.type() == OfflineTrack::ParentType::audiobook)
-        manager.removeAudiobook(parentId);
-    else
-        manager.removeEpisode(parentId);
+    try {
+        if (track.type() == OfflineTrack::ParentType::audiobook)
+            return OfflineManager::shared().getOfflineAudiobook(track.parentId())->name();
+        return OfflineManager::shared().getOfflineEpisode(track.parentId())->name();
+    } catch (const std::exception &) {
+        return track.parentId();
+    }
 }
 
 } // namespace
@@ -227,6 +234,16 @@ void DownloadManager::placeTrack(quint64 identifier, const QString &holding)
 {
     const OfflineTrackPtr track = trackOfTask(identifier);
     if (!track) {
+        // A track of an item given up while it was still arriving: kept for the next try.
+        const QString kept = m_keptForNextTry.take(identifier);
+        if (!kept.isEmpty()) {
+            QFile::remove(kept);
+            if (QFile::rename(holding, kept)) {
+                qCInfo(Platform::Log::download, "Download track kept for the next try: %s",
+                       qPrintable(QFileInfo(kept).fileName()));
+                return;
+            }
+        }
         qCCritical(Platform::Log::download, "Unknown download finished");
         QFile::remove(holding);
         return;
@@ -248,13 +265,13 @@ void DownloadManager::placeTrack(quint64 identifier, const QString &holding)
             failure = QStringLiteral("The track record could not be updated");
     }
     if (!failure.isEmpty()) {
-        // A track that cannot be put into place makes the item incomplete for good: take it all
-        // back, as a failed transfer does, so that it can be downloaded again.
+        // A track that cannot be put into place makes the item incomplete for good: give it up,
+        // as a failed transfer does, so that it can be downloaded again.
         QFile::remove(holding);
         removeTrackFile(*track);
-        removeItemOf(*this, *track);
         qCCritical(Platform::Log::download, "Error while moving track %s: %s", qPrintable(trackId),
                    qPrintable(failure));
+        giveUp(*track, Platform::DownloadError{Platform::DownloadError::Kind::File, 0, failure});
         return;
     }
     Platform::NotificationCenter::defaultCenter().post(OfflineManager::downloadUpdatedNotification(),
@@ -262,17 +279,45 @@ void DownloadManager::placeTrack(quint64 identifier, const QString &holding)
     qCInfo(Platform::Log::download, "Download track finished: %s", qPrintable(trackId));
 }
 
-void DownloadManager::failTrack(quint64 identifier, const QString &reason)
+void DownloadManager::failTrack(quint64 identifier, const Platform::DownloadError &error)
 {
+    const QString reason = error.localizedDescription();
     const OfflineTrackPtr track = trackOfTask(identifier);
     if (!track) {
+        m_keptForNextTry.remove(identifier);
         qCCritical(Platform::Log::download, "Error while downloading unknown track: %s", qPrintable(reason));
         return;
     }
-    const QString trackId = track->id();
-    removeItemOf(*this, *track);
-    qCCritical(Platform::Log::download, "Error while downloading track %s: %s", qPrintable(trackId),
+    qCCritical(Platform::Log::download, "Error while downloading track %s: %s", qPrintable(track->id()),
                qPrintable(reason));
+    giveUp(*track, error);
+}
+
+void DownloadManager::giveUp(const OfflineTrack &failed, const Platform::DownloadError &error)
+{
+    const QString parentId = failed.parentId();
+    const OfflineTrack::ParentType type = failed.type();
+    const std::optional<qint64> failedReference = failed.downloadReference();
+    const QString name = itemNameOf(failed);
+    // The item's other transfers go on; what they bring is kept like the tracks in place.
+    try {
+        for (const auto &track : OfflineManager::shared().getTracks(parentId)) {
+            const std::optional<qint64> reference = track->downloadReference();
+            const QUrl destination = trackURL(*track);
+            if (reference && reference != failedReference && destination.isLocalFile())
+                m_keptForNextTry.insert(quint64(*reference), destination.toLocalFile());
+        }
+    } catch (const StoreError &) {
+    }
+    if (type == OfflineTrack::ParentType::audiobook)
+        removeAudiobook(parentId, TrackFiles::keep);
+    else
+        removeEpisode(parentId, TrackFiles::keep);
+    Platform::NotificationCenter::defaultCenter().post(
+        downloadFailedNotification(), parentId,
+        QVariantMap{{QLatin1String(failedNameKey), name},
+                    {QLatin1String(failedCauseKey), int(error.kind)},
+                    {QLatin1String(failedStatusKey), error.httpStatus}});
 }
 
 void DownloadManager::takeUpUnfinishedRecords(const QList<quint64> &pendingTasks)
@@ -299,7 +344,8 @@ void DownloadManager::takeUpUnfinishedRecords(const QList<quint64> &pendingTasks
         if (QFileInfo(holding).isFile())
             placeTrack(identifier, holding);
         else
-            failTrack(identifier, QStringLiteral("The transfer ended while the app was not running"));
+            failTrack(identifier, Platform::DownloadError{Platform::DownloadError::Kind::Abandoned, 0,
+                                                          QStringLiteral("The transfer ended while the app was not running")});
     }
     // Files left between the two stages whose record is gone.
     const QStringList names = QDir(m_documents.path()).entryList(QDir::Files | QDir::Hidden);

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -27,6 +28,11 @@ class AudiobookshelfClient;
 // Layout, below the documents folder (DocumentsFolder, apart from the session's own folder):
 // covers in "images", audio in "tracks", and a finished transfer between its two stages under its
 // task identifier.
+//
+// A download that fails once its transfers run (a transfer fails for good, or a file cannot be
+// put into place) gives the item up, so that it can be downloaded again, and says why through
+// downloadFailedNotification(). The files of its tracks that were in place, and of those still
+// arriving, stay where they belong: the next download of the item takes them as they are.
 //
 // Threads: the session's callbacks arrive on its own thread; they only move the finished file
 // aside and hand everything else (records, notifications) to the main thread.
@@ -51,6 +57,15 @@ public:
     };
     // False (and nothing changes) once the shared instance exists.
     static bool configure(const Options &options);
+
+    // Posted on the main thread when a download gives its item up: the object is the item's id;
+    // the user info holds the item's name (failedNameKey), why the transfer failed as a number of
+    // Platform::DownloadError::Kind (failedCauseKey) and the server's HTTP status, or 0
+    // (failedStatusKey).
+    [[nodiscard]] static QString downloadFailedNotification();
+    static constexpr const char *failedNameKey = "name";
+    static constexpr const char *failedCauseKey = "cause";
+    static constexpr const char *failedStatusKey = "httpStatus";
 
     // Made on first use, on the main thread: opens the background session (which takes up the
     // transfers of the last run), learns the documents folder and creates "images" and "tracks"
@@ -103,7 +118,8 @@ public:
     QCoro::Task<void> downloadEpisode(QString episodeId, QString podcastId);
     // The podcast's record, made with its cover when there is none yet.
     QCoro::Task<OfflinePodcastPtr> getOrCreatePodcast(QString podcastId);
-    // Makes one track record per track and starts its transfer. Throws StoreError.
+    // Makes one track record per track and starts its transfer; a track whose file is already in
+    // place (left by an earlier try that failed) gets its record without one. Throws StoreError.
     void downloadTracks(const QString &parentId, const QList<PlayableItem::AudioTrack> &tracks,
                         OfflineTrack::ParentType type);
 
@@ -128,8 +144,15 @@ private:
 
     // Main thread.
     void placeTrack(quint64 identifier, const QString &holdingPath);
-    void failTrack(quint64 identifier, const QString &reason);
+    void failTrack(quint64 identifier, const Platform::DownloadError &error);
+    // Gives up the item of a track that failed: its records go, its track files stay for the next
+    // try (also those still arriving), and downloadFailedNotification() is posted.
+    void giveUp(const OfflineTrack &failed, const Platform::DownloadError &error);
     void takeUpUnfinishedRecords(const QList<quint64> &pendingTasks);
+
+    enum class TrackFiles { remove, keep };
+    void removeAudiobook(const QString &audiobookId, TrackFiles files);
+    void removeEpisode(const QString &episodeId, TrackFiles files);
 
     [[nodiscard]] QString holdingPath(quint64 identifier) const;
     // The offline store's one context, which holds the records of the downloads.
@@ -138,6 +161,9 @@ private:
     const DocumentsFolder &m_documents;
     // Transfers created by this run (main thread): their records are never settled at start.
     QSet<quint64> m_tasksOfThisRun;
+    // Transfers still running for an item that was given up, with the track file each belongs in
+    // (main thread).
+    QHash<quint64, QString> m_keptForNextTry;
     AudiobookshelfClient *m_client = nullptr;
     std::chrono::milliseconds m_transferTimeout;
     std::unique_ptr<Platform::BackgroundDownloadSession> m_session;

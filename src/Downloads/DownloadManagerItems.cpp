@@ -5,6 +5,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace {
@@ -186,6 +187,12 @@ void DownloadManager::downloadTracks(const QString &parentId, const QList<Playab
         auto record = std::make_shared<OfflineTrack>(trackRecordId(parentId, track), parentId, track.index,
                                                      track.fileExtension, track.offset, track.duration, type);
         context().insert(record);
+        // Files are only ever put at a track's place whole: one left by a try that failed is used.
+        const QUrl file = trackURL(*record);
+        if (file.isLocalFile() && QFileInfo(file.toLocalFile()).isFile()) {
+            qCInfo(Platform::Log::download, "Download track already in place: %s", qPrintable(record->id()));
+            continue;
+        }
         const auto task = downloadTrack(track);
         record->setDownloadReference(qint64(task->taskIdentifier()));
         if (!record->downloadReference())

@@ -6,8 +6,8 @@
 
 namespace {
 
-// Deletes the parent's track files and records, as far as they can be read.
-void removeTracks(DownloadManager &manager, const QString &parentId)
+// Deletes the parent's track records and (unless kept) their files, as far as they can be read.
+void removeTracks(DownloadManager &manager, const QString &parentId, bool keepFiles)
 {
     QList<OfflineTrackPtr> tracks;
     try {
@@ -16,7 +16,8 @@ void removeTracks(DownloadManager &manager, const QString &parentId)
         return;
     }
     for (const auto &track : tracks) {
-        manager.removeTrackFile(*track);
+        if (!keepFiles)
+            manager.removeTrackFile(*track);
         try {
             OfflineManager::context().remove(track);
         } catch (const StoreError &) {
@@ -34,7 +35,11 @@ void removeChapters(const QString &itemId)
 
 } // namespace
 
-void DownloadManager::removeAudiobook(const QString &audiobookId)
+void DownloadManager::removeAudiobook(const QString &audiobookId) { removeAudiobook(audiobookId, TrackFiles::remove); }
+
+void DownloadManager::removeEpisode(const QString &episodeId) { removeEpisode(episodeId, TrackFiles::remove); }
+
+void DownloadManager::removeAudiobook(const QString &audiobookId, TrackFiles files)
 {
     removeCover(audiobookId);
     removeChapters(audiobookId);
@@ -42,11 +47,11 @@ void DownloadManager::removeAudiobook(const QString &audiobookId)
         context().remove(OfflineManager::shared().getOfflineAudiobook(audiobookId));
     } catch (const std::exception &) {
     }
-    removeTracks(*this, audiobookId);
+    removeTracks(*this, audiobookId, files == TrackFiles::keep);
     Platform::NotificationCenter::defaultCenter().post(OfflineManager::downloadUpdatedNotification(), audiobookId);
 }
 
-void DownloadManager::removeEpisode(const QString &episodeId)
+void DownloadManager::removeEpisode(const QString &episodeId, TrackFiles files)
 {
     try {
         const auto episode = OfflineManager::shared().getOfflineEpisode(episodeId);
@@ -55,7 +60,7 @@ void DownloadManager::removeEpisode(const QString &episodeId)
         qCWarning(Platform::Log::offlineProgress, "Podcast may be orphaned: %s", qPrintable(podcastId));
     } catch (const std::exception &) {
     }
-    removeTracks(*this, episodeId);
+    removeTracks(*this, episodeId, files == TrackFiles::keep);
     removeChapters(episodeId);
     Platform::NotificationCenter::defaultCenter().post(OfflineManager::downloadUpdatedNotification(), episodeId);
 }
@@ -69,6 +74,8 @@ void DownloadManager::removePodcast(const QString &podcastId)
 
 void DownloadManager::removeAllDownloads()
 {
+    // What still arrives for items given up goes as well.
+    m_keptForNextTry.clear();
     try {
         for (const auto &audiobook : context().fetch<OfflineAudiobook>())
             removeAudiobook(audiobook->id());

@@ -1,7 +1,8 @@
 # Audio output (the queue player in front of its libmpv engine), audio session, now-playing
-# information and remote commands over MPRIS.
+# information and remote commands over MPRIS, and the desktop kept from idling while it plays.
 target_sources(HearthlarkPlatform PRIVATE
   AudioSession.h AudioSession.cpp
+  IdleInhibitor.h IdleInhibitor.cpp
   MprisService.h MprisService.cpp
   NowPlayingCenter.h NowPlayingCenter.cpp
   QueuePlayer.h QueuePlayer.cpp QueuePlayerEngine.h
@@ -20,7 +21,11 @@ set_target_properties(hearthlark-audio PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
-# Where the queue player looks for it after the program's own folder: tests and benchmarks run
-# from folders of their own.
-target_compile_definitions(HearthlarkPlatform PRIVATE HEARTHLARK_AUDIO_MODULE_DIR="$<TARGET_FILE_DIR:hearthlark-audio>")
 add_dependencies(HearthlarkPlatform hearthlark-audio)
+install(TARGETS hearthlark-audio LIBRARY DESTINATION ${HEARTHLARK_MODULE_INSTALL_DIR})
+# Programs of the build that run from other folders (tests, benchmarks) link this to find the
+# module where the build puts it; the installed program never holds a build path.
+add_library(HearthlarkBuildTreeAudioModule INTERFACE)
+target_sources(HearthlarkBuildTreeAudioModule INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/BuildTreeAudioModule.cpp)
+target_compile_definitions(HearthlarkBuildTreeAudioModule INTERFACE
+  HEARTHLARK_AUDIO_MODULE_DIR="$<TARGET_FILE_DIR:hearthlark-audio>")

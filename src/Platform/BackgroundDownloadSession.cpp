@@ -3,6 +3,7 @@
 #include "Platform/AppInfo.h"
 #include "Platform/Log.h"
 #include "Platform/Redaction.h"
+#include "Platform/ReplyChecks.h"
 #include "Platform/SafeRedirects.h"
 
 #include <QDir>
@@ -145,6 +146,7 @@ private:
         QFile file;
         QPointer<QNetworkReply> reply;
         std::shared_ptr<const bool> refusedRedirect; // of the current reply
+        std::shared_ptr<const bool> untrustedCertificate;
         QTimer idleTimer;
         qint64 offset = 0; // where the current answer's body starts in the file
         bool continuePartial = false;
@@ -392,6 +394,7 @@ void DownloadWorker::sendRequest(Transfer &t)
     reply->setReadBufferSize(replyBufferSize);
     t.reply = reply;
     t.refusedRedirect = followSafeRedirects(reply);
+    t.untrustedCertificate = noteUntrustedCertificate(reply);
     QObject::connect(reply, &QIODevice::readyRead, this, [this, &t, reply] {
         if (t.reply == reply)
             copyAvailable(t);
@@ -499,7 +502,9 @@ void DownloadWorker::copyAvailable(Transfer &t)
         if (got <= 0)
             break;
         if (t.file.write(buffer, got) != got) {
-            fail(t, makeError(DownloadError::Kind::File,
+            // The file layer reports a full disk (ENOSPC) as a resource error.
+            const bool full = t.file.error() == QFileDevice::ResourceError;
+            fail(t, makeError(full ? DownloadError::Kind::DiskFull : DownloadError::Kind::File,
                               QStringLiteral("Could not write the temporary file: %1").arg(t.file.errorString())));
             return;
         }
@@ -516,6 +521,11 @@ void DownloadWorker::onFinished(Transfer &t)
     if (t.timedOut) {
         fail(t, makeError(DownloadError::Kind::TimedOut,
                           QStringLiteral("No data arrived for %1 seconds").arg(double(t.timeout.count()) / 1000.0)));
+        return;
+    }
+    if (*t.untrustedCertificate) {
+        fail(t, makeError(DownloadError::Kind::UntrustedCertificate,
+                          QStringLiteral("The server's certificate is not trusted: %1").arg(reply->errorString())));
         return;
     }
     if (*t.refusedRedirect || error == QNetworkReply::TooManyRedirectsError) {

@@ -27,6 +27,8 @@ struct DownloadError {
         RedirectRefused, // the server redirected to another origin
         File,            // the temporary file could not be written
         Abandoned,       // the task was never resumed before the app ended, or cannot be taken up again
+        DiskFull,        // the temporary file could not be written: no space is left on its disk
+        UntrustedCertificate, // the server's TLS certificate is not trusted here
     };
     Kind kind = Kind::Transport;
     // The final HTTP status when one arrived, else 0.

@@ -49,6 +49,12 @@ double skipInterval(const RemoteCommand &command)
     return !intervals.isEmpty() && intervals.first() > 0 ? intervals.first() : fallbackSkipInterval;
 }
 
+std::function<void()> &raiseHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 void dispatch(RemoteCommand &command, const RemoteCommandEventVariant &event, const char *name)
 {
     const auto status = command.dispatch(event);
@@ -98,6 +104,16 @@ bool MprisService::registerOn(QDBusConnection connection)
     m_connection = connection;
     m_registeredName = name;
     return true;
+}
+
+void MprisService::setRaiseHandler(std::function<void()> handler) { raiseHandler() = std::move(handler); }
+
+bool MprisService::canRaise() { return bool(raiseHandler()); }
+
+void MprisService::raise()
+{
+    if (raiseHandler())
+        raiseHandler()();
 }
 
 bool MprisService::hasTrack() const { return !m_nowPlaying.nowPlayingInfo().isEmpty(); }
@@ -324,7 +340,7 @@ void MprisService::announceChanges()
 
 MprisRootAdaptor::MprisRootAdaptor(MprisService *service) : QDBusAbstractAdaptor(service) {}
 
-QString MprisRootAdaptor::identity() const { return QStringLiteral("Hearthlark"); }
+QString MprisRootAdaptor::identity() const { return AppInfo::displayName(); }
 
 QString MprisRootAdaptor::desktopEntry() const { return AppInfo::identifier(); }
 

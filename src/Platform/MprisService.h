@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -25,6 +26,7 @@ class RemoteCommandCenter;
 //   preferred interval (30 s when none is set); Seek(offset): a skip by that offset;
 //   SetPosition: the change-position command, in the same base as Position; Rate: the
 //   change-rate command with the nearest supported rate (0 pauses).
+// Raise brings the window to the front (setRaiseHandler).
 // PropertiesChanged is sent when a property's value changes (Position never, as MPRIS has it);
 // Seeked when the app announces a seek (NowPlayingCenter::announceSeek), never for a jump it only
 // sees in the elapsed time. Only what the information map holds is published, and
@@ -42,6 +44,12 @@ public:
     bool registerOn(QDBusConnection connection);
     // The bus name taken, if any.
     [[nodiscard]] const QString &registeredName() const { return m_registeredName; }
+
+    // What Raise does: bring the app's window to the front. The app sets it once it has a window;
+    // CanRaise is true from then on. Main thread.
+    static void setRaiseHandler(std::function<void()> handler);
+    [[nodiscard]] static bool canRaise();
+    static void raise();
 
     // Values of the Player interface.
     [[nodiscard]] QString playbackStatus() const;
@@ -119,7 +127,7 @@ public:
     explicit MprisRootAdaptor(MprisService *service);
 
     bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canRaise() const { return MprisService::canRaise(); }
     bool hasTrackList() const { return false; }
     QString identity() const;
     QString desktopEntry() const;
@@ -127,7 +135,7 @@ public:
     QStringList supportedMimeTypes() const { return {}; }
 
 public Q_SLOTS:
-    void Raise() {}
+    void Raise() { MprisService::raise(); }
     void Quit() {}
 };
 

@@ -1,5 +1,6 @@
 #include "Platform/NowPlayingCenter.h"
 
+#include "Platform/IdleInhibitor.h"
 #include "Platform/Log.h"
 #include "Platform/MainThread.h"
 #include "Platform/MprisService.h"
@@ -47,6 +48,8 @@ NowPlayingCenter &NowPlayingCenter::defaultCenter()
         auto *center = onMainThread(new NowPlayingCenter);
         center->m_mpris = new MprisService(*center, RemoteCommandCenter::shared(), center);
         center->m_mpris->registerOn(QDBusConnection::sessionBus());
+        // While it plays, the desktop does not go idle.
+        new IdleInhibitor(*center, QDBusConnection::sessionBus(), center);
         return center;
     }();
     return *instance;

@@ -17,7 +17,8 @@ class MprisService;
 
 // What the app is playing, for the desktop's media controls: the app hands over the whole
 // information map each time something changes, and the playback state; the MPRIS service on the
-// session bus publishes both (and routes the desktop's commands to the RemoteCommandCenter).
+// session bus publishes both (and routes the desktop's commands to the RemoteCommandCenter), and
+// while the state is playing the desktop is kept from going idle (IdleInhibitor).
 //
 // Artwork is only ever a file in the app's cache folder: hand the cover's bytes (or a local
 // file) to saveArtwork and put the URL it answers under artworkKey. Any other URL there (a

@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
+#include "Platform/ReplyChecks.h"
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
@@ -30,8 +31,15 @@ namespace {
 
 const QString moduleFileName = QStringLiteral("libhearthlark-audio.so");
 
-// The audio module of the process: looked for beside the executable, then where the build put
-// it (tests and benchmarks run from other folders). Loaded once and never unloaded.
+QStringList &extraEngineFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+
+// The audio module of the process: looked for in the program's module folders (beside it, or the
+// installed program's library folder), then in the folders added for programs that run elsewhere.
+// Loaded once and never unloaded.
 class AudioModule {
 public:
     static AudioModule &instance()
@@ -48,8 +56,7 @@ public:
         const QString path = locate();
         if (path.isEmpty()) {
             m_state = State::failed;
-            m_error = QStringLiteral("%1 is neither beside the program nor in %2")
-                          .arg(moduleFileName, QStringLiteral(HEARTHLARK_AUDIO_MODULE_DIR));
+            m_error = QStringLiteral("%1 is neither beside the program nor in its library folder").arg(moduleFileName);
             return;
         }
         m_loader.setFileName(path);
@@ -83,8 +90,8 @@ private:
     {
         QStringList folders;
         if (QCoreApplication::instance())
-            folders.append(QCoreApplication::applicationDirPath());
-        folders.append(QStringLiteral(HEARTHLARK_AUDIO_MODULE_DIR));
+            folders = AppInfo::moduleFolders(QCoreApplication::applicationDirPath());
+        folders += extraEngineFolders();
         for (const QString &folder : folders) {
             const QFileInfo file(QDir(folder).filePath(moduleFileName));
             if (file.isFile())
@@ -100,6 +107,34 @@ private:
     QString m_error;
 };
 
+void logRedacted(const QLoggingCategory &category, QtMsgType type, const QString &message)
+{
+    const QByteArray line = redactUrlsInText(message).toUtf8();
+    switch (type) {
+    case QtCriticalMsg:
+    case QtFatalMsg:
+        qCCritical(category, "%s", line.constData());
+        break;
+    case QtWarningMsg:
+        qCWarning(category, "%s", line.constData());
+        break;
+    default:
+        qCInfo(category, "%s", line.constData());
+        break;
+    }
+}
+
+// What the audio engine category lets through, in the audio library's terms: it asks for no more
+// lines than are shown.
+QByteArray libraryLogLevel()
+{
+    if (Log::audioEngine().isDebugEnabled())
+        return "v";
+    if (Log::audioEngine().isInfoEnabled())
+        return "info";
+    return "warn";
+}
+
 } // namespace
 
 QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent) {}
@@ -107,6 +142,19 @@ QueuePlayer::QueuePlayer(QObject *parent) : QObject(parent) {}
 QueuePlayer::~QueuePlayer() = default;
 
 void QueuePlayer::prepareEngine() { AudioModule::instance().prepare(); }
+
+void QueuePlayer::addEngineFolder(const QString &folder) { extraEngineFolders().append(folder); }
+namespace {
+
+QString &certificateAuthorityFile()
+{
+    static QString path;
+    return path;
+}
+
+} // namespace
+
+void QueuePlayer::setCertificateAuthorityFile(const QString &path) { certificateAuthorityFile() = path; }
 
 QueuePlayerEngine *QueuePlayer::engine()
 {
@@ -122,6 +170,9 @@ QueuePlayerEngine *QueuePlayer::engine()
     QueuePlayerEngine::Options options;
     options.audioOutput = UserDefaults::standard().string(QStringLiteral("audioOutput")).value_or(QString());
     options.userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
+    options.clientName = AppInfo::displayName();
+    options.libraryLogLevel = libraryLogLevel();
+    options.certificateAuthorityFile = certificateAuthorityFile();
     m_engine = factory->createEngine(options, *this);
     m_engine->setRate(m_rate);
     return m_engine.get();
@@ -144,8 +195,9 @@ void QueuePlayer::engineTimeChanged(bool jumped) { notifyTimeObservers(jumped); 
 void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
                                       std::function<void(std::optional<QUrl>)> resolved)
 {
+    constexpr std::chrono::seconds lookUpTime{15};
     QNetworkRequest request(url);
-    request.setTransferTimeout(15000);
+    request.setTransferTimeout(int(std::chrono::milliseconds(lookUpTime).count()));
     stopAtRedirects(request);
     for (const auto &[field, value] : headers)
         request.setRawHeader(field, value);
@@ -154,6 +206,8 @@ void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::H
     QNetworkReply *reply = m_network->head(request);
     m_resolving = reply;
     const auto refused = followSafeRedirects(reply);
+    // Also a server that trickles its headers in does not hold the stream up for longer.
+    abortAfter(reply, lookUpTime);
     connect(reply, &QNetworkReply::finished, this, [reply, refused, url, resolved = std::move(resolved)] {
         reply->deleteLater();
         if (*refused) {
@@ -165,21 +219,11 @@ void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::H
     });
 }
 
-void QueuePlayer::engineLog(QtMsgType type, const QString &message)
+void QueuePlayer::engineLog(QtMsgType type, const QString &message) { logRedacted(Log::audioPlayer(), type, message); }
+
+void QueuePlayer::engineLibraryLog(QtMsgType type, const QString &message)
 {
-    const QByteArray line = redactUrlsInText(message).toUtf8();
-    switch (type) {
-    case QtCriticalMsg:
-    case QtFatalMsg:
-        qCCritical(Log::audioPlayer, "%s", line.constData());
-        break;
-    case QtWarningMsg:
-        qCWarning(Log::audioPlayer, "%s", line.constData());
-        break;
-    default:
-        qCInfo(Log::audioPlayer, "%s", line.constData());
-        break;
-    }
+    logRedacted(Log::audioEngine(), type, message);
 }
 
 QString QueuePlayer::printableUrl(const QUrl &url) const { return redactedUrl(url); }

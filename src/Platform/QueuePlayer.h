@@ -37,7 +37,8 @@ namespace Platform {
 // are followed only as keepsCredentialsSafe allows (SafeRedirects.h): before mpv opens a stream the
 // player asks the server for it (HEAD, with the item's headers) and hands mpv the address it ends
 // at, and mpv itself follows none (it would take the item's headers along to any server). mpv's
-// log lines reach the "AudioPlayer" log with URLs redacted. Main thread only.
+// log lines reach the "AudioEngine" log with URLs redacted (with its info lines switched on, mpv
+// says more), and the mixer lists the audio under the app's name. Main thread only.
 //
 // The engine lives in a module of its own, loaded the first time an item is appended (or its
 // state is asked for): until then the queue is empty and nothing of libmpv is in the process.
@@ -60,6 +61,14 @@ public:
     // Starts loading the audio module on a worker thread, if it is not loaded yet, so that the
     // first item appended does not wait for it (a playback about to start calls it).
     static void prepareEngine();
+    // One more folder to look for the audio module in, after the program's own: for tests and
+    // benchmarks, which run from folders of their own. Before the first use of any player.
+    static void addEngineFolder(const QString &folder);
+
+    // Tests: the players made from now on verify TLS streams against the certificate authorities
+    // in this PEM file instead of the system's (verification itself stays on); empty: the
+    // system's again.
+    static void setCertificateAuthorityFile(const QString &path);
 
     // False when the audio engine could not be loaded or set up (logged); the player then plays
     // nothing. Loads the engine.
@@ -119,6 +128,7 @@ private:
     void engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
                              std::function<void(std::optional<QUrl> target)> resolved) override;
     void engineLog(QtMsgType type, const QString &message) override;
+    void engineLibraryLog(QtMsgType type, const QString &message) override;
     [[nodiscard]] QString printableUrl(const QUrl &url) const override;
 
     void notifyTimeObservers(bool force);

@@ -74,6 +74,9 @@ public:
                                          std::function<void(std::optional<QUrl> target)> resolved) = 0;
         // A line for the audio player's log. URLs in it come from printableUrl().
         virtual void engineLog(QtMsgType type, const QString &message) = 0;
+        // A line of the audio library's own log, for the audio engine's log (URLs in it are
+        // redacted there).
+        virtual void engineLibraryLog(QtMsgType type, const QString &message) = 0;
         // The form in which a URL may appear in a log line.
         [[nodiscard]] virtual QString printableUrl(const QUrl &url) const = 0;
 
@@ -85,6 +88,14 @@ public:
         // An mpv audio output ("pulse", "null", ...); empty lets mpv choose.
         QString audioOutput;
         QString userAgent;
+        // The name the desktop's mixer lists the app's audio under.
+        QString clientName;
+        // The least level of the audio library's own log lines that are passed on (mpv's
+        // names: "warn", "info", "v", ...).
+        QByteArray libraryLogLevel = "warn";
+        // Certificate authorities (a PEM file) that TLS streams are verified against instead of
+        // the system's; empty: the system's.
+        QString certificateAuthorityFile;
     };
 
     virtual ~QueuePlayerEngine() = default;

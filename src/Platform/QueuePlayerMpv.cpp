@@ -73,6 +73,8 @@ MpvQueuePlayerEngine::MpvQueuePlayerEngine(const Options &options, Client &clien
     setOption("resume-playback", "no");
     setOption("save-position-on-quit", "no");
     setOption("tls-verify", "yes");
+    if (!options.certificateAuthorityFile.isEmpty())
+        setOption("tls-ca-file", options.certificateAuthorityFile.toUtf8());
     // Redirects are the client's to follow (handleLoadHook): mpv would send the item's headers to
     // wherever one points.
     setOption("stream-lavf-o", "max_redirects=0");
@@ -81,11 +83,12 @@ MpvQueuePlayerEngine::MpvQueuePlayerEngine(const Options &options, Client &clien
     setOption("audio-fallback-to-null", "yes");
     setOption("pause", "yes");
     setOption("user-agent", options.userAgent.toUtf8());
+    setOption("audio-client-name", options.clientName.toUtf8());
     if (!options.audioOutput.isEmpty())
         setOption("ao", options.audioOutput.toUtf8());
 
     // Warnings and errors of the start itself (an unknown audio output) come through as well.
-    mpv_request_log_messages(m_mpv, "warn");
+    mpv_request_log_messages(m_mpv, options.libraryLogLevel.constData());
     mpv_set_wakeup_callback(m_mpv, &MpvQueuePlayerEngine::wakeup, this);
     if (const int error = mpv_initialize(m_mpv); error < 0) {
         m_client.engineLog(QtCriticalMsg, QStringLiteral("Failed to start the audio engine: %1")
@@ -224,13 +227,13 @@ void MpvQueuePlayerEngine::handleLogMessage(const mpv_event &event)
                              .arg(QString::fromUtf8(message->prefix), QString::fromUtf8(message->text).trimmed());
     switch (message->log_level) {
     case MPV_LOG_LEVEL_FATAL:
-        m_client.engineLog(QtCriticalMsg, line);
+        m_client.engineLibraryLog(QtCriticalMsg, line);
         break;
     case MPV_LOG_LEVEL_ERROR:
-        m_client.engineLog(QtWarningMsg, line);
+        m_client.engineLibraryLog(QtWarningMsg, line);
         break;
     default:
-        m_client.engineLog(QtInfoMsg, line);
+        m_client.engineLibraryLog(QtInfoMsg, line);
         break;
     }
 }

@@ -11,8 +11,9 @@ namespace Platform {
 
 // The one rule for redirects of requests that carry the user's credentials (API requests, covers,
 // track downloads, streams): a redirect is followed only to the same server (same scheme, host and
-// port), or from http to https on the same host. Anywhere else the bearer token would go along to
-// a server the user never named (the network layer passes a request's headers on to every hop).
+// port), or from http to https on the same host and the same port, or from port 80 to 443.
+// Anywhere else the bearer token would go along to a server the user never named (the network
+// layer passes a request's headers on to every hop).
 [[nodiscard]] bool keepsCredentialsSafe(const QUrl &origin, const QUrl &target);
 
 // Makes the request stop at each redirect, for followSafeRedirects to decide.

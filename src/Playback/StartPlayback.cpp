@@ -22,7 +22,8 @@ quint64 &startGeneration()
 
 void startPlayback(const PlayableItemPtr &item) { startPlaybackTask(item); }
 
-QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseconds audioTimeout)
+QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseconds audioTimeout,
+                                    std::exception_ptr *failure)
 {
     if (!item)
         co_return false;
@@ -43,6 +44,8 @@ QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseco
         try {
             tracks = offline.getAudioTracks(item->id());
         } catch (const std::exception &) {
+            if (failure)
+                *failure = std::current_exception();
             co_return false;
         }
         const auto chapters = offline.getChapters(item->id());
@@ -63,6 +66,8 @@ QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseco
     try {
         session = co_await AudiobookshelfClient::shared().startPlaybackSession(itemId, episodeId);
     } catch (...) {
+        if (failure)
+            *failure = std::current_exception();
         co_return false;
     }
     if (generation != startGeneration())

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <exception>
 
 // Plays an audiobook or an episode: the one entry for every play button, row, the offline list and
 // the voice-assistant handler. A fully downloaded item plays from its local tracks, chapters and
@@ -17,6 +18,8 @@ void startPlayback(const PlayableItemPtr &item);
 
 // The same as a task: true once the item's audio plays; false when the start failed (no session,
 // no local tracks, audio that could not be opened or did not start within `audioTimeout`, which
-// leaves the player stopped) or was overtaken by a later one.
+// leaves the player stopped) or was overtaken by a later one. When the session request or the
+// reading of the local tracks failed, `failure` (if given) receives what it threw.
 QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item,
-                                    std::chrono::milliseconds audioTimeout = std::chrono::seconds(30));
+                                    std::chrono::milliseconds audioTimeout = std::chrono::seconds(30),
+                                    std::exception_ptr *failure = nullptr);

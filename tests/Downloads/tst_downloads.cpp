@@ -246,21 +246,34 @@ private Q_SLOTS:
 
     // ---- failures ----------------------------------------------------------------------------
 
-    void failedTrackRemovesTheItem_data()
+    // A transfer that fails for good gives the item up, so that it can be downloaded again, and
+    // says why; the tracks that did arrive stay in their place for that next try.
+    void failedTrackGivesTheItemUpAndKeepsTheRest_data()
     {
+        using Kind = Platform::DownloadError::Kind;
+        QTest::addColumn<bool>("episode");
         QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("completes");
-        QTest::newRow("404") << "404" << false;
-        QTest::newRow("connection dropped every time") << "drop" << false;
-        QTest::newRow("stall past the timeout") << "stall" << false;
-        QTest::newRow("connection dropped once, continued with Range") << "drop-once" << true;
+        QTest::addColumn<int>("cause"); // -1: the download completes
+        QTest::addColumn<int>("httpStatus");
+        QTest::newRow("refused") << false << "404" << int(Kind::HttpStatus) << 404;
+        QTest::newRow("connection dropped every time") << false << "drop" << int(Kind::Transport) << 0;
+        QTest::newRow("stall past the timeout") << false << "stall" << int(Kind::TimedOut) << 0;
+        QTest::newRow("the disk is full") << false << "disk" << int(Kind::DiskFull) << 0;
+        QTest::newRow("connection dropped once, continued with Range") << false << "drop-once" << -1 << 0;
+        // An episode is given up as an episode: its record goes too, or it could never be
+        // downloaded again.
+        QTest::newRow("episode refused") << true << "404" << int(Kind::HttpStatus) << 404;
     }
 
-    void failedTrackRemovesTheItem()
+    void failedTrackGivesTheItemUpAndKeepsTheRest()
     {
+        QFETCH(bool, episode);
         QFETCH(QString, answer);
-        QFETCH(bool, completes);
-        const QString path = bookTrackPaths[1];
+        QFETCH(int, cause);
+        QFETCH(int, httpStatus);
+        const QString itemId = episode ? episodeId : bookId;
+        const QString path = episode ? episodeTrackPaths[0] : bookTrackPaths[1];
+        const int failingIndex = episode ? 1 : 2;
         const QByteArray body = bodyFor(path);
         int calls = 0;
         server().route("GET", path, [&, body](const TestSupport::RecordedRequest &) {
@@ -270,30 +283,75 @@ private Q_SLOTS:
                 return FakeResponse::text("Not Found", 404);
             if (answer == QLatin1String("stall"))
                 return FakeResponse::stall();
-            if (answer == QLatin1String("drop") || calls == 1)
+            if (answer == QLatin1String("drop") || (answer == QLatin1String("drop-once") && calls == 1))
                 return whole.droppingAfter(body.size() / 4);
             return whole;
         });
+        if (answer == QLatin1String("disk")) {
+            // The failing track's transfer (the second one made from here on) writes to a device
+            // that is always full.
+            auto &session = DownloadManager::shared().session();
+            const quint64 next = session.downloadTask(QUrl(QStringLiteral("http://127.0.0.1:9/unused")))->taskIdentifier() + 1;
+            QVERIFY(QDir().mkpath(session.temporaryFolder()));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), session.temporaryFolder() + u'/' + QString::number(next + 1)));
+        }
 
         LogCapture logs;
-        ItemOfflineTracker tracker(bookId);
+        QList<Platform::Notification> failures;
+        QObject observing;
+        Platform::NotificationCenter::defaultCenter().addObserver(
+            DownloadManager::downloadFailedNotification(), std::nullopt, &observing,
+            [&](const Platform::Notification &n) { failures.append(n); });
+        ItemOfflineTracker tracker(itemId);
         QCOMPARE(int(tracker.status()), none);
-        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
+        if (episode)
+            TestSupport::waitFor(DownloadManager::shared().downloadEpisode(episodeId, podcastId));
+        else
+            TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
         QTRY_COMPARE(int(tracker.status()), working);
-        if (completes) {
+        if (cause < 0) {
             QTRY_COMPARE_WITH_TIMEOUT(int(tracker.status()), downloaded, 10000);
             QCOMPARE(contentOf(trackPath(bookId, 2)), body);
             QVERIFY(server().lastRequest().header("Range").has_value() || calls >= 2);
+            QCOMPARE(failures.size(), 0);
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(int(tracker.status()), none, 10000);
-        verifyBookGone();
-        QCOMPARE(filesBelowDocuments(), QStringList());
-        QTRY_VERIFY(logs.contains(downloadCategory, QtCriticalMsg, QStringLiteral("Error while downloading track ") + bookId + "_2"));
-        // The item can be downloaded again once the server answers.
+        QTRY_VERIFY(logs.contains(downloadCategory, QtCriticalMsg,
+                                  QStringLiteral("Error while downloading track %1_%2").arg(itemId).arg(failingIndex)));
+        // It says which item failed, and why.
+        QCOMPARE(failures.size(), 1);
+        const Platform::Notification failure = failures.constFirst();
+        QCOMPARE(failure.object, std::optional<QString>(itemId));
+        QCOMPARE(failure.userInfo.value(QLatin1String(DownloadManager::failedNameKey)).toString(),
+                 episode ? QStringLiteral("Feed Cast 1: Hello Feed") : QStringLiteral("The Second Engine"));
+        QCOMPARE(failure.userInfo.value(QLatin1String(DownloadManager::failedCauseKey)).toInt(), cause);
+        QCOMPARE(failure.userInfo.value(QLatin1String(DownloadManager::failedStatusKey)).toInt(), httpStatus);
+        // Its records are gone; the track that arrived stays where it belongs, nothing else.
+        QCOMPARE(OfflineManager::shared().getTracks(itemId).size(), 0);
+        QCOMPARE(OfflineManager::shared().getChapters(itemId).size(), 0);
+        if (episode) {
+            QVERIFY_THROWS_EXCEPTION(OfflineManager::Error, (void)OfflineManager::shared().getOfflineEpisode(episodeId));
+            QCOMPARE(filesBelowDocuments(), QStringList{QStringLiteral("images/") + podcastId + QLatin1String(".png")});
+        } else {
+            QVERIFY_THROWS_EXCEPTION(OfflineManager::Error, (void)OfflineManager::shared().getOfflineAudiobook(bookId));
+            QTRY_COMPARE(filesBelowDocuments(), QStringList{QStringLiteral("tracks/") + bookId + QLatin1String("_1..mp3")});
+            QCOMPARE(contentOf(trackPath(bookId, 1)), bodyFor(bookTrackPaths[0]));
+        }
+
+        // Once the server answers, the next try fetches only what is missing.
+        const qsizetype firstTrackRequests = requestsFor(server(), bookTrackPaths[0]);
         server().route("GET", path, FakeResponse::status(200, body, "audio/mpeg"));
-        TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
-        QTRY_COMPARE_WITH_TIMEOUT(statusOf(bookId), downloaded, 10000);
+        if (episode)
+            TestSupport::waitFor(DownloadManager::shared().downloadEpisode(episodeId, podcastId));
+        else
+            TestSupport::waitFor(DownloadManager::shared().downloadAudiobook(bookId));
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(itemId), downloaded, 10000);
+        QCOMPARE(contentOf(trackPath(itemId, failingIndex)), body);
+        if (!episode) {
+            QCOMPARE(requestsFor(server(), bookTrackPaths[0]), firstTrackRequests);
+            QCOMPARE(contentOf(trackPath(bookId, 1)), bodyFor(bookTrackPaths[0]));
+        }
     }
 
     void trackThatCannotBePutIntoPlaceRemovesTheItem()
@@ -312,11 +370,11 @@ private Q_SLOTS:
                                      || logs.contains(QStringLiteral("Unknown download finished")),
                                  10000);
         QCOMPARE(statusOf(bookId), none);
-        QVERIFY(!QFile::exists(trackPath(bookId, 1)));
         QCOMPARE(OfflineManager::shared().getTracks(bookId).size(), 0);
         QVERIFY_THROWS_EXCEPTION(OfflineManager::Error, (void)OfflineManager::shared().getOfflineAudiobook(bookId));
+        // The other track stays for the next try.
         QDir(blocked).removeRecursively();
-        QTRY_COMPARE(filesBelowDocuments(), QStringList());
+        QTRY_COMPARE(filesBelowDocuments(), QStringList{QStringLiteral("tracks/") + bookId + QLatin1String("_1..mp3")});
     }
 
     void finishedTransferThatCannotBeHeldRemovesTheItem()
@@ -337,7 +395,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(statusOf(bookId), none, 5000);
         QCOMPARE(OfflineManager::shared().getTracks(bookId).size(), 0);
         QDir(holding).removeRecursively();
-        QTRY_COMPARE(filesBelowDocuments(), QStringList());
+        // The other track stays for the next try.
+        QTRY_COMPARE(filesBelowDocuments(), QStringList{QStringLiteral("tracks/") + bookId + QLatin1String("_2..mp3")});
     }
 
     void itemRemovedWhileItsTracksRunLeavesNothing()

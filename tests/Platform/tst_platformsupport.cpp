@@ -5,6 +5,7 @@
 #include "Support/LogCapture.h"
 
 #include <QThread>
+#include <map>
 #include <QtTest>
 
 // URL redaction, log categories and their capture, the string table and the app's own values.
@@ -99,6 +100,53 @@ private Q_SLOTS:
         QtMessageHandler after = qInstallMessageHandler(nullptr);
         qInstallMessageHandler(after);
         QVERIFY(after == before);
+    }
+
+    void logIsQuietUntilRulesSwitchInfoOn_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("infoWithHearthlarkRule");
+        QTest::newRow("player") << "io.qvb.hearthlark.AudioPlayer" << true;
+        QTest::newRow("progress") << "io.qvb.hearthlark.OfflineProgress" << true;
+        QTest::newRow("import") << "io.qvb.hearthlark.SessionImport" << true;
+        QTest::newRow("platform") << "io.qvb.hearthlark.Platform" << true;
+        QTest::newRow("audio engine") << "io.qvb.hearthlark.AudioEngine" << true;
+        QTest::newRow("download") << "io.qvb.brindlewick.Download" << false;
+        QTest::newRow("item") << "io.qvb.brindlewick.Item" << false;
+    }
+    void logIsQuietUntilRulesSwitchInfoOn()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, infoWithHearthlarkRule);
+        const std::map<QString, const QLoggingCategory *> categories{
+            {QStringLiteral("io.qvb.hearthlark.AudioPlayer"), &Platform::Log::audioPlayer()},
+            {QStringLiteral("io.qvb.hearthlark.OfflineProgress"), &Platform::Log::offlineProgress()},
+            {QStringLiteral("io.qvb.hearthlark.SessionImport"), &Platform::Log::sessionImport()},
+            {QStringLiteral("io.qvb.hearthlark.Platform"), &Platform::Log::platform()},
+            {QStringLiteral("io.qvb.hearthlark.AudioEngine"), &Platform::Log::audioEngine()},
+            {QStringLiteral("io.qvb.brindlewick.Download"), &Platform::Log::download()},
+            {QStringLiteral("io.qvb.brindlewick.Item"), &Platform::Log::item()},
+        };
+        QVERIFY2(categories.count(name), qPrintable(name));
+        const QLoggingCategory &category = *categories.at(name);
+        // By default: warnings and errors only.
+        QVERIFY(!category.isInfoEnabled());
+        QVERIFY(!category.isDebugEnabled());
+        QVERIFY(category.isWarningEnabled());
+        QVERIFY(category.isCriticalEnabled());
+        // The rules QT_LOGGING_RULES carries switch info on by category.
+        QLoggingCategory::setFilterRules(QStringLiteral("io.qvb.hearthlark.*.info=true"));
+        QCOMPARE(category.isInfoEnabled(), infoWithHearthlarkRule);
+        QLoggingCategory::setFilterRules(QStringLiteral("io.qvb.*.info=true"));
+        QVERIFY(category.isInfoEnabled());
+        QLoggingCategory::setFilterRules(QString());
+        QVERIFY(!category.isInfoEnabled());
+        // A capture sees the info lines while it lives.
+        {
+            TestSupport::LogCapture capture;
+            QVERIFY(category.isInfoEnabled());
+        }
+        QVERIFY(!category.isInfoEnabled());
     }
 
     void stringTableLooksUpKeysAndShowsMissingOnes()

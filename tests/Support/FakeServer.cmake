@@ -5,3 +5,6 @@ target_sources(HearthlarkTestSupport PRIVATE
   FakeServer.h FakeServer.cpp
   FakeProgressServer.h FakeProgressServer.cpp
 )
+# The certificate the fake server presents over TLS, and the authority that signed it.
+target_compile_definitions(HearthlarkTestSupport PRIVATE
+  HEARTHLARK_TEST_CERTIFICATES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures/tls")

@@ -3,9 +3,13 @@
 #include "Support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -13,6 +17,42 @@
 namespace TestSupport {
 
 namespace {
+
+// The first header of that name among `headers`, compared without letter case.
+std::optional<QByteArray> headerOf(const QList<std::pair<QByteArray, QByteArray>> &headers, const char *name)
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+bool isJson(const QList<std::pair<QByteArray, QByteArray>> &headers)
+{
+    return headerOf(headers, "Content-Type").value_or(QByteArray()).startsWith("application/json");
+}
+
+// The real server's form: W/"<length in hex>-<hash of the body>".
+QByteArray weakValidator(const QByteArray &body)
+{
+    const QByteArray hash = QCryptographicHash::hash(body, QCryptographicHash::Sha1).toBase64().left(27);
+    return "W/\"" + QByteArray::number(body.size(), 16) + '-' + hash + '"';
+}
+
+// Whether an If-None-Match value names `etag` (weak comparison) or is "*".
+bool namesValidator(const QByteArray &ifNoneMatch, const QByteArray &etag)
+{
+    const auto opaque = [](QByteArray tag) {
+        tag = tag.trimmed();
+        return tag.startsWith("W/") ? tag.mid(2) : tag;
+    };
+    for (const QByteArray &tag : ifNoneMatch.split(',')) {
+        if (tag.trimmed() == "*" || opaque(tag) == opaque(etag))
+            return true;
+    }
+    return false;
+}
 
 constexpr qsizetype maxHeaderBytes = 1 << 20;
 
@@ -224,7 +264,8 @@ FakeServer::FakeServer(QObject *parent)
     , m_server(new QTcpServer(this))
 {
     qRegisterMetaType<TestSupport::RecordedRequest>();
-    connect(m_server, &QTcpServer::newConnection, this, &FakeServer::onNewConnection);
+    // Also the signal of a TLS server, which adds a connection once its handshake is done.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeServer::onNewConnection);
 }
 
 FakeServer::~FakeServer()
@@ -237,9 +278,41 @@ FakeServer::~FakeServer()
     }
 }
 
-bool FakeServer::listen(quint16 port)
+bool FakeServer::listen(quint16 port, const QHostAddress &address)
 {
-    return m_server->listen(QHostAddress::LocalHost, port);
+    return m_server->listen(address, port);
+}
+
+bool FakeServer::listenTls(quint16 port, const QHostAddress &address)
+{
+    if (m_server->isListening())
+        return false;
+    const QString folder = QStringLiteral(HEARTHLARK_TEST_CERTIFICATES_DIR "/");
+    QFile keyFile(folder + QLatin1String("server.key"));
+    const QList<QSslCertificate> certificate = QSslCertificate::fromPath(folder + QLatin1String("server.pem"));
+    if (certificate.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(certificate.first());
+    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto *server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    delete m_server;
+    m_server = server;
+    m_tls = true;
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &FakeServer::onNewConnection);
+    connect(server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_tlsHandshakes; });
+    return listen(port, address);
+}
+
+bool FakeServer::listenAwayFrom(const FakeServer &origin, const QString &where)
+{
+    if (where == QLatin1String("https"))
+        return listenTls();
+    if (where == QLatin1String("host"))
+        return listen(origin.port(), QHostAddress(QStringLiteral("127.0.0.2")));
+    return where == QLatin1String("port") && listen();
 }
 
 quint16 FakeServer::port() const
@@ -250,8 +323,8 @@ quint16 FakeServer::port() const
 QUrl FakeServer::url() const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
-    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
+    url.setHost(m_server->serverAddress().toString());
     url.setPort(port());
     return url;
 }
@@ -560,6 +633,20 @@ void FakeServer::writeAnswer(QTcpSocket *socket, const RecordedRequest &request,
         }
     }
 
+    // As the real server does for its JSON answers to GET: a weak validator of the body, and 304
+    // without a body to a request that names it in If-None-Match.
+    if (status == 200 && (request.method == "GET" || request.method == "HEAD") && isJson(headers)) {
+        std::optional<QByteArray> etag = headerOf(headers, "ETag");
+        if (!etag) {
+            etag = weakValidator(body);
+            headers.emplaceBack("ETag", *etag);
+        }
+        if (const auto known = request.header("If-None-Match"); known && namesValidator(*known, *etag)) {
+            status = 304;
+            body.clear();
+        }
+    }
+
     QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
     for (const auto &[name, value] : headers) {
         if (name.compare("Content-Length", Qt::CaseInsensitive) != 0
@@ -622,6 +709,23 @@ void FakeServer::finishAnswer(QTcpSocket *socket, bool keepAlive)
                 processBuffer(c);
         }
     }, Qt::QueuedConnection);
+}
+
+QString testCertificateAuthorityPath()
+{
+    return QStringLiteral(HEARTHLARK_TEST_CERTIFICATES_DIR "/ca.pem");
+}
+
+TrustedTestCertificates::TrustedTestCertificates() : m_previous(QSslConfiguration::defaultConfiguration())
+{
+    QSslConfiguration trusting = m_previous;
+    trusting.addCaCertificates(QSslCertificate::fromPath(testCertificateAuthorityPath()));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+}
+
+TrustedTestCertificates::~TrustedTestCertificates()
+{
+    QSslConfiguration::setDefaultConfiguration(m_previous);
 }
 
 } // namespace TestSupport

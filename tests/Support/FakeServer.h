@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -107,8 +109,12 @@ private:
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests and demos: records every request and answers
-// from routes. Persistent connections (keep-alive, pipelined requests answered in order),
+// from routes. It speaks plain HTTP, or HTTPS with the test certificate (listenTls). Persistent connections (keep-alive, pipelined requests answered in order),
 // Content-Length request bodies, HEAD, single byte ranges. Lives on the thread that made it.
+//
+// Like the real server, a JSON answer to GET carries a weak validator (ETag: W/"..."), unless the
+// response sets its own, and a request that names it in If-None-Match is answered 304 Not
+// Modified without a body.
 //
 // Routes: the most recently added route that matches wins, so a test can put a special answer
 // over a general one. A route for GET also answers HEAD (without the body) unless a HEAD route
@@ -124,10 +130,17 @@ public:
     explicit FakeServer(QObject *parent = nullptr);
     ~FakeServer() override;
 
-    // Listens on 127.0.0.1 at `port` (0: a free port). False when that fails.
-    bool listen(quint16 port = 0);
+    // Listens on `address` (a loopback one) at `port` (0: a free port). False when that fails.
+    bool listen(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    // The same over TLS, presenting the test certificate (tests/fixtures/tls: for 127.0.0.1,
+    // 127.0.0.2 and localhost), which no client trusts unless told to (TrustedTestCertificates).
+    // A connection whose handshake fails records no request. Call it before any other listen.
+    bool listenTls(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
+    // Listens where a redirect from `origin` leaves its origin: "port" (another port), "host"
+    // (127.0.0.2, on origin's port) or "https" (TLS, on another port).
+    bool listenAwayFrom(const FakeServer &origin, const QString &where);
     [[nodiscard]] quint16 port() const;
-    // "http://127.0.0.1:<port>" (no trailing slash).
+    // "http://127.0.0.1:<port>" ("https" with TLS; the address listened on; no trailing slash).
     [[nodiscard]] QUrl url() const;
     // url() with `path` appended.
     [[nodiscard]] QUrl url(const QString &path) const;
@@ -156,6 +169,8 @@ public:
     void clearRequests() { m_requests.clear(); }
     // Runs the event loop until `count` requests in all were recorded or the timeout passed.
     bool waitForRequests(qsizetype count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // TLS handshakes begun so far, also those the client broke off.
+    [[nodiscard]] int tlsHandshakes() const { return m_tlsHandshakes; }
     // Connections accepted so far, and those still open.
     [[nodiscard]] int connectionsAccepted() const { return m_nextConnection; }
     [[nodiscard]] int openConnections() const;
@@ -196,12 +211,31 @@ private:
     void finishAnswer(QTcpSocket *socket, bool keepAlive);
 
     QTcpServer *m_server = nullptr;
+    bool m_tls = false;
+    int m_tlsHandshakes = 0;
     QList<Route> m_routes;
     RouteId m_nextRouteId = 1;
     FakeResponse m_fallback = FakeResponse::text("Not Found", 404);
     QList<RecordedRequest> m_requests;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
     int m_nextConnection = 0;
+};
+
+// The test certificate authority that signed the fake server's TLS certificate.
+[[nodiscard]] QString testCertificateAuthorityPath();
+
+// While it lives, the process trusts the test certificate authority besides its usual ones (every
+// network access manager made or used meanwhile: the API client, covers, downloads, the audio
+// player's look-ups). The audio engine takes its own file (QueuePlayer::setCertificateAuthorityFile).
+class TrustedTestCertificates {
+public:
+    TrustedTestCertificates();
+    ~TrustedTestCertificates();
+    TrustedTestCertificates(const TrustedTestCertificates &) = delete;
+    TrustedTestCertificates &operator=(const TrustedTestCertificates &) = delete;
+
+private:
+    QSslConfiguration m_previous;
 };
 
 } // namespace TestSupport

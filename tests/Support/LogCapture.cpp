@@ -1,5 +1,6 @@
 #include "Support/LogCapture.h"
 
+#include <QLoggingCategory>
 #include <QMutexLocker>
 
 #include <atomic>
@@ -8,16 +9,30 @@ namespace TestSupport {
 
 namespace {
 std::atomic<LogCapture *> activeCapture{nullptr};
+QLoggingCategory::CategoryFilter filterBeforeCapture = nullptr;
+
+void enableAppInfoLines(QLoggingCategory *category)
+{
+    if (filterBeforeCapture)
+        filterBeforeCapture(category);
+    if (qstrncmp(category->categoryName(), "io.qvb.", 7) == 0)
+        category->setEnabled(QtInfoMsg, true);
+}
 } // namespace
 
 LogCapture::LogCapture()
 {
     m_previousCapture = activeCapture.exchange(this);
     m_previousHandler = qInstallMessageHandler(&LogCapture::handle);
+    // The outermost capture switches the info lines on; nested ones find them on.
+    if (!m_previousCapture)
+        filterBeforeCapture = QLoggingCategory::installFilter(&enableAppInfoLines);
 }
 
 LogCapture::~LogCapture()
 {
+    if (!m_previousCapture)
+        QLoggingCategory::installFilter(filterBeforeCapture);
     qInstallMessageHandler(m_previousHandler);
     activeCapture.store(m_previousCapture);
 }

@@ -8,7 +8,8 @@
 namespace TestSupport {
 
 // Records every log line (category, level, message) while it lives, from any thread, and puts the
-// previous message handler back when it is destroyed. Lines are still passed on to the previous
+// previous message handler back when it is destroyed. The app's own categories ("io.qvb.*") log
+// their info lines meanwhile, which the app keeps quiet by default. Lines are still passed on to the previous
 // handler, so a failing test shows them. Captures nest: the innermost one records.
 class LogCapture {
 public:

@@ -108,8 +108,10 @@ bool DemoLibrary::install(QString *error)
 {
     if (m_options.makeMedia && !makeMedia(error))
         return false;
-    if (!m_options.makeMedia && !m_options.mediaFolder.isEmpty())
+    if (!m_options.makeMedia && !m_options.mediaFolder.isEmpty()) {
         makeArtwork(m_options.mediaFolder);
+        makePodcastCovers(m_options.mediaFolder);
+    }
     // Chapters: the three nights, two of them split in halves; the walk in two parts.
     Book &lantern = m_books[0];
     double offset = 0;
@@ -389,6 +391,10 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
         return FakeResponse::text("Not Found", 404);
     if (!request.carriesToken(QString::fromLatin1(token)))
         return FakeResponse::text("Unauthorized", 401);
+    // As the real server: a search needs a query.
+    if (path.size() == 4 && path.at(1) == QLatin1String("libraries") && path.at(3) == QLatin1String("search")
+        && request.queryValue(QStringLiteral("q")).value_or(QString()).isEmpty())
+        return FakeResponse::text("Bad Request", 400);
     if (auto audiobooks = answerAudiobooks(request, path))
         return *audiobooks;
 

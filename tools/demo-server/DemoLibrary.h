@@ -107,6 +107,7 @@ private:
     // The podcast library (DemoLibraryPodcasts.cpp).
     void addPodcasts(double now);
     bool makePodcastMedia(QString *error);
+    void makePodcastCovers(const QString &folder);
     [[nodiscard]] const PodcastData *podcast(const QString &id) const;
     [[nodiscard]] const EpisodeData *episode(const QString &podcastId, const QString &episodeId) const;
     [[nodiscard]] bool finished(const QString &podcastId, const QString &episodeId) const;

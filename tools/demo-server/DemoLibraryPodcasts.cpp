@@ -158,12 +158,19 @@ bool DemoLibrary::makePodcastMedia(QString *error)
                 return false;
             made.insert(key, episode.track);
         }
+    }
+    makePodcastCovers(m_options.mediaFolder);
+    return true;
+}
+
+void DemoLibrary::makePodcastCovers(const QString &folder)
+{
+    for (PodcastData &podcast : m_podcasts) {
         if (podcast.hasCover) {
-            podcast.cover = folder.filePath(podcast.id + QStringLiteral(".png"));
+            podcast.cover = QDir(folder).filePath(podcast.id + QStringLiteral(".png"));
             makeCover(podcast.cover, podcast.title, podcast.author, podcast.hue);
         }
     }
-    return true;
 }
 
 const DemoLibrary::PodcastData *DemoLibrary::podcast(const QString &id) const

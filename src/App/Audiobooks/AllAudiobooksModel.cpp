@@ -3,11 +3,42 @@
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Offline/ProgressIndex.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace App {
+
+namespace {
+
+// The one thread that arranges large libraries and frees the ones replaced: what one
+// arrangement makes and frees is reused by the next, instead of spreading over the heaps of
+// many threads (which keep what was freed in them).
+QThreadPool &arrangingThread()
+{
+    static QThreadPool *pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+// Gives the memory freed back to the system, after a large library went.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+} // namespace
 
 AllAudiobooksModel::AllAudiobooksModel(QObject *parent)
     : AllAudiobooksModel(AudiobookshelfClient::shared(), Platform::UserDefaults::standard(), parent)
@@ -36,11 +67,20 @@ AllAudiobooksModel::Fetch AllAudiobooksModel::fetch()
 
 bool AllAudiobooksModel::apply(QList<AudiobookPtr> &&audiobooks)
 {
+    // The answer the tab shows, unchanged on the server.
+    if (audiobooks.isSharedWith(m_library))
+        return !m_library.isEmpty();
     QList<AudiobookPtr> previous = std::exchange(m_library, std::move(audiobooks));
+    m_keys = {};
     show();
     // A library of tens of thousands of audiobooks takes a while to free: the one replaced goes
-    // on a worker thread (where its like was made), so a reload never holds up the window.
-    QThreadPool::globalInstance()->start([previous = std::move(previous)]() mutable { previous.clear(); });
+    // on the arranging thread, so a reload never holds up the window.
+    const bool large = previous.size() >= arrangedOffThread;
+    arrangingThread().start([previous = std::move(previous), large]() mutable {
+        previous.clear();
+        if (large)
+            returnFreedMemory();
+    });
     return !m_library.isEmpty();
 }
 
@@ -76,8 +116,45 @@ void AllAudiobooksModel::liveStateChanged(const QStringList &ids)
 
 void AllAudiobooksModel::show()
 {
-    const QList<AudiobookPtr> shown = shownAudiobooks(m_library, *m_choices);
+    const AudiobooksFilterSort::Filter filter = m_choices->filter();
+    const AudiobooksFilterSort::SortOrder order = m_choices->sort();
+    const bool ascending = m_choices->ascending();
+    const QHash<QString, OfflineProgressPtr> progress =
+        filter == AudiobooksFilterSort::Filter::all ? QHash<QString, OfflineProgressPtr>() : ProgressIndex::shared().byItemId();
+    Keys &kept = m_keys[size_t(order)];
+    const quint64 arrangement = ++m_arrangement;
+    if (m_library.size() < arrangedOffThread) {
+        if (!kept)
+            kept = std::make_shared<const std::vector<SortKey>>(AudiobooksFilterSort::sortKeys(m_library, order));
+        m_arranging = false;
+        showArranged(AudiobooksFilterSort::filterSort(m_library, *kept, filter, ascending, progress));
+        return;
+    }
+    m_arranging = true;
+    QPointer<AllAudiobooksModel> self(this);
+    arrangingThread().start([self, library = m_library, keys = kept, order, filter, ascending, progress,
+                             arrangement]() mutable {
+        if (!keys)
+            keys = std::make_shared<const std::vector<SortKey>>(AudiobooksFilterSort::sortKeys(library, order));
+        QList<AudiobookPtr> shown = AudiobooksFilterSort::filterSort(library, *keys, filter, ascending, progress);
+        // Back on the main thread, where `self` may be gone or have moved on.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, library = std::move(library), keys, order,
+                                                                 shown = std::move(shown), arrangement] {
+            if (!self || self->m_arrangement != arrangement)
+                return;
+            if (library.isSharedWith(self->m_library))
+                self->m_keys[size_t(order)] = keys;
+            self->m_arranging = false;
+            self->showArranged(shown);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void AllAudiobooksModel::showArranged(const QList<AudiobookPtr> &shown)
+{
     m_shown->setItems(asItems(shown));
+    if (!shown.isEmpty())
+        markRowsShown(shown.size());
 }
 
 } // namespace App

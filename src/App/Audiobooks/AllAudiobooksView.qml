@@ -6,7 +6,8 @@ import Hearthlark
 // grid of covers, narrowed and ordered by the display, filter and sort menu of its top bar (each
 // choice stored, shown at once); the top bar also opens the authors list and the account sheet.
 // It loads each time it comes on screen (the tab chosen, or a page above it closed), when pulled
-// down, with F5 and with the retry of the error view; meanwhile the list it has stays.
+// down, with F5 and with the retry of the error view; meanwhile the list it has stays. A filter
+// that leaves none of the library's audiobooks says so.
 Item {
     id: page
     objectName: "allAudiobooksView"
@@ -88,6 +89,21 @@ Item {
                 onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
             }
         }
+    }
+
+    Text {
+        objectName: "libraryFilterEmpty"
+        anchors.top: content.top
+        anchors.horizontalCenter: content.horizontalCenter
+        width: Math.min(content.width - 2 * Theme.padding, Theme.readableWidth)
+        visible: status.showsContent && library.audiobooks.count === 0
+        topPadding: 48
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: qsTrId("filter.books.empty")
+        textFormat: Text.PlainText
+        font: Theme.subheadline
+        color: Theme.secondaryText
     }
 
     ScreenStatus {

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Hearthlark
 
-// The grid of audiobook covers of the library tab (and the author, series and home-row pages): two
-// columns as wide as the grid allows, 10 apart, 20 between rows, in the order of its model. A
-// cover opens the audiobook's page when clicked (or with Return on the current one; the arrow keys
-// move among them); a right click or a long press asks for its context menu. Cells are made only
-// for what is in view and reused, each showing its own item's live state.
+// The grid of audiobook covers of the library tab (and the author, series and home-row pages): as
+// many columns as fit covers of a sensible size (Theme.gridColumns; two on a narrow window), 10
+// apart, 20 between rows, in the order of its model. A cover opens the audiobook's page when
+// clicked (or with Return on the current one; the arrow keys move among them); a right click or a
+// long press asks for its context menu. Cells are made only for what is in view and reused, each
+// showing its own item's live state.
 GridView {
     id: grid
     objectName: "audiobookGrid"
@@ -19,10 +20,11 @@ GridView {
     signal audiobookOpened(var audiobook)
     signal contextMenuRequested(var audiobook, point position)
 
-    readonly property real columnWidth: Math.max(10, Math.floor(width / 2))
+    readonly property int columns: Theme.gridColumns(width, 10)
+    readonly property real coverWidth: Theme.gridCoverWidth(width, 10)
 
-    cellWidth: columnWidth
-    cellHeight: columnWidth - 5 + 20
+    cellWidth: Math.max(10, Math.floor(width / columns))
+    cellHeight: coverWidth + 20
     clip: true
     reuseItems: true
     activeFocusOnTab: true
@@ -70,9 +72,9 @@ GridView {
 
         AudiobookCover {
             id: cover
-            // 5 on the inner side: the left column's right edge, the right column's left edge.
-            x: cell.index % 2 === 0 ? 0 : 5
-            width: grid.cellWidth - 5
+            // The covers of a row 10 apart, the outer ones at the grid's edges.
+            x: (cell.index % grid.columns) * 10 / grid.columns
+            width: grid.coverWidth
             item: cell.item
             progress: cell.progress
             started: cell.started

@@ -13,14 +13,18 @@ Item {
     property var libraries: []
     readonly property alias tabs: tabs
 
+    // Where the tabs' pages lead. The id is not `audiobookPages`: in the search tab's binding of
+    // that name the compiled lookup finds the search view's own property first, and its hits
+    // would open pages without the library id.
     AudiobookPages {
-        id: audiobookPages
+        id: libraryPages
         libraryId: root.libraryId
     }
 
     LibraryTabView {
         id: tabs
         anchors.fill: parent
+        libraryId: root.libraryId
         LibraryTab {
             objectName: "homeTab"
             title: qsTrId("tab.home")
@@ -28,7 +32,7 @@ Item {
             page: ListenNowView {
                 libraryId: root.libraryId
                 libraries: root.libraries
-                pages: audiobookPages
+                pages: libraryPages
             }
         }
         LibraryTab {
@@ -37,7 +41,7 @@ Item {
             symbol: "books.vertical.fill"
             page: SeriesTabView {
                 libraryId: root.libraryId
-                pages: audiobookPages
+                pages: libraryPages
             }
         }
         LibraryTab {
@@ -46,7 +50,7 @@ Item {
             symbol: "book.fill"
             page: AllAudiobooksView {
                 libraryId: root.libraryId
-                pages: audiobookPages
+                pages: libraryPages
             }
         }
         LibraryTab {
@@ -55,7 +59,7 @@ Item {
             symbol: "magnifyingglass"
             page: SearchView {
                 libraryId: root.libraryId
-                audiobookPages: audiobookPages
+                audiobookPages: libraryPages
                 titleFont: Theme.serifLargeTitle
             }
         }

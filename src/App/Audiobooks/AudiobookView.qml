@@ -104,8 +104,9 @@ Item {
             PageDivider {}
             Description {
                 objectName: "audiobookDescription"
-                x: Theme.padding
-                width: parent.width - 2 * Theme.padding
+                // A column that reads well, centred in a wide window.
+                x: Theme.readableInset(parent.width, Theme.padding)
+                width: parent.width - 2 * x
                 description: root.item && root.item.hasDescription ? root.item.description : undefined
             }
             Column {
@@ -114,8 +115,8 @@ Item {
                 visible: page.chapters.chapters.length >= 2
                 PageDivider {}
                 ChaptersView {
-                    x: Theme.padding
-                    width: parent.width - 2 * Theme.padding
+                    x: Theme.readableInset(parent.width, Theme.padding)
+                    width: parent.width - 2 * x
                     chapters: page.chapters.chapters
                 }
             }

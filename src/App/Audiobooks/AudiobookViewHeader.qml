@@ -47,8 +47,9 @@ Item {
     ColumnLayout {
         id: column
         y: root.topInset
-        x: Theme.padding
-        width: root.width - 2 * Theme.padding
+        // A column that reads well, centred in a wide window.
+        x: Theme.readableInset(root.width, Theme.padding)
+        width: root.width - 2 * x
         spacing: 8
 
         ItemImage {
@@ -194,8 +195,8 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : ""
                     anchors.verticalCenter: parent.verticalCenter
-                    text: (parent.marked ? " \u2022 " : "")
-                          + (root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : "")
+                    readonly property string length: root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : ""
+                    text: (parent.marked && length.length > 0 ? " \u2022 " : "") + length
                     textFormat: Text.PlainText
                     font: Theme.caption
                     color: Theme.secondaryText

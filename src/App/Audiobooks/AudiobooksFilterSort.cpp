@@ -1,6 +1,10 @@
 #include "App/Audiobooks/AudiobooksFilterSort.h"
 
 #include "Offline/OfflineManager.h"
+#include "Platform/Parallel.h"
+
+#include <algorithm>
+#include <numeric>
 
 namespace App {
 
@@ -151,15 +155,73 @@ QList<AudiobookPtr> AudiobooksFilterSort::filterSort(QList<AudiobookPtr> audiobo
                                                      SortOrder order, bool ascending,
                                                      const QHash<QString, OfflineProgressPtr> &progressByItemId)
 {
-    sortAudiobooks(audiobooks, order);
-    if (filter != Filter::all) {
-        audiobooks.removeIf([&](const AudiobookPtr &audiobook) {
-            return !matches(progressByItemId.value(audiobook->id()).get(), filter);
+    return filterSort(audiobooks, sortKeys(audiobooks, order), filter, ascending, progressByItemId);
+}
+
+namespace {
+
+// Long lists are keyed and sorted in runs of at least this many audiobooks on several threads.
+constexpr qsizetype audiobooksPerRun = 4096;
+
+// The positions 0 .. count - 1 sorted stably by `keys`: runs sorted at once, then merged in
+// pairs, earlier run first (so that equal keys keep their order).
+std::vector<qsizetype> stableOrder(const std::vector<SortKey> &keys)
+{
+    const qsizetype count = qsizetype(keys.size());
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const auto before = [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; };
+    const int runs = Platform::parallelRuns(count, audiobooksPerRun);
+    std::vector<qsizetype> bounds;
+    for (int run = 0; run <= runs; ++run)
+        bounds.push_back(count * run / runs);
+    Platform::runInParallel(runs, [&](int run) {
+        std::stable_sort(order.begin() + bounds[size_t(run)], order.begin() + bounds[size_t(run) + 1], before);
+    });
+    for (size_t width = 1; width < size_t(runs); width *= 2) {
+        const int merges = int((size_t(runs) + 2 * width - 1) / (2 * width));
+        Platform::runInParallel(merges, [&](int merge) {
+            const size_t first = size_t(merge) * 2 * width;
+            const size_t middle = std::min(first + width, size_t(runs));
+            const size_t last = std::min(first + 2 * width, size_t(runs));
+            if (middle < last)
+                std::inplace_merge(order.begin() + bounds[first], order.begin() + bounds[middle],
+                                   order.begin() + bounds[last], before);
         });
     }
+    return order;
+}
+
+} // namespace
+
+std::vector<SortKey> AudiobooksFilterSort::sortKeys(const QList<AudiobookPtr> &audiobooks, SortOrder order)
+{
+    std::vector<SortKey> keys(static_cast<size_t>(audiobooks.size()));
+    const qsizetype count = audiobooks.size();
+    const int runs = Platform::parallelRuns(count, audiobooksPerRun);
+    Platform::runInParallel(runs, [&](int run) {
+        for (qsizetype i = count * run / runs; i < count * (run + 1) / runs; ++i)
+            keys[size_t(i)] = sortKey(*audiobooks.at(i), order);
+    });
+    return keys;
+}
+
+QList<AudiobookPtr> AudiobooksFilterSort::filterSort(const QList<AudiobookPtr> &audiobooks,
+                                                     const std::vector<SortKey> &keys, Filter filter, bool ascending,
+                                                     const QHash<QString, OfflineProgressPtr> &progressByItemId)
+{
+    // Sorted stably, ascending; then filtered; then reversed as a whole.
+    const std::vector<qsizetype> order = stableOrder(keys);
+    QList<AudiobookPtr> shown;
+    shown.reserve(audiobooks.size());
+    for (const qsizetype at : order) {
+        const AudiobookPtr &audiobook = audiobooks.at(at);
+        if (filter == Filter::all || matches(progressByItemId.value(audiobook->id()).get(), filter))
+            shown.append(audiobook);
+    }
     if (!ascending)
-        std::reverse(audiobooks.begin(), audiobooks.end());
-    return audiobooks;
+        std::reverse(shown.begin(), shown.end());
+    return shown;
 }
 
 // ---- The choices of one screen ------------------------------------------------------------------

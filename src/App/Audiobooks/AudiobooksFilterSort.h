@@ -109,6 +109,14 @@ public:
     [[nodiscard]] static QList<AudiobookPtr> filterSort(QList<AudiobookPtr> audiobooks, Filter filter,
                                                         SortOrder order, bool ascending,
                                                         const QHash<QString, OfflineProgressPtr> &progressByItemId);
+    // The sort keys of the audiobooks for an order, in list order: for a screen that keeps them
+    // (one key per audiobook, made once), and safe on any thread.
+    [[nodiscard]] static std::vector<SortKey> sortKeys(const QList<AudiobookPtr> &audiobooks, SortOrder order);
+    // The same as filterSort, by the keys `keys` made of these very audiobooks for the order.
+    [[nodiscard]] static QList<AudiobookPtr> filterSort(const QList<AudiobookPtr> &audiobooks,
+                                                        const std::vector<SortKey> &keys, Filter filter,
+                                                        bool ascending,
+                                                        const QHash<QString, OfflineProgressPtr> &progressByItemId);
 
     // Seeded from the standard defaults (or the given ones).
     explicit AudiobooksFilterSort(QObject *parent = nullptr);

@@ -3,11 +3,12 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // The horizontal strip of audiobook covers under a home row's title. Its covers are sized from the
-// window's width (Theme.stripWidth: on a wide window, more covers show rather than larger ones) so
-// that `amount` of them fill a narrow window exactly: each (W - ((amount - 1) * 10 + 40)) /
-// amount wide, 10 apart, the first 20 from the leading edge; with more covers the next one shows
-// its first 10 points at the trailing edge. A swipe comes to rest on a cover's edge. A cover opens
-// the audiobook's page (click, or Return on the current one; Left and Right move among them).
+// window's width W so that A of them fill it exactly: each (W - ((A - 1) * 10 + 40)) / A wide, 10
+// apart, the first 20 from the leading edge; with more covers the next one shows its first 10
+// points at the trailing edge. A is `amount` on a narrow window and more on a wider one
+// (Theme.stripAmount), so that a wide window shows more covers rather than larger ones. A swipe
+// comes to rest on a cover's edge. A cover opens the audiobook's page (click, or Return on the
+// current one; Left and Right move among them).
 ListView {
     id: strip
     objectName: "audiobooksRow"
@@ -21,8 +22,10 @@ ListView {
     signal audiobookOpened(var audiobook)
     signal contextMenuRequested(var audiobook, point position)
 
-    readonly property real windowWidth: Theme.stripWidth(Window.width > 0 ? Window.width : width)
-    readonly property real coverWidth: Math.max(10, (windowWidth - ((Math.max(1, amount) - 1) * 10 + 40)) / Math.max(1, amount))
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    // How many covers fill the window.
+    readonly property real shownAmount: Theme.stripAmount(windowWidth, Math.max(1, amount))
+    readonly property real coverWidth: Math.max(10, (windowWidth - ((shownAmount - 1) * 10 + 40)) / shownAmount)
 
     orientation: ListView.Horizontal
     height: coverWidth

@@ -14,6 +14,7 @@ Column {
     RoundImage {
         width: avatar.width
         image: avatar.author ? avatar.author.image : undefined
+        title: avatar.author ? avatar.author.name : ""
     }
     Text {
         objectName: "authorAvatarName"

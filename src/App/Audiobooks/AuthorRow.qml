@@ -23,6 +23,7 @@ Item {
             Layout.preferredWidth: row.imageWidth
             Layout.preferredHeight: row.imageWidth
             image: row.author ? row.author.image : undefined
+            title: row.author ? row.author.name : ""
         }
         Text {
             Layout.fillWidth: true

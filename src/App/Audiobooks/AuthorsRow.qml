@@ -2,18 +2,22 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Hearthlark
 
-// The horizontal strip of author avatars of the home tab: each (W - 90) / 4 wide for a window W
-// wide (W capped by Theme.stripWidth, so that a wide window shows more avatars, not larger ones), 10 apart, the first 20 from the leading edge, so that four fill the window and a fifth
-// begins at its trailing edge. A swipe comes to rest on an avatar's edge. An avatar opens the
-// author's page (click, or Return on the current one; Left and Right move among them).
+// The horizontal strip of author avatars of the home tab: each (W - 50) / A - 10 wide for a window
+// W wide, 10 apart, the first 20 from the leading edge, so that A fill the window and the next
+// begins at its trailing edge; A is four on a narrow window and more on a wider one
+// (Theme.stripAmount), so that a wide window shows more avatars, not larger ones. A swipe comes
+// to rest on an avatar's edge. An avatar opens the author's page (click, or Return on the current
+// one; Left and Right move among them).
 ListView {
     id: strip
     objectName: "authorsRow"
 
     signal authorOpened(var author)
 
-    readonly property real windowWidth: Theme.stripWidth(Window.width > 0 ? Window.width : width)
-    readonly property real avatarWidth: Math.max(10, (windowWidth - 90) * 0.25)
+    readonly property real windowWidth: Window.width > 0 ? Window.width : width
+    // How many avatars fill the window.
+    readonly property real shownAmount: Theme.stripAmount(windowWidth, 4)
+    readonly property real avatarWidth: Math.max(10, (windowWidth - 50) / shownAmount - 10)
 
     Accessible.role: Accessible.List
     orientation: ListView.Horizontal

@@ -23,9 +23,11 @@ ListenNowModel::ListenNowModel(QObject *parent)
 ListenNowModel::ListenNowModel(AudiobookshelfClient &client, Platform::UserDefaults &defaults, QObject *parent)
     : ScreenLoad(parent), m_client(client), m_defaults(defaults), m_rows(new HomeRowsModel(this))
 {
+    // The answer held is shown again under the settings as they are now, also when none of its
+    // rows was shown before, or none is left.
     connect(&m_defaults, &Platform::UserDefaults::changed, this, [this] {
-        if (loadState() == LoadState::Ready)
-            showRows();
+        if (loadState() == LoadState::Ready || loadState() == LoadState::Empty)
+            showAgain(showRows());
     });
 }
 

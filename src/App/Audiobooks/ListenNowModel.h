@@ -33,7 +33,8 @@ struct AudiobookHomeAnswer {
 // rows after the downloaded row. A load reads the downloads from the store (a failure there leaves
 // the row out) and asks the server for the rows of the library id it holds when it starts. An
 // answer without a row to show is the empty state, and a failed load the error view with a retry
-// (the base's rules).
+// (the base's rules); a setting that leaves no row, or brings one back, moves between the empty
+// state and the rows at once.
 class ListenNowModel : public ScreenLoad<AudiobookHomeAnswer> {
     Q_OBJECT
     QML_ELEMENT

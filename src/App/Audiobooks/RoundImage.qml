@@ -8,6 +8,8 @@ Item {
     id: root
     // An ImageValue; an invalid one shows the placeholder.
     property var image
+    // The item's name, for the tooltip.
+    property string title: ""
 
     implicitWidth: 60
     implicitHeight: width
@@ -17,6 +19,9 @@ Item {
         id: picture
         width: root.width
         image: root.image
+        title: root.title
+        // The name is under the picture.
+        titleOnPlaceholder: false
         // Where a shader can run; the software renderer shows the square.
         layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask {

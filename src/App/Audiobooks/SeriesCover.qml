@@ -23,6 +23,9 @@ Column {
             visible: !tile.mosaic
             width: parent.width
             image: tile.images.length > 0 ? tile.images[0] : undefined
+            title: tile.series ? tile.series.name : ""
+            // The name is under the tile.
+            titleOnPlaceholder: false
         }
         Grid {
             objectName: "seriesCoverMosaic"
@@ -38,6 +41,7 @@ Column {
                     required property int index
                     width: parent.side
                     image: tile.images[index]
+                    title: tile.series ? tile.series.name : ""
                 }
             }
         }

@@ -2,21 +2,23 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Hearthlark
 
-// The grid of series tiles of the series tab: two columns as wide as the grid allows, 10 apart,
-// 20 between rows, in the order of its model. A tile opens the series' page when clicked (or with
-// Return on the current one; the arrow keys move among them).
+// The grid of series tiles of the series tab: as many columns as fit tiles of a sensible size
+// (Theme.gridColumns; two on a narrow window), 10 apart, 20 between rows, in the order of its
+// model. A tile opens the series' page when clicked (or with Return on the current one; the arrow
+// keys move among them).
 GridView {
     id: grid
     objectName: "seriesGrid"
 
     signal seriesOpened(var series)
 
-    readonly property real columnWidth: Math.max(10, Math.floor(width / 2))
+    readonly property int columns: Theme.gridColumns(width, 10)
+    readonly property real coverWidth: Theme.gridCoverWidth(width, 10)
     // The name's line below each tile.
     readonly property real nameHeight: 26
 
-    cellWidth: columnWidth
-    cellHeight: columnWidth - 5 + nameHeight + 20
+    cellWidth: Math.max(10, Math.floor(width / columns))
+    cellHeight: coverWidth + nameHeight + 20
     clip: true
     reuseItems: true
     activeFocusOnTab: true
@@ -43,8 +45,8 @@ GridView {
 
         SeriesCover {
             id: cover
-            x: cell.index % 2 === 0 ? 0 : 5
-            width: grid.cellWidth - 5
+            x: (cell.index % grid.columns) * 10 / grid.columns
+            width: grid.coverWidth
             series: cell.item
             TapHandler {
                 onTapped: {

@@ -30,11 +30,13 @@ Popup {
     y: -implicitHeight - 6
     margins: 8
     padding: 4
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     focus: true
-    onOpened: {
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // After the click that opened it is done (a press on the layer below takes the focus there).
+    onOpened: Qt.callLater(focusFirstEntry)
+    function focusFirstEntry() {
         const first = entryAfter(-1, 1)
-        if (first)
+        if (visible && first)
             first.forceActiveFocus(Qt.TabFocusReason)
     }
     background: Rectangle {

@@ -126,6 +126,16 @@ QCoro::Task<QImage> CoverPipeline::load(Item::Image image, QSize pixels)
                               : cacheKey(url).toString(QUrl::FullyEncoded);
     if (const QImage *hit = m_memory.object(key))
         co_return *hit;
+    // A cover asked for again while it loads (a strip and a grid, or rows made twice) waits for
+    // the load that runs: one transfer and one decode for all of them.
+    const auto running = m_loading.constFind(key);
+    if (running != m_loading.cend()) {
+        const QFuture<QImage> shared = *running;
+        co_return co_await shared;
+    }
+    const auto loaded = std::make_shared<QPromise<QImage>>();
+    loaded->start();
+    m_loading.insert(key, loaded->future());
 
     QImage decoded;
     if (local) {
@@ -137,6 +147,9 @@ QCoro::Task<QImage> CoverPipeline::load(Item::Image image, QSize pixels)
         // The cache may drop the copy at once (an image beyond its bound): keep ours.
         m_memory.insert(key, new QImage(decoded), decoded.sizeInBytes());
     }
+    m_loading.remove(key);
+    loaded->addResult(decoded);
+    loaded->finish();
     co_return decoded;
 }
 

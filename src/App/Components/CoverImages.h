@@ -3,6 +3,8 @@
 #include "Base/Model/ItemHandle.h"
 
 #include <QCache>
+#include <QFuture>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -35,6 +37,7 @@ namespace App {
 //   still serves when the server cannot be reached. Both are keyed by the URL, which holds no
 //   token.
 // - A downloaded cover (a local image) is read from its file, without the network.
+// - A cover asked for while it loads shares that load: one transfer per cover at a time.
 // - Any failure gives a null image: the cover view shows its placeholder.
 class CoverPipeline {
 public:
@@ -81,6 +84,8 @@ private:
     Options m_options;
     QString m_cacheFolder;
     QCache<QString, QImage> m_memory;
+    // The loads under way, by the memory cache's key.
+    QHash<QString, QFuture<QImage>> m_loading;
     std::unique_ptr<QNetworkDiskCache> m_disk;
 };
 

@@ -1,7 +1,10 @@
 #include "App/Components/ItemActions.h"
 
+#include "App/Components/FailureTexts.h"
+#include "Base/Client/AudiobookshelfClient.h"
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
+#include "Platform/NotificationCenter.h"
 #include "Playback/StartPlayback.h"
 
 #include <QPointer>
@@ -12,9 +15,30 @@ namespace App {
 namespace {
 
 // “Name” in the message texts: the item's name as the server gives it.
-QString quoted(const Item &item) { return QStringLiteral("\u201c%1\u201d").arg(item.name()); }
+QString quoted(const QString &name) { return QStringLiteral("\u201c%1\u201d").arg(name); }
+QString quoted(const Item &item) { return quoted(item.name()); }
 
 } // namespace
+
+ItemActions::ItemActions()
+{
+    // The server refused the token: whatever was asked of it, the user has to sign in again.
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        AudiobookshelfClient::tokenRefusedNotification(), std::nullopt, this, [this](const Platform::Notification &) {
+            Q_EMIT failed(FailureTexts::causeText(ScreenController::ErrorKind::SignIn));
+        });
+    // A download that started and then failed: the download manager has given the item up.
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        DownloadManager::downloadFailedNotification(), std::nullopt, this,
+        [this](const Platform::Notification &notification) {
+            const QVariantMap &info = notification.userInfo;
+            const auto kind = Platform::DownloadError::Kind(info.value(QLatin1String(DownloadManager::failedCauseKey)).toInt());
+            const int status = info.value(QLatin1String(DownloadManager::failedStatusKey)).toInt();
+            Q_EMIT failed(qtTrId("toast.download.failedBecause")
+                              .arg(quoted(info.value(QLatin1String(DownloadManager::failedNameKey)).toString()),
+                                   FailureTexts::downloadCause(kind, status)));
+        });
+}
 
 ItemActions &ItemActions::shared()
 {
@@ -29,10 +53,22 @@ ItemActions *ItemActions::create(QQmlEngine *, QJSEngine *)
     return instance;
 }
 
-void ItemActions::play(const ItemHandle &item)
+void ItemActions::announce(const QString &message) { Q_EMIT shared().failed(message); }
+
+void ItemActions::play(const ItemHandle &item) { playTask(item); }
+
+QCoro::Task<void> ItemActions::playTask(ItemHandle item)
 {
-    if (const auto playable = item.as<PlayableItem>())
-        startPlayback(playable);
+    const auto playable = item.as<PlayableItem>();
+    if (!playable)
+        co_return;
+    const QPointer<ItemActions> guard(this);
+    std::exception_ptr failure;
+    const bool started = co_await startPlaybackTask(playable, std::chrono::seconds(30), &failure);
+    if (!started && failure && guard) {
+        const QString cause = FailureTexts::causeOf(failure);
+        Q_EMIT guard->failed(qtTrId("toast.play.failed").arg(quoted(*playable), cause));
+    }
 }
 
 void ItemActions::download(const ItemHandle &item) { downloadTask(item); }
@@ -47,9 +83,15 @@ QCoro::Task<void> ItemActions::downloadTask(ItemHandle item)
         else if (const auto audiobook = item.as<Audiobook>())
             co_await DownloadManager::shared().downloadAudiobook(audiobook->id());
     } catch (...) {
-        // The download manager has logged the cause; the user learns that it did not start.
+        // The download manager has logged the cause; the user learns that it did not start, and
+        // why when that concerns the server.
+        const ScreenController::ErrorKind kind = ScreenController::errorKindOf(std::current_exception());
+        const bool serverCause = kind == ScreenController::ErrorKind::Server || kind == ScreenController::ErrorKind::NotFound
+                                 || kind == ScreenController::ErrorKind::Certificate;
         if (guard)
-            Q_EMIT guard->failed(qtTrId("toast.download.failed").arg(quoted(*target)));
+            Q_EMIT guard->failed(serverCause ? qtTrId("toast.download.failedBecause")
+                                                   .arg(quoted(*target), FailureTexts::causeText(kind))
+                                             : qtTrId("toast.download.failed").arg(quoted(*target)));
     }
 }
 

@@ -15,9 +15,11 @@ namespace App {
 
 // What rows, swipe actions, buttons and menus do with an item: play it, download it, remove its
 // download, mark it finished or unfinished. The one way from QML to the playback, download and
-// progress services. A failure the user must know about (a download that cannot be started, a
-// finished mark the server refuses) is announced through failed() with a short localized text
-// naming the item, which the app's message toast shows. Main thread.
+// progress services. A failure the user must know about (a start of playback or a download that
+// cannot be started or fails later on, a finished mark the server refuses) is announced through
+// failed() with a short localized text naming the item and, where it is known, why
+// (FailureTexts), which the app's message toast shows; so are the failures of the screens'
+// refreshes and a token the server refuses (announce()). Main thread.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -28,7 +30,9 @@ public:
     static ItemActions *create(QQmlEngine *, QJSEngine *);
 
     // Starts playback of an audiobook or an episode (also when it is the current item already);
-    // anything else is ignored.
+    // anything else is ignored. A start that fails before the audio opens (no session from the
+    // server, local tracks that cannot be read) is announced; audio that does not open is told in
+    // the player itself.
     Q_INVOKABLE void play(const ItemHandle &item);
     // Downloads an audiobook or an episode; anything else is ignored.
     Q_INVOKABLE void download(const ItemHandle &item);
@@ -39,15 +43,19 @@ public:
     Q_INVOKABLE void setFinished(const ItemHandle &item, bool finished);
 
     // The same as tasks that end when the action has (tests and callers that wait).
+    QCoro::Task<void> playTask(ItemHandle item);
     QCoro::Task<void> downloadTask(ItemHandle item);
     QCoro::Task<void> setFinishedTask(ItemHandle item, bool finished);
 
+    // Shows a localized text for the user in the message toast (through failed()).
+    static void announce(const QString &message);
+
 Q_SIGNALS:
-    // A localized text for the user, naming the item.
+    // A localized text for the user, naming what failed.
     void failed(const QString &message);
 
 private:
-    ItemActions() = default;
+    ItemActions();
 };
 
 } // namespace App

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import Qt5Compat.GraphicalEffects
 import Hearthlark
 
@@ -7,10 +8,21 @@ import Hearthlark
 // cover of any proportions fills the square and its overflow is cut off. Every cover comes
 // through the app's cover pipeline (CoverImages), which fetches server covers with the token and
 // at a width that fits the square in device pixels.
+//
+// A cover that stands for an item names it: resting the pointer on it shows its `title` in a
+// tooltip, and the placeholder of one large enough shows the title (and `subtitle`, the author)
+// below the symbol, so that cover-less items tell apart; a cover whose item is named beside it
+// (`titleOnPlaceholder` false) keeps the symbol alone.
 Item {
     id: root
     // An ImageValue (item.image); an invalid one shows the placeholder.
     property var image
+    // The item's name and author, for the placeholder and the tooltip; empty: none.
+    property string title: ""
+    property string subtitle: ""
+    property bool titleOnPlaceholder: true
+    // Covers this wide and wider show the title on their placeholder.
+    readonly property bool titled: titleOnPlaceholder && title.length > 0 && width >= 72
     readonly property url source: image ? CoverImages.source(image) : ""
     readonly property bool loaded: cover.status === Image.Ready
     readonly property alias imageStatus: cover.status
@@ -26,15 +38,55 @@ Item {
         visible: !root.loaded
         radius: Theme.cornerRadius
         color: Qt.rgba(Theme.secondaryText.r, Theme.secondaryText.g, Theme.secondaryText.b, 0.18)
-        Symbol {
+        Column {
             anchors.centerIn: parent
-            symbolName: "book"
-            color: Theme.text
-            readonly property int side: Math.max(12, Math.min(28, root.width / 3))
-            sourceSize.width: side
-            sourceSize.height: side
+            width: parent.width - 16
+            spacing: 6
+            Symbol {
+                anchors.horizontalCenter: parent.horizontalCenter
+                symbolName: "book"
+                color: Theme.text
+                readonly property int side: Math.max(12, Math.min(28, root.width / (root.titled ? 5 : 3)))
+                sourceSize.width: side
+                sourceSize.height: side
+            }
+            Text {
+                objectName: "itemImagePlaceholderTitle"
+                visible: root.titled
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: root.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: root.width >= 140 ? 3 : 2
+                elide: Text.ElideRight
+                font.family: Theme.serifHeadline.family
+                font.weight: Font.DemiBold
+                font.pixelSize: Math.max(11, Math.min(18, root.width / 10))
+                color: Theme.text
+            }
+            Text {
+                objectName: "itemImagePlaceholderSubtitle"
+                visible: root.titled && root.subtitle.length > 0 && root.width >= 110
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: root.subtitle
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: Math.max(10, Math.min(14, root.width / 14))
+                color: Theme.secondaryText
+            }
         }
     }
+
+    // The title's tooltip is shown.
+    readonly property bool toolTipShown: ToolTip.visible
+
+    HoverHandler { id: hover }
+    ToolTip.visible: hover.hovered && root.title.length > 0
+    ToolTip.delay: 600
+    ToolTip.text: root.title
 
     Image {
         id: cover

@@ -13,16 +13,20 @@ Item {
     property int downloadStatus: -1
 
     readonly property alias overlay: overlay
+    readonly property alias image: image
 
     implicitWidth: 100
     implicitHeight: width
     height: width
 
     ItemImage {
+        id: image
         anchors.left: parent.left
         anchors.top: parent.top
         width: parent.width
         image: root.item ? root.item.image : undefined
+        title: root.item ? root.item.name : ""
+        subtitle: root.item && root.item.hasAuthor ? root.item.author : ""
     }
     StatusOverlay {
         id: overlay

@@ -4,17 +4,29 @@ import QtQuick.Layouts
 import Hearthlark
 
 // The tabs of a library's root screen: its LibraryTab children over a tab bar at the bottom. The
-// first tab shows first; each tab keeps its pages while the root screen lives.
+// first tab shows first; each tab keeps its pages while the root screen lives, until another
+// library of the same kind takes its place: then every tab goes back to its first page, which
+// starts over in the new library (the pages above it belong to the old one).
 Item {
     id: root
     objectName: "libraryTabs"
     default property alias tabs: layout.data
     property alias currentIndex: bar.currentIndex
+    // The library the tabs show.
+    property string libraryId
     readonly property int count: layout.children.length
     readonly property LibraryTab currentTab: currentIndex >= 0 && currentIndex < count ? layout.children[currentIndex] : null
 
     function tab(index) {
         return layout.children[index]
+    }
+
+    onLibraryIdChanged: {
+        for (let i = 0; i < count; ++i) {
+            const stack = tab(i).stack
+            if (stack.depth > 1)
+                stack.pop(null, StackView.Immediate)
+        }
     }
 
     ColumnLayout {

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // The wide play button of detail headers (PlayNowButtonStyle): spans the width it is given, and
-// its background shows how much of the item has been heard, from the leading edge.
+// its background shows how much of the item has been heard, from the leading edge, inside its
+// rounded corners. The background stands 20 in from each side; the label keeps 20 more inside it.
 Button {
     id: control
     // The fraction heard, 0 to 1, as the caller passes it.
@@ -13,8 +14,8 @@ Button {
     bottomPadding: 15
     leftInset: 20
     rightInset: 20
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: leftInset + 20
+    rightPadding: rightInset + 20
 
     contentItem: Text {
         text: control.text
@@ -25,15 +26,21 @@ Button {
         color: Theme.dark ? "black" : "white"
     }
     background: Rectangle {
+        id: ground
         radius: Theme.cornerRadius
         color: Theme.dark ? "white" : "black"
-        clip: true
-        Rectangle {
-            anchors.left: parent.left
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            width: parent.width * control.percentage
-            color: Theme.secondaryFill
+        // The part heard: the button's own rounded shape, cut off at the fraction.
+        Item {
+            objectName: "playButtonFill"
+            width: Math.max(0, Math.min(1, control.percentage)) * ground.width
+            height: ground.height
+            clip: true
+            Rectangle {
+                width: ground.width
+                height: ground.height
+                radius: ground.radius
+                color: Theme.secondaryFill
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -16,11 +17,13 @@ namespace App {
 // The base of every screen's controller: what the screen shows while its data loads, once it is
 // there, when the answer was empty, and when the load failed (with what kind of failure), and the
 // way to load again. A controller made in QML loads as soon as it is complete (set `autoLoad`
-// false to start it yourself); reload() is the retry and the pull to refresh.
+// false to start it yourself); reload() loads again, refresh() is the user's retry and pull to
+// refresh.
 //
 // A load that fails while content is shown keeps that content (only `errorKind` tells of the
-// failure); a load that fails while there is none (no answer yet, or an empty one) shows the
-// failure. Loads are neither cancelled nor
+// failure; a refresh the user asked for, refresh(), also says so in the app's message toast); a
+// load that fails while there is none (no answer yet, or an empty one) shows the failure. Loads
+// are neither cancelled nor
 // merged: by default each one that finishes writes its answer, so the last to finish wins; a
 // screen whose newer load replaces the older ones (a search) takes `Completion::LatestStarted`,
 // and then an answer overtaken by a newer load writes nothing. An answer that arrives after its
@@ -49,9 +52,11 @@ public:
     enum class ErrorKind {
         None,     // the last load that finished succeeded
         Server,   // the server could not be reached, refused, or answered something unusable
+        SignIn,   // the server no longer accepts the sign-in (the token)
         NotFound, // what the screen shows does not exist (any longer)
         Store,    // the on-device store failed
         Other,
+        Certificate, // the server's TLS certificate is not trusted here (nothing was sent)
     };
     Q_ENUM(ErrorKind)
     // Which finished loads write their answer: each one (the last to finish wins), or only the
@@ -68,8 +73,12 @@ public:
 
     // Starts a load; the one that is running goes on.
     Q_INVOKABLE void reload();
+    // The same, asked for by the user (a refresh key, a pull, a retry): when it fails while the
+    // content stays shown, the message toast says so.
+    Q_INVOKABLE void refresh();
 
-    // The kind of a failure as a load threw it.
+    // The kind of a failure as a load (or any other server or store operation) threw it; its
+    // words are in FailureTexts.
     [[nodiscard]] static ErrorKind errorKindOf(const std::exception_ptr &failure);
 
     void classBegin() override {}
@@ -89,14 +98,28 @@ protected:
     // goes back to Loading, without an error) and starts a load; the answers of the loads started
     // before are dropped. The subclass clears its content first.
     void startOver();
+    // The same without a new load: the screen has nothing to load now (an emptied search).
+    void forget();
     // For a library's tab: takes `libraryId` into `member`. Another library than the one held
     // empties the tab (`clear`) and starts it over, so that it never shows one library's items
     // under another library's name; its first library waits for the tab's own load. Returns
     // whether the id changed.
     bool takeLibraryId(QString &member, const QString &libraryId, const std::function<void()> &clear);
 
+    // For a screen whose answer is shown anew without a load (a setting that hides or shows part
+    // of it changed): the empty state while nothing is left to show, the content again once there
+    // is. Changes nothing while no answer is shown (loading, failed).
+    void showAgain(bool hasContent);
+
     // One load, started by reload(): the subclass's part, which fetches and then applies.
     virtual QCoro::Task<void> runLoad(quint64 generation) = 0;
+
+    // Marks, once per showing of the screen's content (again after startOver()), that its first
+    // rows are in its list: "<controller>: rows shown (<rows>) <ms> ms after the load began" at
+    // info level of "io.qvb.hearthlark.Screens". Done by finishLoad() for an answer with content,
+    // unless rowsFollow(): the subclass then marks its rows when they reach its list.
+    void markRowsShown(qsizetype rows);
+    [[nodiscard]] virtual bool rowsFollow() const { return false; }
 
     // The load that writes failed while content is shown. A screen whose content answered another
     // request than the one that failed (a search's hits for an older query) clears it and returns
@@ -118,10 +141,14 @@ private:
     ErrorKind m_errorKind = ErrorKind::None;
     Completion m_completion = Completion::LastToFinish;
     bool m_autoLoad = true;
+    // A refresh the user asked for has not finished yet.
+    bool m_refreshAsked = false;
     int m_running = 0;
     quint64 m_generation = 0;
     // Loads started before this one were started over.
     quint64 m_firstAccepted = 0;
+    bool m_rowsMarked = false;
+    QElapsedTimer m_sinceLoad; // since the latest load began
 };
 
 // A screen's controller over the answer type of its load. The subclass says how to fetch (fetch())

@@ -4,9 +4,9 @@ import Hearthlark
 
 // What a screen shows in place of its content, bound to its controller: the loading view until the
 // first answer, the error view with a retry when the load failed (saying so when what the page
-// shows does not exist), the empty state with a retry after a successful empty answer, and
-// nothing over the content once there is some. Lay it over the screen's content and show the
-// content while `showsContent`.
+// shows does not exist, or when the server's certificate is not trusted: FailureTexts), the empty
+// state with a retry after a successful empty answer, and nothing over the content once there is
+// some. Lay it over the screen's content and show the content while `showsContent`.
 //
 // Loading again: F5 and Ctrl+R while the page is on screen, pulling the screen's list
 // (`flickable`) past its top, and pulling these views down.
@@ -24,15 +24,20 @@ Item {
     property string errorSymbol: "xmark.circle"
     // The page it belongs to: the refresh keys work while it is visible.
     property Item page: parent
+    // Whether the refresh keys stay with this screen while it shows its content. Not where the
+    // content is made of screens with refresh keys of their own (the library root, a podcast
+    // opened by id): two shortcuts for the same keys would fire neither.
+    property bool keysOverContent: true
     // How far past the top a pull goes before it loads again.
     readonly property int pullDistance: 70
 
     readonly property int loadState: controller ? controller.loadState : ScreenController.Loading
     readonly property bool showsContent: loadState === ScreenController.Ready
 
+    // The user asked: a failure over content that stays is said in the message toast.
     function reload() {
         if (controller)
-            controller.reload()
+            controller.refresh()
     }
 
     Flickable {
@@ -56,11 +61,10 @@ Item {
             height: pullArea.height
             visible: root.loadState === ScreenController.Failed
             retryable: true
-            readonly property bool notFound: root.controller !== null && root.controller.errorKind === ScreenController.NotFound
+            readonly property int errorKind: root.controller !== null ? root.controller.errorKind : ScreenController.None
             symbol: root.errorSymbol
-            title: root.errorTitle.length > 0 ? root.errorTitle
-                                              : qsTrId(notFound ? "error.notfound.title" : "error.unavailable.title")
-            text: qsTrId(notFound ? "error.notfound.text" : "error.unavailable.text")
+            title: root.errorTitle.length > 0 ? root.errorTitle : FailureTexts.statusTitle(errorKind)
+            text: FailureTexts.statusText(errorKind)
             onRetry: root.reload()
         }
         EmptyView {
@@ -99,6 +103,7 @@ Item {
     Shortcut {
         sequences: ["F5", "Ctrl+R"]
         enabled: root.controller !== null && root.page !== null && root.page.visible
+                 && (root.keysOverContent || !root.showsContent)
         onActivated: root.reload()
     }
 }

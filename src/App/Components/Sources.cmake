@@ -90,6 +90,7 @@ hl_add_cpp_files(
 hl_add_cpp_files(
   Components/BackNavigation.h Components/BackNavigation.cpp
   Components/ScreenController.h Components/ScreenController.cpp
+  Components/FailureTexts.h Components/FailureTexts.cpp
 )
 # The titled rows of the home tabs, and the filter-and-sort menu with its symbols.
 hl_add_cpp_files(

@@ -33,14 +33,38 @@ QtObject {
     // The least window size: every control of the full-screen player fits.
     readonly property int minimumWindowWidth: 360
     readonly property int minimumWindowHeight: 520
-    // Sideways strips and tables (home rows, cards, episode tables) size their items as parts of
-    // the window's width, as on a narrow window; on a wider one they measure against this width
-    // instead, so that more items show side by side rather than a few very large ones.
-    readonly property int maximumStripWidth: 480
+    // Sideways strips and tables (home rows, cards, episode tables) size their items so that a
+    // number of them fills the window's width: `amount` of them on a window up to this wide, and
+    // proportionally more on a wider one, so that the items keep about the size they have at this
+    // width and the strip still fills the window, rather than a few very large ones.
+    readonly property int maximumStripWidth: 560
+    // Grids of covers take as many columns as fit covers up to this wide (two at the least).
+    readonly property int maximumGridCoverWidth: 220
+    // Pages of text keep their text, descriptions and lists in a column no wider than this,
+    // centred in a wider window.
+    readonly property int readableWidth: 760
 
-    // The width that strips and tables size their items from, given the window's width.
-    function stripWidth(windowWidth) {
-        return Math.min(windowWidth, maximumStripWidth)
+    // How many items of a strip fill a window `windowWidth` wide, for a strip that shows `amount`
+    // (1.5 for one and a half) on a narrow one. A fractional amount stays a multiple of a half.
+    function stripAmount(windowWidth, amount) {
+        if (!(windowWidth > maximumStripWidth))
+            return amount
+        const step = Number.isInteger(amount) ? 1 : 0.5
+        return Math.max(amount, Math.round(amount * windowWidth / maximumStripWidth / step) * step)
+    }
+    // The number of columns of a grid `width` wide whose covers are `gap` apart.
+    function gridColumns(width, gap) {
+        return Math.max(2, Math.ceil((width + gap) / (maximumGridCoverWidth + gap)))
+    }
+    // The width of a cover in a grid `width` wide, `gap` between its columns.
+    function gridCoverWidth(width, gap) {
+        const columns = gridColumns(width, gap)
+        return Math.max(10, Math.floor(width / columns) - gap * (columns - 1) / columns)
+    }
+    // Where a column of the readable width starts in something `width` wide: centred, and never
+    // closer to the edge than `margin`.
+    function readableInset(width, margin) {
+        return Math.max(margin, (width - readableWidth) / 2)
     }
 
     readonly property font headline: Qt.font({ pixelSize: 17, weight: Font.DemiBold })

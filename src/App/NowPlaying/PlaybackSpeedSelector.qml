@@ -18,7 +18,9 @@ AbstractButton {
     onClicked: model.step()
     onPressAndHold: menu.open()
     Keys.onPressed: event => {
-        if (menuTrigger.isMenuKey(event) || (event.key === Qt.Key_Down && (event.modifiers & Qt.AltModifier))) {
+        const shift = (event.modifiers & Qt.ShiftModifier) !== 0
+        const alt = (event.modifiers & Qt.AltModifier) !== 0
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && shift) || (event.key === Qt.Key_Down && alt)) {
             menu.open()
             event.accepted = true
         }
@@ -38,9 +40,10 @@ AbstractButton {
         FocusRing { control: root; inset: -4 }
     }
 
-    ContextMenuTrigger {
-        id: menuTrigger
-        onRequested: menu.open()
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: menu.open()
     }
 
     ActionMenu {

@@ -1,7 +1,9 @@
 #include "App/Offline/OfflineMode.h"
 
+#include "App/Components/FailureTexts.h"
 #include "App/Components/NameOrder.h"
 #include "App/Shell/LibrarySwitcher.h"
+#include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/ItemHandle.h"
 #include "Downloads/DownloadManager.h"
 #include "Playback/StartPlayback.h"
@@ -23,6 +25,8 @@ OfflineMode::Services withDefaults(OfflineMode::Services services)
         services.removeEpisode = [](const QString &id) { DownloadManager::shared().removeEpisode(id); };
     if (!services.startPlayback)
         services.startPlayback = [](const PlayableItemPtr &item) { ::startPlayback(item); };
+    if (!services.connectionFailure)
+        services.connectionFailure = [] { return AudiobookshelfClient::shared().connectionFailure(); };
     return services;
 }
 
@@ -86,6 +90,12 @@ void OfflineMode::setAccountSheetPresented(bool presented)
 
 void OfflineMode::load()
 {
+    const std::optional<AudiobookshelfClientError> failure = m_services.connectionFailure();
+    const QString problem = failure ? FailureTexts::causeOf(std::make_exception_ptr(*failure)) : QString();
+    if (problem != m_connectionProblem) {
+        m_connectionProblem = problem;
+        Q_EMIT connectionProblemChanged();
+    }
     QList<AudiobookPtr> audiobooks;
     QList<PodcastEpisodes> podcasts;
     try {

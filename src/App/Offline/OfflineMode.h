@@ -9,6 +9,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
+
+enum class AudiobookshelfClientError;
 
 namespace App {
 
@@ -25,6 +28,9 @@ class OfflineMode : public QObject {
     QML_ELEMENT
     Q_PROPERTY(ItemListModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool accountSheetPresented READ accountSheetPresented WRITE setAccountSheetPresented NOTIFY accountSheetPresentedChanged)
+    // Why the server could not be reached, as last learnt when the screen loaded (the server's
+    // certificate is not trusted, ...); empty when the last request got an answer.
+    Q_PROPERTY(QString connectionProblem READ connectionProblem NOTIFY connectionProblemChanged)
 
 public:
     using PodcastEpisodes = OfflineManager::PodcastEpisodes;
@@ -37,6 +43,8 @@ public:
         std::function<void(const QString &)> removeAudiobook;
         std::function<void(const QString &)> removeEpisode;
         std::function<void(const PlayableItemPtr &)> startPlayback;
+        // Why the last request could not reach the server (AudiobookshelfClient::connectionFailure).
+        std::function<std::optional<AudiobookshelfClientError>()> connectionFailure;
     };
 
     explicit OfflineMode(QObject *parent = nullptr);
@@ -52,10 +60,11 @@ public:
     // The section keys.
     [[nodiscard]] static QString audiobooksSection();
     [[nodiscard]] static QString podcastSection(const QString &podcastId);
+    [[nodiscard]] const QString &connectionProblem() const { return m_connectionProblem; }
     [[nodiscard]] bool accountSheetPresented() const { return m_accountSheetPresented; }
     void setAccountSheetPresented(bool presented);
 
-    // Reads both queries; when either throws nothing changes.
+    // Reads both queries (when either throws nothing changes) and the connection problem.
     Q_INVOKABLE void load();
     // Swipe-to-delete of the row of that item: an audiobook's download goes and its row stays until
     // the next load; an episode's row goes at once (its podcast's section with its last episode).
@@ -69,6 +78,7 @@ public:
 
 Q_SIGNALS:
     void contentChanged();
+    void connectionProblemChanged();
     void accountSheetPresentedChanged();
 
 private:
@@ -78,6 +88,7 @@ private:
     ItemListModel *m_rows = nullptr;
     QList<AudiobookPtr> m_audiobooks;
     QList<PodcastEpisodes> m_podcasts;
+    QString m_connectionProblem;
     bool m_accountSheetPresented = false;
 };
 

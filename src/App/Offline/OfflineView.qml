@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Hearthlark
 
 // Offline mode: the downloaded audiobooks and, podcast by podcast, the downloaded episodes, read
-// from the device only; the way back online and the account sheet. It loads when it comes on
+// from the device only; why the server could not be reached, when that is known; the way back
+// online and the account sheet. It loads when it comes on
 // screen and when pulled down: which rows it lists changes only then, while each row follows its
 // item's progress, download and player state.
 Item {
@@ -32,6 +33,23 @@ Item {
             objectName: "offlineHeader"
             Layout.fillWidth: true
             title: qsTrId("title.offline")
+        }
+
+        // Why the server could not be reached, when that is known.
+        Text {
+            objectName: "offlineReason"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.padding
+            Layout.rightMargin: Theme.padding
+            Layout.topMargin: 4
+            visible: text.length > 0
+            text: root.model.connectionProblem
+            textFormat: Text.PlainText
+            wrapMode: Text.WordWrap
+            font: Theme.subheadline
+            color: Theme.secondaryText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         ListView {
@@ -169,6 +187,12 @@ Item {
                     id: episodeRow
                     EpisodeRow {
                         episode: row.item
+                        hasProgress: row.hasProgress
+                        progress: row.progress
+                        remainingTime: row.remainingTime
+                        downloadStatus: row.downloadStatus
+                        isCurrent: row.isCurrent
+                        isPlaying: row.isPlaying
                         horizontalPadding: Theme.padding
                         verticalPadding: 8
                         onPlayRequested: root.model.play(row.itemId)

@@ -1,5 +1,9 @@
 #include "App/Podcasts/AllEpisodesController.h"
 
+#include "Offline/ProgressIndex.h"
+
+#include <algorithm>
+
 namespace App {
 
 AllEpisodesController::AllEpisodesController(QObject *parent)
@@ -11,6 +15,8 @@ AllEpisodesController::AllEpisodesController(Platform::UserDefaults &defaults, Q
     : QObject(parent), m_filterSort(new EpisodeFilterSortMenu(defaults, this)), m_visible(new ItemListModel(this))
 {
     connect(m_filterSort, &EpisodeFilterSortMenu::changed, this, &AllEpisodesController::update);
+    if (ItemStateSource *source = ItemStateSource::current())
+        connect(source, &ItemStateSource::changed, this, &AllEpisodesController::liveStateChanged);
 }
 
 void AllEpisodesController::setPodcastId(const QString &podcastId)
@@ -67,6 +73,28 @@ const AllEpisodesController::SearchTexts &AllEpisodesController::searchTexts(con
     if (found == m_searchTexts.end())
         found = m_searchTexts.insert(episode.id(), SearchTexts::of(episode));
     return *found;
+}
+
+void AllEpisodesController::liveStateChanged(const QStringList &ids)
+{
+    // The list is filtered again only when one of the episodes named now stands on the other side
+    // of the filter: the reporter moves the progress of the episode playing every few seconds.
+    const EpisodeFilterSortMenu::Filter filter = m_filterSort->filter();
+    if (filter == EpisodeFilterSortMenu::Filter::all || m_episodes.isEmpty())
+        return;
+    auto &progress = ProgressIndex::shared();
+    const auto crossed = [&](const QString &id) {
+        const bool shown = m_visible->indexOfId(id) >= 0;
+        if (shown == EpisodeFilterSortMenu::matches(progress.forEpisodeId(id).get(), filter))
+            return false;
+        // Passing the filter and not shown: one of the page's episodes that the search keeps, or
+        // none of them.
+        return shown || std::any_of(m_episodes.cbegin(), m_episodes.cend(), [&](const EpisodePtr &episode) {
+            return episode->id() == id && (m_query.isEmpty() || searchTexts(*episode).contain(fold(m_query)));
+        });
+    };
+    if (std::any_of(ids.cbegin(), ids.cend(), crossed))
+        update();
 }
 
 void AllEpisodesController::update()

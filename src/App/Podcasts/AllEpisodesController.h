@@ -13,7 +13,8 @@ namespace App {
 
 // The all-episodes page (AllEpisodesView) of a podcast: every episode the podcast page handed over,
 // in the podcast's stored filter and order (the full menu), narrowed by a search. It fetches
-// nothing: it works on the list it was given for its whole life.
+// nothing: it works on the list it was given for its whole life. An episode whose progress moves
+// it in or out of the chosen filter (marked finished, or played on) shows or goes at once.
 //
 // The search is case-insensitive and accent-sensitive: the query, lower-cased as typed (blanks
 // kept), must be part of the episode's sort name, its lower-cased name, or its lower-cased plain
@@ -71,6 +72,7 @@ Q_SIGNALS:
 
 private:
     void update();
+    void liveStateChanged(const QStringList &ids);
     // The episode's search texts, worked out once.
     [[nodiscard]] const SearchTexts &searchTexts(const Episode &episode);
 

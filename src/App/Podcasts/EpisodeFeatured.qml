@@ -72,6 +72,9 @@ FocusScope {
             objectName: "featuredCover"
             width: parent.width
             image: root.episode ? root.episode.image : undefined
+            title: root.episode ? root.episode.name : ""
+            // The name is on the card.
+            titleOnPlaceholder: false
             // The sharp cover fades out towards its bottom edge.
             layer.enabled: root.shaders
             layer.effect: OpacityMask {

@@ -2,16 +2,19 @@ import QtQuick
 import Hearthlark
 
 // The episodes the user is in the middle of, as large cards side by side (each about two thirds of
-// the window wide less the margins, so that part of the next shows), coming to rest at a card's
-// edge. `model` is an item list model of episodes; a card opens its episode's page (opened()) and
-// `contextMenu` (an EpisodeContextMenu) on a right click or the Menu key.
+// a narrow window wide less the margins, so that part of the next shows; on a wider window as many
+// as Theme.stripAmount makes of one and a half), coming to rest at a card's edge. `model` is an
+// item list model of episodes; a card opens its episode's page (opened()) and `contextMenu` (an
+// EpisodeContextMenu) on a right click or the Menu key.
 ListView {
     id: row
     objectName: "episodeFeaturedRow"
     property var contextMenu
     signal opened(var episode)
 
-    readonly property real cardWidth: Math.max(10, (Theme.stripWidth(Window.width) - 50) / 1.5)
+    // How many cards fill the window.
+    readonly property real shownAmount: Theme.stripAmount(Window.width, 1.5)
+    readonly property real cardWidth: Math.max(10, (Window.width - 50) / shownAmount)
 
     orientation: ListView.Horizontal
     implicitHeight: 325

@@ -34,6 +34,9 @@ Item {
             Layout.preferredHeight: 90
             Layout.alignment: Qt.AlignVCenter
             image: root.episode ? root.episode.image : undefined
+            title: root.episode ? root.episode.name : ""
+            // The name is beside the cover.
+            titleOnPlaceholder: false
         }
         ColumnLayout {
             Layout.fillWidth: true

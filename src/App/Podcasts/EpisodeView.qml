@@ -86,7 +86,11 @@ Item {
                 onPodcastRequested: podcastId => root.pages.openPodcastId(root.stackView, podcastId)
             }
             Description {
+                objectName: "episodePageDescription"
+                // A column that reads well, centred in a wide window.
                 Layout.fillWidth: true
+                Layout.maximumWidth: Theme.readableWidth
+                Layout.alignment: Qt.AlignHCenter
                 Layout.margins: Theme.padding
                 description: root.episode && root.episode.hasDescription ? root.episode.description : undefined
             }

@@ -30,7 +30,9 @@ SwipeActionsRow {
     onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.currentIndex = index
     ownMenu: false
     onContextMenuRequested: position => { if (contextMenu) contextMenu.openFor(item, root, position.x, position.y) }
-    width: ListView.view ? ListView.view.width : implicitWidth
+    // A column that reads well, centred in a wide window.
+    width: ListView.view ? Math.min(ListView.view.width, Theme.readableWidth + 30) : implicitWidth
+    x: ListView.view ? (ListView.view.width - width) / 2 : 0
     implicitHeight: row.implicitHeight + 10
 
     // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.

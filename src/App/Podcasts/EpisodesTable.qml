@@ -2,10 +2,11 @@ import QtQuick
 import Hearthlark
 
 // Episodes of several podcasts in a table that scrolls sideways one column at a time: `amount`
-// rows, each column nearly as wide as the window (Theme.stripWidth; its next column's first 10 px
-// showing), filled top to bottom, coming to rest at a column's edge. `model` is an item list model of episodes; a
-// row opens its episode's page (opened()) and `contextMenu` (an EpisodeContextMenu) on a right click
-// or the Menu key.
+// rows, each column nearly as wide as a narrow window (its next column's first 10 px showing; on a
+// wider window as many columns as Theme.stripAmount makes of one fill it, or as many as the table
+// has when they are fewer), filled top to bottom, coming to rest at a column's edge. `model` is an
+// item list model of episodes; a row opens its episode's page (opened()) and `contextMenu` (an
+// EpisodeContextMenu) on a right click or the Menu key.
 GridView {
     id: table
     objectName: "episodesTable"
@@ -13,7 +14,10 @@ GridView {
     property var contextMenu
     signal opened(var episode)
 
-    readonly property real columnWidth: Math.max(10, Theme.stripWidth(Window.width) - 30)
+    // How many columns fill the window: no more than the table has, once more than one fits.
+    readonly property real shownAmount: Math.max(1, Math.min(Theme.stripAmount(Window.width, 1),
+                                                             Math.ceil(count / Math.max(1, amount))))
+    readonly property real columnWidth: Math.max(10, (Window.width - 30) / shownAmount)
     readonly property int rowSpacing: 8
 
     flow: GridView.FlowTopToBottom

@@ -39,6 +39,9 @@ AbstractButton {
             Layout.preferredWidth: root.width
             Layout.preferredHeight: root.width
             image: root.podcast ? root.podcast.image : undefined
+            title: root.podcast ? root.podcast.name : ""
+            // The name and author are under the cover.
+            titleOnPlaceholder: false
             opacity: root.pressed ? 0.7 : 1
         }
         Text {

@@ -13,6 +13,7 @@ Item {
 
     LibraryTabView {
         anchors.fill: parent
+        libraryId: root.libraryId
         LibraryTab {
             objectName: "homeTab"
             title: qsTrId("tab.home")

@@ -38,6 +38,8 @@ Item {
         anchors.bottom: parent.bottom
         controller: podcastLoad
         page: root
+        // Once the podcast shows, the keys reload its page.
+        keysOverContent: false
         errorTitle: qsTrId("error.unavailable.podcast")
         errorSymbol: "waveform"
         emptyText: qsTrId("error.unavailable.podcast")

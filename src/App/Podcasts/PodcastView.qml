@@ -105,8 +105,8 @@ Item {
             RowLayout {
                 objectName: "podcastControlRow"
                 visible: root.showsContent
-                x: 15
-                width: parent.width - 30
+                x: Theme.readableInset(parent.width, 15)
+                width: parent.width - 2 * x
                 height: visible ? 45 : 0
                 EpisodeFilterSortMenuButton {
                     menu: podcastPage.filterSort

@@ -45,8 +45,9 @@ Item {
     ColumnLayout {
         id: column
         y: root.topInset
-        x: 15
-        width: parent.width - 30
+        // A column that reads well, centred in a wide window.
+        x: Theme.readableInset(parent.width, 15)
+        width: parent.width - 2 * x
         spacing: 6
 
         ItemImage {

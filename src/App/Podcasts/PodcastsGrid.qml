@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Hearthlark
 
-// Podcasts as a grid of captioned covers in two columns as wide as the grid allows, the two
-// columns 18 px apart; cells are made only as they come into view. `model` is an item list model
-// of podcasts; a cover opens the podcast's page (opened()).
+// Podcasts as a grid of captioned covers in as many columns as fit covers of a sensible size
+// (Theme.gridColumns; two on a narrow window), 18 px apart; cells are made only as they come into
+// view. `model` is an item list model of podcasts; a cover opens the podcast's page (opened()).
 GridView {
     id: grid
     objectName: "podcastsGrid"
@@ -12,9 +12,10 @@ GridView {
     property var contextMenu
     signal opened(var podcast)
 
-    readonly property real coverWidth: Math.max(10, cellWidth - 9)
+    readonly property int columns: Theme.gridColumns(width, 18)
+    readonly property real coverWidth: Theme.gridCoverWidth(width, 18)
 
-    cellWidth: Math.max(1, width / 2)
+    cellWidth: Math.max(10, Math.floor(width / columns))
     cellHeight: coverWidth + 52
     reuseItems: true
     boundsBehavior: Flickable.DragOverBounds
@@ -35,8 +36,8 @@ GridView {
 
         PodcastCover {
             id: cover
-            // The covers' inner sides keep the gap between the columns.
-            x: cell.index % 2 === 0 ? 0 : 9
+            // The covers of a row 18 apart, the outer ones at the grid's edges.
+            x: (cell.index % grid.columns) * 18 / grid.columns
             width: grid.coverWidth
             podcast: cell.item
             focus: cell.GridView.isCurrentItem

@@ -1,9 +1,10 @@
 import QtQuick
 import Hearthlark
 
-// A home row of podcasts: covers side by side, two of them as wide as the window allows with the
-// first 10 px of a third showing, that come to rest at a cover's edge. `model` is an item list model
-// of podcasts; a cover opens the podcast (opened()), which loads it by its id.
+// A home row of podcasts: covers side by side, two of them as wide as a narrow window allows with
+// the first 10 px of a third showing (more of them on a wider window: Theme.stripAmount), that
+// come to rest at a cover's edge. `model` is an item list model of podcasts; a cover opens the
+// podcast (opened()), which loads it by its id.
 ListView {
     id: row
     objectName: "podcastsRow"
@@ -11,7 +12,9 @@ ListView {
     property var contextMenu
     signal opened(var podcast)
 
-    readonly property real coverWidth: Math.max(10, (Theme.stripWidth(Window.width) - 50) * 0.5)
+    // How many covers fill the window.
+    readonly property real shownAmount: Theme.stripAmount(Window.width, 2)
+    readonly property real coverWidth: Math.max(10, (Window.width - 30) / shownAmount - 10)
 
     orientation: ListView.Horizontal
     implicitHeight: coverWidth + 52

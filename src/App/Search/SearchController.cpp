@@ -41,7 +41,22 @@ void SearchController::setQuery(const QString &query)
         return;
     m_query = query;
     Q_EMIT queryChanged();
-    search();
+    // The server refuses an empty query (400): an emptied field is no search, but the invitation
+    // again.
+    if (query.trimmed().isEmpty())
+        invite();
+    else
+        search();
+}
+
+void SearchController::invite()
+{
+    if (!m_searched)
+        return;
+    clear();
+    forget();
+    m_searched = false;
+    Q_EMIT searchedChanged();
 }
 
 void SearchController::search()

@@ -12,8 +12,9 @@
 namespace App {
 
 // The search tab of either kind of library: every change of `query` searches the library
-// `libraryId` on the server at once (an emptied field too), and the hits show in four lists:
-// audiobooks, podcasts, series and authors, each in the server's order.
+// `libraryId` on the server at once, and the hits show in four lists: audiobooks, podcasts, series
+// and authors, each in the server's order. An empty or blank query searches nothing: the hits go,
+// the answers of the searches under way are dropped, and `searched` is false again.
 //
 // Only the newest search writes: an answer that arrives after a newer search was started is
 // dropped. While a search runs, the hits of the one before stay shown; a failed search shows its
@@ -61,6 +62,7 @@ protected:
 
 private:
     void search();
+    void invite();
     void clear();
 
     Load m_load;

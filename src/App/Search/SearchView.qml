@@ -18,8 +18,9 @@ Item {
     readonly property alias flickable: flickable
     readonly property var stack: StackView.view
 
-    // Where the audiobook, series and author hits lead (the audiobook library's own pages).
-    property AudiobookPages audiobookPages: AudiobookPages {}
+    // Where the audiobook, series and author hits lead (the audiobook library's own pages), in
+    // this library.
+    property AudiobookPages audiobookPages: AudiobookPages { libraryId: root.libraryId }
     property font titleFont: Theme.headline
     readonly property PodcastPages podcastPages: PodcastPages {}
 

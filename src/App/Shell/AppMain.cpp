@@ -4,6 +4,7 @@
 #include "App/Components/DesktopInput.h"
 #include "App/Components/LiveItemStates.h"
 #include "App/Shell/AppDelegate.h"
+#include "App/Shell/AppWindow.h"
 #include "App/Shell/FirstFrameReport.h"
 #include "Platform/AppInfo.h"
 #include "Platform/Localization.h"
@@ -18,25 +19,16 @@
 
 #include <clocale>
 
-namespace {
-
-void bringToFront(QQuickWindow *window)
-{
-    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
-    window->show();
-    // Activation raises the window too; the desktop may still refuse it the focus.
-    window->requestActivate();
-}
-
-} // namespace
-
 extern "C" Q_DECL_EXPORT int hearthlarkRunApp(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("hearthlark"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("qvb.io"));
     QCoreApplication::setApplicationVersion(Platform::AppInfo::version());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Hearthlark"));
+    QGuiApplication::setApplicationDisplayName(Platform::AppInfo::displayName());
+    // The app's id names its desktop entry (and so its icon and, on Wayland, the window's app id).
+    QGuiApplication::setDesktopFileName(Platform::AppInfo::identifier());
+    QGuiApplication::setWindowIcon(App::appIcon());
     // libmpv refuses to start under a locale whose decimal separator is not a dot.
     std::setlocale(LC_NUMERIC, "C");
 
@@ -68,7 +60,8 @@ extern "C" Q_DECL_EXPORT int hearthlarkRunApp(int argc, char *argv[])
     if (!window)
         return 1;
     App::reportFirstFrame(window);
-    QObject::connect(&delegate, &App::AppDelegate::activationRequested, window, [window] { bringToFront(window); });
+    App::prepareAppWindow(window);
+    QObject::connect(&delegate, &App::AppDelegate::activationRequested, window, [window] { App::bringToFront(window); });
     QObject::connect(window, &QQuickWindow::frameSwapped, &delegate, &App::AppDelegate::windowShown,
                      Qt::SingleShotConnection);
     // A window that is never drawn (started hidden by the desktop) does not hold the rest back.

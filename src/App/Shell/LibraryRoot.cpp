@@ -70,6 +70,7 @@ bool LibraryRoot::apply(QList<Library> &&loaded)
         m_activeLibrary = *chosen;
         chosen->setAsLastActiveLibrary();
     }
+    m_libraryList->setActiveLibraryId(libraryId());
     Q_EMIT librariesChanged();
     Q_EMIT activeLibraryChanged();
     return m_activeLibrary.has_value();
@@ -80,6 +81,7 @@ void LibraryRoot::setActiveLibrary(const Library &library)
     const bool changed = m_activeLibrary != library;
     m_activeLibrary = library;
     library.setAsLastActiveLibrary();
+    m_libraryList->setActiveLibraryId(library.id);
     if (changed)
         Q_EMIT activeLibraryChanged();
 }

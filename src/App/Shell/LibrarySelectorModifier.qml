@@ -3,9 +3,9 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // The library menu of the home tabs' top bar: one entry per library (its name as it stands, with
-// "book" or "waveform"), a divider and "offline.enable". It does not mark the active library. The
-// entries are a list view over the libraries, so a server with thousands of them opens (and
-// closes) the menu as fast as one with two.
+// "book" or "waveform"), a divider and "offline.enable". The button names the active library, and
+// the menu opens on its entry, checked. The entries are a list view over the libraries, so a
+// server with thousands of them opens (and closes) the menu as fast as one with two.
 ToolButton {
     id: button
     objectName: "librarySelector"
@@ -13,13 +13,29 @@ ToolButton {
     property var libraries: null
     property LibrarySwitcher switcher: LibrarySwitcher {}
     readonly property alias menu: menu
+    readonly property string activeName: (libraries && libraries.activeName) || ""
 
     Accessible.name: qsTrId("library.select")
-    contentItem: Symbol {
-        symbolName: "bookmark.circle.fill"
-        color: Theme.accent
-        sourceSize.width: 26
-        sourceSize.height: 26
+    contentItem: Row {
+        spacing: 6
+        Symbol {
+            anchors.verticalCenter: parent.verticalCenter
+            symbolName: "bookmark.circle.fill"
+            color: Theme.accent
+            sourceSize.width: 26
+            sourceSize.height: 26
+        }
+        Text {
+            objectName: "activeLibraryName"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text.length > 0
+            width: Math.min(implicitWidth, 150)
+            text: button.activeName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: Theme.subheadline
+            color: Theme.accent
+        }
     }
     // The symbol alone in the bar, as its neighbours are drawn; the ring shows keyboard focus.
     background: Item {
@@ -55,6 +71,10 @@ ToolButton {
         padding: 4
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onAboutToShow: {
+            entries.currentIndex = button.libraries ? Math.max(0, button.libraries.activeIndex) : 0
+            entries.positionViewAtIndex(entries.currentIndex, ListView.Contain)
+        }
         onOpened: entries.forceActiveFocus()
         background: Rectangle {
             color: Theme.surface
@@ -82,13 +102,30 @@ ToolButton {
                     event.accepted = false
             }
             delegate: MenuEntry {
+                id: libraryEntry
                 required property string libraryId
                 required property string name
                 required property string symbol
+                required property bool active
                 required property int index
                 objectName: "library-" + libraryId
                 text: name
                 symbolName: symbol
+                // The active library: checked, with the mark at the trailing end.
+                checked: active
+                rightPadding: 34
+                Accessible.checkable: true
+                Accessible.checked: active
+                Symbol {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: libraryEntry.active
+                    symbolName: "checkmark"
+                    color: Theme.accent
+                    sourceSize.width: 16
+                    sourceSize.height: 16
+                }
                 onClicked: {
                     menu.close()
                     button.switcher.selectLibrary(libraryId)

@@ -21,6 +21,8 @@ Item {
         id: status
         anchors.fill: parent
         controller: root.model
+        // Once a library shows, the keys reload its screens.
+        keysOverContent: false
         emptyText: qsTrId("libraries.empty")
         emptySymbol: "book"
     }

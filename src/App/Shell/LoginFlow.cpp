@@ -1,5 +1,6 @@
 #include "App/Shell/LoginFlow.h"
 
+#include "App/Components/FailureTexts.h"
 #include "Base/Client/AudiobookshelfClient.h"
 
 #include <QCoro/QCoroTask>
@@ -73,8 +74,22 @@ QString LoginFlow::loginErrorName() const
 
 QString LoginFlow::loginErrorKey() const
 {
+    if (m_loginError == LoginError::certificate)
+        return FailureTexts::statusTextKey(ScreenController::ErrorKind::Certificate);
     return m_loginError ? QStringLiteral("login.error.") + loginErrorName() : QString();
 }
+
+namespace {
+
+// What a failed step shows: the certificate when that was the cause, else the step's own error.
+LoginFlow::LoginError errorOfStep(const std::exception_ptr &failure, LoginFlow::LoginError stepError)
+{
+    return ScreenController::errorKindOf(failure) == ScreenController::ErrorKind::Certificate
+               ? LoginFlow::LoginError::certificate
+               : stepError;
+}
+
+} // namespace
 
 void LoginFlow::setLoginFlowState(LoginFlowState state)
 {
@@ -128,16 +143,16 @@ void LoginFlow::tryServer()
         return;
     }
     [](QPointer<LoginFlow> self, AudiobookshelfClient &client) -> QCoro::Task<void> {
-        bool reachable = true;
+        std::exception_ptr failure;
         try {
             co_await client.ping();
         } catch (...) {
-            reachable = false;
+            failure = std::current_exception();
         }
         if (!self)
             co_return;
-        self->setLoginError(reachable ? std::nullopt : std::optional(LoginError::server));
-        self->setLoginFlowState(reachable ? LoginFlowState::credentials : LoginFlowState::server);
+        self->setLoginError(failure ? std::optional(errorOfStep(failure, LoginError::server)) : std::nullopt);
+        self->setLoginFlowState(failure ? LoginFlowState::server : LoginFlowState::credentials);
     }(QPointer<LoginFlow>(this), m_client);
 }
 
@@ -147,14 +162,16 @@ void LoginFlow::signIn()
     [](QPointer<LoginFlow> self, AudiobookshelfClient &client, QString username,
        QString password) -> QCoro::Task<void> {
         std::optional<QString> token;
+        std::exception_ptr failure;
         try {
             token = co_await client.login(std::move(username), std::move(password));
         } catch (...) {
+            failure = std::current_exception();
         }
         if (!self)
             co_return;
         if (!token) {
-            self->setLoginError(LoginError::failed);
+            self->setLoginError(errorOfStep(failure, LoginError::failed));
             self->setLoginFlowState(LoginFlowState::credentials);
             co_return;
         }

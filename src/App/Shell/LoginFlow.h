@@ -25,7 +25,7 @@ class LoginFlow : public QObject {
     Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
     Q_PROPERTY(QString username READ username WRITE setUsername NOTIFY usernameChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY passwordChanged)
-    // "server", "url", "failed", or empty without an error.
+    // "server", "url", "failed", "certificate", or empty without an error.
     Q_PROPERTY(QString loginErrorName READ loginErrorName NOTIFY loginErrorChanged)
     // The localization key shown under the form, or empty.
     Q_PROPERTY(QString loginErrorKey READ loginErrorKey NOTIFY loginErrorChanged)
@@ -33,7 +33,8 @@ class LoginFlow : public QObject {
 public:
     enum class LoginFlowState { server, serverLoading, credentials, credentialsLoading };
     Q_ENUM(LoginFlowState)
-    enum class LoginError { server, url, failed };
+    // certificate: the server's TLS certificate is not trusted here (at either step).
+    enum class LoginError { server, url, failed, certificate };
     Q_ENUM(LoginError)
 
     // Uses the shared API client.

@@ -4,11 +4,13 @@ import Hearthlark
 
 ApplicationWindow {
     id: window
-    width: 420
-    height: 760
+    // A desktop size the first time, then the size (and maximized state) of the last run.
+    width: Math.max(minimumWidth, geometry.initialSize.width)
+    height: Math.max(minimumHeight, geometry.initialSize.height)
     minimumWidth: Theme.minimumWindowWidth
     minimumHeight: Theme.minimumWindowHeight
     visible: true
+    visibility: geometry.maximized ? Window.Maximized : Window.AutomaticVisibility
     title: "Hearthlark"
     color: Theme.background
 
@@ -30,6 +32,11 @@ ApplicationWindow {
     palette.toolTipBase: Theme.surface
     palette.toolTipText: Theme.text
     palette.brightText: Theme.textOnAccent
+
+    WindowGeometry {
+        id: geometry
+        window: window
+    }
 
     ContentView {
         id: rootView

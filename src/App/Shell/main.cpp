@@ -6,15 +6,16 @@
 #include "App/Integration/PlayMediaCommand.h"
 #include "Platform/AppInfo.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QTextStream>
 
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -33,32 +34,67 @@ constexpr const char *help =
     "  --play-media NAME  ask the running Hearthlark to play the audiobook that NAME finds.\n"
     "                     Exit status 0 when it plays, 1 when nothing is found or nothing could\n"
     "                     be played, 2 when Hearthlark is not running.\n"
-    "  --version          print the version and exit.\n"
-    "  --help             print this help and exit.\n";
+    "  -v, --version      print the version and exit.\n"
+    "  -h, --help         print this help and exit.\n"
+    "\n"
+    "Exit status 64 for options it does not know. Qt's own window options (-platform, -display,\n"
+    "-qwindowgeometry, ...) are passed on to the window.\n";
 
 struct Command {
     enum class Kind { window, help, version, playMedia, malformed };
     Kind kind = Kind::window;
-    QString name; // playMedia
+    QString name;  // playMedia
+    QString error; // malformed
+};
+
+// Options that QGuiApplication reads itself: accepted here and left on the command line for it.
+// Each with whether it takes a value.
+constexpr std::pair<const char *, bool> windowOptions[] = {
+    {"platform", true},      {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},      {"qwindowtitle", true},  {"display", true},
+    {"session", true},       {"qmljsdebugger", true},      {"reverse", false},
 };
 
 Command parse(int argc, char *argv[])
 {
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)
-            return {Command::Kind::help, {}};
-        if (std::strcmp(arg, "--version") == 0)
-            return {Command::Kind::version, {}};
-        if (std::strcmp(arg, "--play-media") == 0) {
-            if (i + 1 >= argc)
-                return {Command::Kind::malformed, {}};
-            return {Command::Kind::playMedia, QString::fromLocal8Bit(argv[i + 1])};
-        }
-        if (std::strncmp(arg, "--play-media=", 13) == 0)
-            return {Command::Kind::playMedia, QString::fromLocal8Bit(arg + 13)};
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    QCommandLineParser parser;
+    // Qt's window options are words after a single dash ("-platform"), as are -h and -v.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
+    const QCommandLineOption versionOption(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption playMediaOption(QStringLiteral("play-media"), QString(), QStringLiteral("NAME"));
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
+    parser.addOption(playMediaOption);
+    for (const auto &[name, takesValue] : windowOptions) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        if (takesValue)
+            option.setValueName(QStringLiteral("VALUE"));
+        parser.addOption(option);
     }
-    // Anything else is for the window (Qt's own options such as -platform among it).
+
+    const bool parsed = parser.parse(arguments);
+    // Help and version answer whatever else the line holds, as Qt programs do.
+    if (parser.isSet(helpOption))
+        return {Command::Kind::help, {}, {}};
+    if (parser.isSet(versionOption))
+        return {Command::Kind::version, {}, {}};
+    if (!parsed)
+        return {Command::Kind::malformed, {}, parser.errorText()};
+    if (!parser.positionalArguments().isEmpty())
+        return {Command::Kind::malformed, {},
+                QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first())};
+    if (parser.isSet(playMediaOption)) {
+        const QString name = parser.value(playMediaOption);
+        // Nothing to search for: a usage error, never a request the app would have to refuse.
+        if (name.trimmed().isEmpty())
+            return {Command::Kind::malformed, {}, QStringLiteral("--play-media needs a name to search for.")};
+        return {Command::Kind::playMedia, name, {}};
+    }
     return {};
 }
 
@@ -89,10 +125,20 @@ int showWindow(int argc, char *argv[])
         std::fputs("hearthlark: cannot tell where the program lies\n", stderr);
         return cannotStart;
     }
-    const std::string library = *folder + "/libhearthlark-app.so";
-    void *handle = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    // Beside the program in a build tree, in the private library folder once installed.
+    void *handle = nullptr;
+    std::string error = "libhearthlark-app.so is neither beside the program nor in its library folder";
+    for (const QString &candidate : Platform::AppInfo::moduleFolders(QString::fromLocal8Bit(folder->c_str()))) {
+        const std::string library = candidate.toLocal8Bit().toStdString() + "/libhearthlark-app.so";
+        if (::access(library.c_str(), F_OK) != 0)
+            continue;
+        handle = ::dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
+        if (!handle)
+            error = ::dlerror();
+        break;
+    }
     if (!handle) {
-        std::fprintf(stderr, "hearthlark: %s\n", ::dlerror());
+        std::fprintf(stderr, "hearthlark: %s\n", error.c_str());
         return cannotStart;
     }
     using Run = int (*)(int, char **);
@@ -121,6 +167,7 @@ int main(int argc, char *argv[])
     case Command::Kind::playMedia:
         return playMedia(argc, argv, command.name);
     case Command::Kind::malformed:
+        std::fprintf(stderr, "hearthlark: %s\n", qUtf8Printable(command.error));
         std::fputs(usage, stderr);
         return usageError;
     case Command::Kind::window:

@@ -2,7 +2,9 @@
 
 #include "Platform/AppInfo.h"
 #include "Platform/CredentialStore.h"
+#include "Platform/NotificationCenter.h"
 #include "Platform/Redaction.h"
+#include "Platform/ReplyChecks.h"
 #include "Platform/SafeRedirects.h"
 #include "Platform/UserDefaults.h"
 
@@ -86,6 +88,36 @@ bool isTransportFailure(QNetworkReply::NetworkError error)
     return !mirrorsStatus;
 }
 
+// Reads the body of `reply` into one buffer as it arrives (room made at once for the length it
+// announces), so that the reply itself never holds more than what came since the last read and
+// the body is never copied again. The body of a refusal (a status outside 2xx) is passed over.
+std::shared_ptr<ServerRecords::PaddedBytes> readBodyAsItArrives(QNetworkReply *reply)
+{
+    auto bytes = std::make_shared<ServerRecords::PaddedBytes>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, bytes] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+            reply->skip(reply->bytesAvailable());
+            return;
+        }
+        if (bytes->size() == 0) {
+            bool known = false;
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known)
+                bytes->expect(length);
+        }
+        bytes->readFrom(*reply);
+    });
+    return bytes;
+}
+
+// The whole body of a finished reply read by readBodyAsItArrives.
+QByteArray takeBody(QNetworkReply &reply, ServerRecords::PaddedBytes &bytes)
+{
+    bytes.readFrom(reply);
+    return bytes.take();
+}
+
 } // namespace
 
 QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
@@ -96,6 +128,8 @@ QString audiobookshelfClientErrorName(AudiobookshelfClientError error)
     case AudiobookshelfClientError::invalidResponse: return QStringLiteral("invalidResponse");
     case AudiobookshelfClientError::missing: return QStringLiteral("missing");
     case AudiobookshelfClientError::notFound: return QStringLiteral("notFound");
+    case AudiobookshelfClientError::unauthorized: return QStringLiteral("unauthorized");
+    case AudiobookshelfClientError::untrustedCertificate: return QStringLiteral("untrustedCertificate");
     }
     return {};
 }
@@ -168,13 +202,22 @@ void AudiobookshelfClient::setServerUrl(const QString &text)
     m_services.defaults->setUrl(QLatin1String(serverUrlKey), url);
     m_serverUrl = url;
     m_address = std::make_shared<const ServerAddress>(m_serverUrl, m_token);
+    m_remembered.clear();
 }
 
 void AudiobookshelfClient::setToken(const QString &token)
 {
     m_services.credentials->write(QLatin1String(tokenKey), token);
     m_token = token;
+    m_tokenRefused = false;
     m_address = std::make_shared<const ServerAddress>(m_serverUrl, m_token);
+    m_remembered.clear();
+}
+
+const QString &AudiobookshelfClient::tokenRefusedNotification()
+{
+    static const QString name = QStringLiteral("io.qvb.hearthlark.token.refused");
+    return name;
 }
 
 void AudiobookshelfClient::logout()
@@ -184,6 +227,7 @@ void AudiobookshelfClient::logout()
         m_services.defaults->remove(QLatin1String(tokenKey));
     m_token.reset();
     m_address = std::make_shared<const ServerAddress>(m_serverUrl, m_token);
+    m_remembered.clear();
     std::fflush(stdout);
     if (m_services.exit)
         m_services.exit(0);
@@ -231,7 +275,8 @@ void AudiobookshelfClient::failDecoding(const QString &printableUrl, const Serve
 
 QCoro::Task<AudiobookshelfClient::RawAnswer>
 AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
-                           std::optional<QList<std::pair<QString, QString>>> query, bool readsBody)
+                           std::optional<QList<std::pair<QString, QString>>> query, bool readsBody,
+                           QByteArray ifNoneMatch)
 {
     // The settings are read once, when the request is built.
     const std::shared_ptr<const ServerAddress> address = m_address;
@@ -251,7 +296,9 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
 
     QNetworkRequest request(url);
     request.setTransferTimeout(int(m_services.transferTimeout.count()));
-    address->authorize(request);
+    const bool withToken = address->authorize(request);
+    if (!ifNoneMatch.isEmpty())
+        request.setRawHeader(QByteArrayLiteral("If-None-Match"), ifNoneMatch);
 
     QByteArray payload;
     if (body) {
@@ -270,6 +317,9 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
                                                      : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(sent);
     const auto refusedRedirect = Platform::followSafeRedirects(sent);
+    const auto deadlinePassed = Platform::abortAfter(sent, m_services.requestDeadline);
+    const auto untrustedCertificate = Platform::noteUntrustedCertificate(sent);
+    const std::shared_ptr<ServerRecords::PaddedBytes> answerBody = readsBody ? readBodyAsItArrives(sent) : nullptr;
     co_await reply.data();
 
     if (!reply) {
@@ -281,21 +331,62 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     });
     if (*refusedRedirect) {
         printLine(printableUrl + QStringLiteral(" Refused a redirect to another server"));
+        m_connectionFailure.reset(); // the server did answer
         throw AudiobookshelfClientError::invalidResponse;
     }
+    if (*deadlinePassed) {
+        printLine(printableUrl + QStringLiteral(" The server did not answer in full within %1 s")
+                                     .arg(double(m_services.requestDeadline.count()) / 1000.0));
+        m_connectionFailure = AudiobookshelfClientError::invalidResponse;
+        throw AudiobookshelfClientError::invalidResponse;
+    }
+    if (*untrustedCertificate) {
+        printLine(printableUrl + QStringLiteral(" The server's certificate is not trusted: ")
+                  + Platform::redactUrlsInText(reply->errorString()));
+        m_connectionFailure = AudiobookshelfClientError::untrustedCertificate;
+        throw AudiobookshelfClientError::untrustedCertificate;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    m_connectionFailure.reset();
     if (isTransportFailure(reply->error())) {
         printLine(printableUrl + QLatin1Char(' ') + Platform::redactUrlsInText(reply->errorString()));
+        if (!status.isValid())
+            m_connectionFailure = AudiobookshelfClientError::invalidResponse;
         throw AudiobookshelfClientError::invalidResponse;
     }
+    const int code = status.toInt();
+    if (withToken && status.isValid()) {
+        const bool refused = code == 401;
+        if (refused && !m_tokenRefused)
+            Platform::NotificationCenter::defaultCenter().post(tokenRefusedNotification());
+        m_tokenRefused = refused;
+    }
+    RawAnswer answer;
+    answer.printableUrl = printableUrl;
+    readValidator(*reply, ifNoneMatch, answer);
+    if (answer.notModified)
+        co_return answer;
     // Whatever the body says (a JSON error object decodes as well as an answer), a refusal must
     // not pass for an answer.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.toInt();
     if (!status.isValid() || code < 200 || code > 299) {
         printLine(printableUrl + QStringLiteral(" The server answered with HTTP status %1").arg(code));
-        throw code == 404 ? AudiobookshelfClientError::notFound : AudiobookshelfClientError::invalidResponse;
+        throw code == 404   ? AudiobookshelfClientError::notFound
+              : code == 401 ? AudiobookshelfClientError::unauthorized
+                            : AudiobookshelfClientError::invalidResponse;
     }
-    co_return RawAnswer{readsBody ? ServerRecords::readPadded(*reply) : QByteArray(), printableUrl};
+    if (answerBody)
+        answer.body = takeBody(*reply, *answerBody);
+    co_return answer;
+}
+
+void AudiobookshelfClient::readValidator(const QNetworkReply &reply, const QByteArray &ifNoneMatch, RawAnswer &answer)
+{
+    answer.validator = reply.rawHeader(QByteArrayLiteral("ETag"));
+    // Only a request that named an answer may be told that it stands.
+    const int code = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.notModified = code == 304 && !ifNoneMatch.isEmpty();
+    if (answer.notModified && answer.validator.isEmpty())
+        answer.validator = ifNoneMatch;
 }
 
 QCoro::Task<std::optional<QByteArray>> AudiobookshelfClient::fetchImage(QUrl url, std::chrono::milliseconds timeout)
@@ -307,6 +398,7 @@ QCoro::Task<std::optional<QByteArray>> AudiobookshelfClient::fetchImage(QUrl url
     m_address->authorize(request);
     QPointer<QNetworkReply> reply(m_network->get(request));
     const auto refusedRedirect = Platform::followSafeRedirects(reply.data());
+    Platform::abortAfter(reply.data(), m_services.requestDeadline);
     co_await reply.data();
     if (!reply)
         co_return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Client/RememberedAnswers.h"
 #include "Base/Client/ServerAddress.h"
 #include "Base/Model/Item.h"
 #include "Base/Model/Library.h"
@@ -22,6 +23,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -30,6 +32,7 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace Platform {
 class CredentialStore;
@@ -52,6 +55,12 @@ enum class AudiobookshelfClientError {
     // The server answered 404: what the request names is not there (a playback session the
     // server has forgotten or closed, an item that is gone).
     notFound,
+    // The server answered 401: it does not take the token (any longer), or a sign-in's user name
+    // and password.
+    unauthorized,
+    // The server's TLS certificate is not trusted here (its authority is unknown, it is
+    // self-signed, expired, or made out for another name): nothing was sent.
+    untrustedCertificate,
 };
 
 // A short text for the case, for logs and tests ("invalidResponse", ...).
@@ -67,6 +76,8 @@ struct AudiobookshelfClientServices {
     std::function<void(const QString &)> printLine;
     // The longest a request may wait without receiving data.
     std::chrono::milliseconds transferTimeout = std::chrono::seconds(60);
+    // The longest a request may take in all, however its answer trickles in.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(120);
 };
 
 // The one client of the Audiobookshelf server: connection settings (server URL and access token),
@@ -151,6 +162,10 @@ public:
     [[nodiscard]] const QString &clientBuild() const { return m_clientBuild; }
     [[nodiscard]] const QString &clientId() const { return m_clientId; }
     [[nodiscard]] bool isAuthorized() const { return m_token.has_value(); }
+    // Why the latest request that ended got no answer from the server: untrustedCertificate, or
+    // invalidResponse for any other failure below HTTP (no connection, a cut, the deadline);
+    // none once a request got an answer, whatever its status (and before any request).
+    [[nodiscard]] std::optional<AudiobookshelfClientError> connectionFailure() const { return m_connectionFailure; }
     // The name the app gives itself towards the server, with the platform it runs on
     // ("Hearthlark Linux"): the server lists the user's sessions under it.
     [[nodiscard]] static QString clientName();
@@ -161,6 +176,9 @@ public:
     void setServerUrl(const QString &text);
     // Stores the token in the credential store and uses it from now on.
     void setToken(const QString &token);
+    // Posted (no object) when the server refuses the token of a request; once for a run of
+    // refusals, until a request with the token is answered again or another token is set.
+    [[nodiscard]] static const QString &tokenRefusedNotification();
     // Removes the token (credential store and the old defaults key) and ends the process with
     // status 0. Returns only when `Services::exit` returns.
     void logout();
@@ -173,8 +191,11 @@ public:
 
     // The request pipeline: sends the request and decodes the answer as `Response`; an
     // EmptyResponse request reads no body. Every answer with a status outside 2xx fails, whatever
-    // its body: 404 with notFound, any other with invalidResponse. Throws invalidServerUrl,
-    // invalidHttpBody, invalidResponse or notFound.
+    // its body: 404 with notFound, 401 with unauthorized, any other with invalidResponse. A request
+    // that is not answered in full within Services::requestDeadline fails with invalidResponse, one
+    // to a server whose certificate is not trusted with untrustedCertificate. Throws
+    // invalidServerUrl, invalidHttpBody, invalidResponse, notFound, unauthorized or
+    // untrustedCertificate.
     template <typename Response>
     QCoro::Task<Response> request(ClientRequest<Response> request);
 
@@ -182,7 +203,8 @@ public:
     // token goes along in the "Authorization" header when the image is on the server, never
     // otherwise, and redirects are followed only as Platform::keepsCredentialsSafe allows. The
     // body of a 2xx answer; none for anything else (nothing is printed: a missing cover is no
-    // failure worth a line). `timeout` is the longest the fetch may wait without data.
+    // failure worth a line). `timeout` is the longest the fetch may wait without data; it takes
+    // Services::requestDeadline in all at most.
     QCoro::Task<std::optional<QByteArray>> fetchImage(QUrl url, std::chrono::milliseconds timeout);
 
     // ---- Sign-in and authorization
@@ -279,12 +301,21 @@ private:
     struct RawAnswer {
         QByteArray body;
         QString printableUrl;
+        // The server's validator of the answer (its ETag); empty when it gave none.
+        QByteArray validator;
+        // 304: the answer named by the request's validator still stands (no body).
+        bool notModified = false;
     };
 
     // Builds, sends and waits; throws on a failure before or during the transfer and on a status
-    // outside 2xx.
+    // outside 2xx. With a validator (`ifNoneMatch` not empty) the request asks whether the
+    // answer it names changed, and 304 Not Modified is an answer too.
     QCoro::Task<RawAnswer> send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
-                                std::optional<QList<std::pair<QString, QString>>> query, bool readsBody);
+                                std::optional<QList<std::pair<QString, QString>>> query, bool readsBody,
+                                QByteArray ifNoneMatch);
+    // How a reply answers a request that gave `ifNoneMatch`: its validator, and whether it says
+    // that the answer named still stands.
+    static void readValidator(const QNetworkReply &reply, const QByteArray &ifNoneMatch, RawAnswer &answer);
     // Runs `convert` on a decoded record; a record that cannot be converted is reported like an
     // undecodable answer.
     template <typename Convert>
@@ -296,12 +327,20 @@ private:
     template <typename Response>
     QCoro::Task<std::pair<Response, QString>> requestWithUrl(ClientRequest<Response> request);
 
+    // Whether a request's decoded answer is kept with its validator.
+    enum class Remember { answer, nothing };
+
     // For the answers that grow with the library (lists, search, home rows): sends the request
     // and runs `decode(body)` on a thread of the global pool, which decodes the answer into
     // finished model objects; resumes on this thread with them. A DecodingError it throws is
     // reported as an undecodable answer.
+    //
+    // With Remember::answer, the decoded answer is kept with the server's validator, and the
+    // same request made again asks with that validator whether the answer changed: when it did
+    // not (304), what was decoded before is returned again, the very same list (so a screen can
+    // tell by QList::isSharedWith that nothing changed), without a body fetched or decoded.
     template <typename Response, typename Decode>
-    auto requestOnWorker(ClientRequest<Response> request, Decode decode)
+    auto requestOnWorker(ClientRequest<Response> request, Decode decode, Remember remember)
         -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>;
 
     Services m_services;
@@ -309,6 +348,10 @@ private:
     std::optional<QUrl> m_serverUrl;
     std::optional<QString> m_token;
     std::shared_ptr<const ServerAddress> m_address; // made from the two above
+    // The last answer to a request with the token refused it.
+    bool m_tokenRefused = false;
+    std::optional<AudiobookshelfClientError> m_connectionFailure;
+    RememberedAnswers m_remembered;                  // for the server and token above
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;
@@ -319,7 +362,7 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
 {
     constexpr bool empty = std::is_same_v<Response, EmptyResponse>;
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), !empty);
+                                     std::move(request.query), !empty, QByteArray());
     if constexpr (empty) {
         co_return std::pair<Response, QString>{EmptyResponse{}, std::move(answer.printableUrl)};
     } else {
@@ -355,18 +398,36 @@ auto decodeOnWorkerThread(Decode decode, QByteArray bytes) -> QFuture<std::invok
 }
 
 template <typename Response, typename Decode>
-auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Decode decode)
+auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Decode decode, Remember remember)
     -> QCoro::Task<std::invoke_result_t<Decode &, QByteArray>>
 {
+    using Result = std::invoke_result_t<Decode &, QByteArray>;
+    const QString key = RememberedAnswers::keyOf(request.path, request.query);
+    std::optional<RememberedAnswers::Answer> known;
+    if (remember == Remember::answer)
+        known = m_remembered.find(key);
+    // (Another operation of the same address decodes into another type: that one is not it.)
+    if (known && known->decoded.type() != typeid(Result))
+        known.reset();
+    QByteArray validator = known ? known->validator : QByteArray();
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), true);
+                                     std::move(request.query), true, std::move(validator));
+    if (answer.notModified)
+        co_return std::any_cast<Result>(known->decoded);
     auto decoded = decodeOnWorkerThread(std::move(decode), std::move(answer.body));
+    std::optional<Result> result;
     try {
         // The awaiting resumes on this thread.
-        co_return co_await decoded;
+        result.emplace(co_await decoded);
     } catch (const ServerRecords::DecodingError &error) {
+        m_remembered.forget(key);
         failDecoding(answer.printableUrl, error);
     }
+    if (remember == Remember::answer && !answer.validator.isEmpty())
+        m_remembered.remember(key, std::move(answer.validator), std::any(*result));
+    else
+        m_remembered.forget(key);
+    co_return std::move(*result);
 }
 
 template <typename Response>

@@ -79,7 +79,8 @@ QCoro::Task<AudiobookshelfClient::SearchResult> AudiobookshelfClient::search(QSt
     auto decode = [context](QByteArray body) {
         return ServerRecords::decodeSearchHits(std::move(body), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    // Each query is its own request: remembered, the hits would only push the lists out.
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::nothing);
 }
 
 // ---- Audiobook libraries
@@ -91,7 +92,7 @@ QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAllAudiobooks(QString 
     auto decode = [context](QByteArray body) {
         return ServerRecords::decodeAudiobookList(std::move(body), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::answer);
 }
 
 // ---- Podcasts and episodes
@@ -119,7 +120,7 @@ QCoro::Task<QList<PodcastPtr>> AudiobookshelfClient::getAllPodcasts(QString libr
     auto decode = [context](QByteArray body) {
         return ServerRecords::decodePodcastList(std::move(body), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::answer);
 }
 
 QCoro::Task<std::pair<PodcastPtr, QList<EpisodePtr>>> AudiobookshelfClient::getPodcast(QString podcastId)
@@ -132,7 +133,7 @@ QCoro::Task<std::pair<PodcastPtr, QList<EpisodePtr>>> AudiobookshelfClient::getP
             PodcastPtr converted = ServerRecords::podcastFromAudiobookshelfItem(podcast, context);
             return std::pair<PodcastPtr, QList<EpisodePtr>>{std::move(converted), episodesOf(podcast, context)};
         };
-        co_return co_await requestOnWorker(std::move(get), std::move(decode));
+        co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::nothing);
     } catch (AudiobookshelfClientError) {
         // Every failure of the request is reported alike.
         throw AudiobookshelfClientError::invalidResponse;
@@ -146,7 +147,7 @@ QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getEpisodes(QString podcast
     auto decode = [context](QByteArray body) {
         return episodesOf(ServerRecords::decodeRecord<AudiobookshelfItem>(std::move(body)), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::nothing);
 }
 
 QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getRecentEpisodes(int limit, QString libraryId)
@@ -158,7 +159,7 @@ QCoro::Task<QList<EpisodePtr>> AudiobookshelfClient::getRecentEpisodes(int limit
     auto decode = [context](QByteArray body) {
         return ServerRecords::decodeRecentEpisodeList(std::move(body), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::answer);
 }
 
 // ---- Authors and series
@@ -170,7 +171,7 @@ QCoro::Task<QList<AuthorPtr>> AudiobookshelfClient::getAuthors(QString libraryId
     auto decode = [context](QByteArray body) {
         return ServerRecords::decodeAuthorList(std::move(body), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::answer);
 }
 
 namespace {
@@ -221,7 +222,7 @@ QCoro::Task<AudiobookshelfClient::AuthorData> AudiobookshelfClient::getAuthorDat
         }
         return data;
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::nothing);
 }
 
 QCoro::Task<std::optional<QString>> AudiobookshelfClient::getSeriesId(QString name, QString libraryId)
@@ -262,7 +263,7 @@ QCoro::Task<QList<SeriesPtr>> AudiobookshelfClient::getAllSeries(QString library
     auto decode = [context](QByteArray body) {
         return ServerRecords::decodeSeriesList(std::move(body), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::answer);
 }
 
 QString AudiobookshelfClient::seriesFilter(const QString &seriesId)
@@ -280,5 +281,5 @@ QCoro::Task<QList<AudiobookPtr>> AudiobookshelfClient::getAudiobooksInSeries(QSt
     auto decode = [context](QByteArray body) {
         return ServerRecords::decodeAudiobookList(std::move(body), context);
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::nothing);
 }

@@ -62,7 +62,7 @@ AudiobookshelfClient::getAudiobooksHome(QString libraryId)
         }
         return result;
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::answer);
 }
 
 QCoro::Task<std::pair<QList<EpisodeHomeRow>, QList<PodcastHomeRow>>>
@@ -94,5 +94,5 @@ AudiobookshelfClient::getPodcastsHome(QString libraryId)
         }
         return result;
     };
-    co_return co_await requestOnWorker(std::move(get), std::move(decode));
+    co_return co_await requestOnWorker(std::move(get), std::move(decode), Remember::answer);
 }

@@ -2,6 +2,7 @@
 target_sources(HearthlarkBase PRIVATE
   Client/AudiobookshelfClient.h Client/AudiobookshelfClient.cpp
   Client/ServerAddress.h Client/ServerAddress.cpp
+  Client/RememberedAnswers.h Client/RememberedAnswers.cpp
   Client/SessionOperations.cpp
   Client/ItemOperations.cpp
   Client/LibraryOperations.cpp

@@ -1,7 +1,6 @@
 #include "Base/Model/DurationFormatting.h"
 
-#include "Base/Model/ModuleBundle.h"
-
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <cmath>
@@ -32,17 +31,23 @@ QString twoDigits(qint64 value)
     return text;
 }
 
-QString L(const char *key)
-{
-    return ModuleBundle::shared().localizedText(QLatin1String(key));
-}
+// The unit words come from the app's string table, like every other text.
+QString L(const char *key) { return qtTrId(key); }
 
 constexpr QLatin1String zero("00");
+
+// A negative length (a server's stand-in for an unknown one) is no time: it shows as nothing.
+bool isNoTime(double seconds)
+{
+    return seconds < 0;
+}
 
 } // namespace
 
 QString formatHoursMinutesSeconds(double seconds, bool showSeconds, bool spelled)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     const QString h = twoDigits(parts.hours);
     const QString m = twoDigits(parts.minutes);
@@ -64,6 +69,8 @@ QString formatHoursMinutesSeconds(double seconds, bool showSeconds, bool spelled
 
 QString formatDurationShort(double seconds, bool letters, bool timeLeft)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     const QString h = twoDigits(parts.hours);
     const QString m = twoDigits(parts.minutes);
@@ -83,6 +90,8 @@ QString formatDurationShort(double seconds, bool letters, bool timeLeft)
 
 QString formatMinutesOrClock(double seconds)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     const QString h = twoDigits(parts.hours);
     const QString m = twoDigits(parts.minutes);
@@ -95,6 +104,8 @@ QString formatMinutesOrClock(double seconds)
 
 QString formatLargestUnit(double seconds)
 {
+    if (isNoTime(seconds))
+        return {};
     const Parts parts = split(seconds);
     if (parts.hours != 0)
         return QString::number(parts.hours) + L("hours.letter");

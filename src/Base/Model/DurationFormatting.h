@@ -7,11 +7,12 @@
 // books, chapters and episodes, the sleep timer, the time left of a listening progress.
 //
 // Each formatter truncates the seconds toward zero to whole seconds and splits them into hours,
-// minutes of the hour and seconds of the minute (all zero or negative for a negative duration).
-// "Two-digit" parts get one leading "0" when their decimal text is a single character; longer
-// texts (100 hours, -5 seconds) are written whole. Unit names come from the module bundle
-// (ModuleBundle) for the current locale. A duration that is not finite or whose whole part does
-// not fit a signed 64-bit integer counts as 0 seconds. Safe on any thread.
+// minutes of the hour and seconds of the minute. "Two-digit" parts get one leading "0" when their
+// decimal text is a single character; longer texts (100 hours) are written whole. Unit names are
+// keys of the app's string table ("hours", "minutes.short", "seconds.letter", "time.left", ...;
+// Platform/Localization), so they are in the language of every other text. A negative duration is
+// no time: every formatter answers an empty text for it. A duration that is not a number, or too
+// large for a signed 64-bit integer (infinity included), counts as 0 seconds. Safe on any thread.
 
 // Clock or spelled form, two-digit parts: "mm", then ":ss" when `showSeconds` is set or hours and
 // minutes are both zero, and "hh:" in front when there are hours. With `spelled` each part is

@@ -96,6 +96,15 @@ bool ItemListModel::moveTowards(const QList<ItemPtr> &items, const QStringList &
         }
         return true;
     }
+    // Emptied (another library): every row goes at once, and nothing needs comparing.
+    if (items.isEmpty()) {
+        beginRemoveRows({}, 0, int(m_items.size() - 1));
+        m_items.clear();
+        m_sections.clear();
+        rebuildRowIndex();
+        endRemoveRows();
+        return true;
+    }
     QSet<QString> oldIds;
     QSet<QString> newIds;
     if (hasDuplicateIds(m_items, oldIds) || hasDuplicateIds(items, newIds))
@@ -174,10 +183,20 @@ bool ItemListModel::moveTowards(const QList<ItemPtr> &items, const QStringList &
 
 void ItemListModel::rebuildRowIndex()
 {
+    // Built when first asked for: a list of tens of thousands of rows is shown sooner without it.
     m_rowsById.clear();
-    m_rowsById.reserve(m_items.size());
-    for (qsizetype row = 0; row < m_items.size(); ++row)
-        m_rowsById.insert(m_items.at(row)->id(), int(row));
+    m_rowIndexStale = true;
+}
+
+const QMultiHash<QString, int> &ItemListModel::rowsById() const
+{
+    if (m_rowIndexStale) {
+        m_rowIndexStale = false;
+        m_rowsById.reserve(m_items.size());
+        for (qsizetype row = 0; row < m_items.size(); ++row)
+            m_rowsById.insert(m_items.at(row)->id(), int(row));
+    }
+    return m_rowsById;
 }
 
 void ItemListModel::liveStateChanged(const QStringList &ids)
@@ -185,8 +204,9 @@ void ItemListModel::liveStateChanged(const QStringList &ids)
     if (m_items.isEmpty())
         return;
     QList<int> rows;
+    const QMultiHash<QString, int> &rowsOf = rowsById();
     for (const QString &id : ids) {
-        for (auto it = m_rowsById.constFind(id); it != m_rowsById.cend() && it.key() == id; ++it)
+        for (auto it = rowsOf.constFind(id); it != rowsOf.cend() && it.key() == id; ++it)
             rows.append(it.value());
     }
     forEachRun(std::move(rows), [this](int first, int last) {
@@ -204,7 +224,8 @@ ItemHandle ItemListModel::at(int row) const
 int ItemListModel::indexOfId(const QString &id) const
 {
     int first = -1;
-    for (auto it = m_rowsById.constFind(id); it != m_rowsById.cend() && it.key() == id; ++it) {
+    const QMultiHash<QString, int> &rowsOf = rowsById();
+    for (auto it = rowsOf.constFind(id); it != rowsOf.cend() && it.key() == id; ++it) {
         if (first < 0 || it.value() < first)
             first = it.value();
     }

@@ -120,13 +120,16 @@ private:
     // Removes and inserts rows so that the list becomes `items`; false when the rows that stay
     // would have to move (the caller resets then).
     bool moveTowards(const QList<ItemPtr> &items, const QStringList &sections);
+    // Marks the index of rows by id for rebuilding; rowsById() builds it when it is used.
     void rebuildRowIndex();
+    [[nodiscard]] const QMultiHash<QString, int> &rowsById() const;
     void liveStateChanged(const QStringList &ids);
 
     QPointer<ItemStateSource> m_source;
     QList<ItemPtr> m_items;
     QStringList m_sections;
-    QMultiHash<QString, int> m_rowsById;
+    mutable QMultiHash<QString, int> m_rowsById;
+    mutable bool m_rowIndexStale = false;
 };
 
 // A list of one class of items as setItems takes it.

@@ -47,24 +47,44 @@ DecodingError DecodingError::prefixed(const QString &prefix) const
     return DecodingError(m_kind, prefix + QLatin1Char('.') + m_path);
 }
 
-QByteArray readPadded(QIODevice &device)
+void PaddedBytes::expect(qint64 size)
 {
     constexpr qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
-    QByteArray bytes;
+    if (size > 0)
+        m_bytes.reserve(qsizetype(std::min(size, trustedLength)) + padding);
+}
+
+void PaddedBytes::readFrom(QIODevice &device)
+{
+    constexpr qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
     qint64 available = device.bytesAvailable();
     while (available > 0) {
-        const qsizetype start = bytes.size();
-        bytes.reserve(start + qsizetype(available) + padding);
-        bytes.resize(start + qsizetype(available));
-        const qint64 read = device.read(bytes.data() + start, available);
-        bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
+        const qsizetype start = m_bytes.size();
+        const qsizetype needed = start + qsizetype(available) + padding;
+        if (m_bytes.capacity() < needed)
+            m_bytes.reserve(std::max(needed, m_bytes.capacity() + m_bytes.capacity() / 2));
+        m_bytes.resize(start + qsizetype(available));
+        const qint64 read = device.read(m_bytes.data() + start, available);
+        m_bytes.resize(start + qsizetype(std::max<qint64>(read, 0)));
         if (read <= 0)
             break;
         available = device.bytesAvailable();
     }
-    if (bytes.capacity() - bytes.size() < padding)
-        bytes.reserve(bytes.size() + padding);
-    return bytes;
+}
+
+QByteArray PaddedBytes::take()
+{
+    constexpr qsizetype padding = qsizetype(simdjson::SIMDJSON_PADDING);
+    if (m_bytes.capacity() - m_bytes.size() < padding)
+        m_bytes.reserve(m_bytes.size() + padding);
+    return std::exchange(m_bytes, QByteArray());
+}
+
+QByteArray readPadded(QIODevice &device)
+{
+    PaddedBytes bytes;
+    bytes.readFrom(device);
+    return bytes.take();
 }
 
 } // namespace ServerRecords

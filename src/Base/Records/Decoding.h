@@ -51,8 +51,27 @@ private:
     QByteArray m_what;
 };
 
-// Reads everything `device` holds into an array with room for the parser after the bytes, so
-// that decoding reads them where they are instead of copying them first.
+// Bytes read from a device as they arrive, into one array with room for the parser after them,
+// so that decoding reads them where they are instead of copying them first. The array grows in
+// place (a large one is remapped, not copied).
+class PaddedBytes {
+public:
+    // Makes room for `size` bytes at once (the length an answer announces; more than
+    // trustedLength is not taken on trust: beyond it the array grows as the bytes come).
+    void expect(qint64 size);
+    // Reads everything the device holds now.
+    void readFrom(QIODevice &device);
+    [[nodiscard]] qsizetype size() const { return m_bytes.size(); }
+    // The bytes read, with room for the parser after them; this is empty afterwards.
+    [[nodiscard]] QByteArray take();
+
+    static constexpr qint64 trustedLength = qint64(256) << 20;
+
+private:
+    QByteArray m_bytes;
+};
+
+// Reads everything `device` holds into an array with room for the parser after the bytes.
 [[nodiscard]] QByteArray readPadded(QIODevice &device);
 
 // Decodes one whole answer. Defined for every answer type of ServerRecords.h:

@@ -5,6 +5,7 @@
 
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ServerRecords::Strict {
 
@@ -41,28 +42,44 @@ void read(Reader &r, Value v, ConvertedList<Record, Out, Convert> &list)
 {
     if (Reader::isNull(v))
         return;
-    const auto entry = [&](Value element) {
+    // One entry: decoded, then converted into `out` unless an entry before failed to convert.
+    const auto entry = [&list](Reader &reader, Value element, QList<Out> &out, std::optional<DecodingError> &failure) {
         if (Reader::isNull(element))
-            r.fail(DecodingError::Kind::nullValue);
+            reader.fail(DecodingError::Kind::nullValue);
         Record record;
-        read(r, element, record);
-        if (list.failure)
+        read(reader, element, record);
+        if (failure)
             return;
         try {
-            list.out.append(list.convert(record));
+            out.append(list.convert(record));
         } catch (const DecodingError &error) {
-            list.failure = error.prefixed(r.pathText());
+            failure = error.prefixed(reader.pathText());
         }
     };
-    // The lists of a split answer are markers of their elements.
+    // The lists of a split answer are markers of their elements, read in runs on several threads
+    // (each run converts into a list of its own; the first failure in document order counts).
     if (list.split && v.is_array()) {
-        list.out.reserve(list.out.size() + list.split->size(v));
-        list.split->elements(r, v, entry);
+        struct Run {
+            QList<Out> out;
+            std::optional<DecodingError> failure;
+        };
+        std::vector<Run> runs = list.split->template elementsInRuns<Run>(
+            r, v, [&](Run &run, Reader &reader, Value element) { entry(reader, element, run.out, run.failure); });
+        qsizetype total = list.out.size();
+        for (const Run &run : runs)
+            total += run.out.size();
+        list.out.reserve(total);
+        for (Run &run : runs) {
+            if (list.failure)
+                break;
+            list.failure = std::move(run.failure);
+            list.out.append(std::move(run.out));
+        }
         return;
     }
     if (v.is_array())
         list.out.reserve(qsizetype(v.get_array().value_unsafe().size()));
-    r.array(v, entry);
+    r.array(v, [&](Value element) { entry(r, element, list.out, list.failure); });
 }
 
 // Decodes a listing answer by `readRoot(reader, root, split)`, which reads the lists of its root

@@ -15,13 +15,14 @@
 //
 // An answer of `splitFrom` bytes or more is read one list element at a time, so that its parsed
 // form is never held whole (it takes over twice the answer's size): only the bytes and the
-// finished objects are. Smaller answers are parsed whole, which is faster.
+// finished objects are. A long list is read in runs of elements on several threads at once.
+// Smaller answers are parsed whole, which is faster for them.
 //
 // Safe from any thread; the objects may be handed to another thread when done.
 
 namespace ServerRecords {
 
-inline constexpr qsizetype splitAnswerBytes = qsizetype(64) << 20;
+inline constexpr qsizetype splitAnswerBytes = qsizetype(1) << 20;
 
 // {"results": [...]} of audiobooks, podcasts or series (item lists, series lists).
 [[nodiscard]] QList<AudiobookPtr> decodeAudiobookList(QByteArray json, const ImageContext &context,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Base/Records/StrictReader.h"
+#include "Platform/Parallel.h"
 
 #include <QByteArray>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,7 +23,7 @@
 // Together the envelope and the elements are all of the answer but the commas between the
 // elements, and each is parsed as strictly as a whole answer (UTF-8, nesting: an element lies two
 // levels deep), so the answer is well-formed exactly when they all are. Elements that are not
-// read are still parsed, by checkUnread(). When any part is not well-formed, cut(), elements()
+// read are still parsed, by checkUnread(). When any part is not well-formed, cut(), elementsInRuns()
 // and checkUnread() throw SplitAnswer::Malformed: the caller then parses the whole answer for the
 // failure that answer gives.
 
@@ -55,28 +57,15 @@ public:
     // The number of elements of the list a marker stands for.
     [[nodiscard]] qsizetype size(Value marker) const;
 
-    // Calls onElement(value) for each element of the list `marker` stands for, with the index on
-    // the path, as Reader::array does.
-    template <typename OnElement>
-    void elements(Reader &reader, Value marker, OnElement &&onElement)
-    {
-        List &list = m_lists[listOf(marker)];
-        // A few are parsed, then read: the parser and the readers each run warm.
-        std::array<std::optional<Document>, Document::elementSlots> batch;
-        while (list.parsed < list.count) {
-            const qsizetype first = list.parsed;
-            const qsizetype count = std::min(qsizetype(batch.size()), list.count - first);
-            for (qsizetype i = 0; i < count; ++i)
-                parse(m_pieces[size_t(list.first + first + i)], batch[size_t(i)]);
-            list.parsed += count;
-            for (qsizetype i = 0; i < count; ++i) {
-                reader.pushIndex(first + i);
-                onElement(batch[size_t(i)]->root());
-                reader.pop();
-                batch[size_t(i)].reset();
-            }
-        }
-    }
+    // Reads the elements of the list `marker` stands for, in runs of consecutive ones (on several
+    // threads for a long list), each run on a thread of its own into a `State` of its own, by
+    // onElement(state, reader, value), where `reader` is a copy of the caller's with the index on
+    // the path. A run stops reading at the first DecodingError it throws but goes on parsing its
+    // elements. Returns the states in document order once every run has ended; throws Malformed
+    // when any element is not well-formed, else the first DecodingError in document order. Every
+    // element is parsed afterwards.
+    template <typename State, typename OnElement>
+    std::vector<State> elementsInRuns(const Reader &reader, Value marker, OnElement &&onElement);
 
     // Parses the elements not yet read (after a failure, or of lists the reader passed over).
     void checkUnread();
@@ -96,6 +85,15 @@ private:
         qsizetype count = 0;
         qsizetype parsed = 0;
     };
+    // How a run ended.
+    struct RunEnd {
+        bool malformed = false;
+        std::optional<DecodingError> failure;
+        std::exception_ptr other;
+    };
+    // The fewest elements a run is given: shorter lists are read in fewer runs.
+    static constexpr qsizetype elementsPerRun = 256;
+
     SplitAnswer() = default;
     [[nodiscard]] size_t listOf(Value marker) const;
     void parse(Piece piece, std::optional<Document> &element) const;
@@ -105,5 +103,62 @@ private:
     std::vector<List> m_lists;
     std::unique_ptr<Document> m_envelope;
 };
+
+template <typename State, typename OnElement>
+std::vector<State> SplitAnswer::elementsInRuns(const Reader &reader, Value marker, OnElement &&onElement)
+{
+    List &list = m_lists[listOf(marker)];
+    const qsizetype first = list.parsed;
+    const qsizetype count = list.count - first;
+    const int runs = Platform::parallelRuns(count, elementsPerRun);
+    std::vector<State> states(static_cast<size_t>(runs));
+    std::vector<RunEnd> ends(static_cast<size_t>(runs));
+    Platform::runInParallel(runs, [&](int run) {
+        const qsizetype begin = first + count * run / runs;
+        const qsizetype end = first + count * (run + 1) / runs;
+        Reader local = reader;
+        const size_t depth = local.pathDepth();
+        RunEnd &ended = ends[size_t(run)];
+        // A few are parsed, then read: the parser and the readers each run warm. Parsed and
+        // released on this thread, whose parser they use.
+        std::array<std::optional<Document>, Document::elementSlots> batch;
+        try {
+            for (qsizetype at = begin; at < end;) {
+                const qsizetype n = std::min(qsizetype(batch.size()), end - at);
+                for (qsizetype i = 0; i < n; ++i)
+                    parse(m_pieces[size_t(list.first + at + i)], batch[size_t(i)]);
+                for (qsizetype i = 0; i < n; ++i) {
+                    if (!ended.failure) {
+                        local.pushIndex(at + i);
+                        try {
+                            onElement(states[size_t(run)], local, batch[size_t(i)]->root());
+                        } catch (const DecodingError &error) {
+                            ended.failure = error;
+                        }
+                        local.truncatePath(depth);
+                    }
+                    batch[size_t(i)].reset();
+                }
+                at += n;
+            }
+        } catch (const Malformed &) {
+            ended.malformed = true;
+        } catch (...) {
+            ended.other = std::current_exception();
+        }
+    });
+    list.parsed = list.count;
+    for (const RunEnd &ended : ends) {
+        if (ended.malformed)
+            throw Malformed{};
+    }
+    for (const RunEnd &ended : ends) {
+        if (ended.other)
+            std::rethrow_exception(ended.other);
+        if (ended.failure)
+            throw *ended.failure;
+    }
+    return states;
+}
 
 } // namespace ServerRecords::Strict

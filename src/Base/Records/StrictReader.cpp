@@ -10,10 +10,10 @@ namespace ServerRecords::Strict {
 namespace {
 
 // Answers up to this size are parsed by the thread's own parser, which keeps its buffers (sized
-// for the largest of them) for the next answer: a library listing is read again and again, and
-// fresh buffers would cost it half again its time. The decoding threads of the pool end (and
-// free their parser) after half a minute without work. Larger answers get a parser of their own.
-constexpr size_t smallAnswerBytes = size_t(64) << 20;
+// for the largest of them) for the next answer. Larger answers get a parser of their own, freed
+// once they are parsed, so that no thread holds the memory of a large answer after it: the large
+// listings are read one element at a time anyway (Listings.h), by these same small parsers.
+constexpr size_t smallAnswerBytes = size_t(1) << 20;
 
 // A parser with documents to parse into; each is in use by one Document at a time.
 template <int Documents>

@@ -151,7 +151,7 @@ private:
 // Whether the parser may read the bytes where they stand: SIMDJSON_PADDING readable bytes follow them.
 [[nodiscard]] bool hasPaddingRoom(QByteArray &bytes);
 
-// A parsed answer. Answers up to 64 MiB are parsed by the calling thread's parser (one document
+// A parsed answer. Answers up to 1 MiB are parsed by the calling thread's parser (one document
 // of a thread at a time), elements of a list by another one (elementSlots at a time); larger ones,
 // and any beyond those, get a parser of their own that is freed right after parsing, and the
 // document is freed with this object. The bytes are parsed where they stand when they have

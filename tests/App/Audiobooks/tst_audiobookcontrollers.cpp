@@ -12,7 +12,10 @@
 #include "ItemIds.h"
 #include "Base/Client/ClientHarness.h"
 
+#include "Support/LogCapture.h"
+
 #include <QJsonArray>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -522,6 +525,57 @@ private Q_SLOTS:
         App::AllAudiobooksModel next(fixture.client, fixture.harness.defaults);
         QCOMPARE(next.choices()->filter(), App::AudiobooksFilterSort::Filter::finished);
         QVERIFY(next.choices()->ascending());
+    }
+
+    // A large library is arranged on a worker thread: its rows reach the list in the order of the
+    // choices, marked once as shown. Asked for again while the server's answer stands (304), it
+    // changes nothing in the list at all.
+    void largeLibraryArrivesArrangedAndUnchangedChangesNothing()
+    {
+        const qsizetype count = App::AllAudiobooksModel::arrangedOffThread + 500;
+        const QByteArray entry = "{\"id\":\"b@\",\"libraryId\":\"l\",\"mediaType\":\"book\",\"size\":1,\"addedAt\":@,"
+                                 "\"media\":{\"metadata\":{\"title\":\"The Book @\",\"genres\":[]}}}";
+        QByteArrayList entries;
+        for (qsizetype i = 0; i < count; ++i)
+            entries.append(QByteArray(entry).replace('@', QByteArray::number((i * 7919) % count)));
+        Fixture fixture;
+        fixture.harness.server.route("GET", LibraryTab::path(), FakeResponse::json("{\"results\":[" + entries.join(',') + "]}"));
+        TestSupport::LogCapture log;
+        QLoggingCategory::setFilterRules(QStringLiteral("io.qvb.hearthlark.Screens.info=true"));
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        App::AllAudiobooksModel library(fixture.client, fixture.harness.defaults);
+        library.setLibraryId(libraryId);
+        library.reload();
+        QTRY_COMPARE(library.audiobooks()->rowCount(), int(count));
+        const auto expected = [&] {
+            QStringList ids;
+            for (const AudiobookPtr &book : App::AllAudiobooksModel::shownAudiobooks(library.library(), *library.choices()))
+                ids.append(book->id());
+            return ids;
+        };
+        QCOMPARE(idsOf(*library.audiobooks()), expected());
+        QCOMPARE(idsOf(*library.audiobooks()).first(), QStringLiteral("b999"));
+        QCOMPARE(log.lines(QStringLiteral("io.qvb.hearthlark.Screens")).size(), 1);
+        QVERIFY(log.contains(QStringLiteral("AllAudiobooksModel: rows shown (%1)").arg(count)));
+
+        // Another order is arranged anew and arrives too.
+        library.choices()->chooseSort(App::AudiobooksFilterSort::SortOrder::added);
+        QTRY_COMPARE(idsOf(*library.audiobooks()), expected());
+
+        QSignalSpy inserted(library.audiobooks(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(library.audiobooks(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(library.audiobooks(), &QAbstractItemModel::modelReset);
+        QSignalSpy changed(library.audiobooks(), &QAbstractItemModel::dataChanged);
+        const QList<AudiobookPtr> shownLibrary = library.library();
+        library.reload();
+        QTRY_VERIFY(!library.loading());
+        QCOMPARE(fixture.harness.server.requestCount(), 2);
+        QVERIFY(fixture.harness.server.lastRequest().header("If-None-Match").has_value());
+        QVERIFY(library.library().isSharedWith(shownLibrary));
+        QTest::qWait(20);
+        QCOMPARE(inserted.count() + removed.count() + reset.count() + changed.count(), 0);
+        QCOMPARE(library.loadState(), LoadState::Ready);
+        QCOMPARE(log.lines(QStringLiteral("io.qvb.hearthlark.Screens")).size(), 1);
     }
 
     // A filtered library follows the progress of its audiobooks: a book whose record crosses the

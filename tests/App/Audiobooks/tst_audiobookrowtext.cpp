@@ -2,6 +2,7 @@
 // progress records that hold no listening yet and values that are not numbers.
 
 #include "App/Audiobooks/AudiobookRowText.h"
+#include "Platform/Localization.h"
 
 #include <QTest>
 
@@ -25,7 +26,12 @@ class AudiobookRowTextTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English)); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English));
+        // The unit words come from the app's string table, as in the app.
+        Platform::Localization::install(*QCoreApplication::instance());
+    }
 
     void caption_data()
     {

@@ -316,6 +316,25 @@ private Q_SLOTS:
         QVERIFY(AudiobooksFilterSort::filterSort({}, filter, order, ascending).isEmpty());
     }
 
+    // A long library is keyed and sorted in runs on several threads and merged: the order is that
+    // of one stable sort, ties (many here) in input order, whatever the order and direction.
+    void longLibrarySortsAsOneStableSort()
+    {
+        QList<AudiobookPtr> input;
+        for (int i = 0; i < 30000; ++i) {
+            input.append(Book{.id = QString::number(i), .name = QStringLiteral("The Book %1").arg((i * 7919) % 97),
+                              .author = i % 5 == 0 ? std::nullopt : std::optional<QString>(QStringLiteral("Author %1").arg(i % 13)),
+                              .duration = double(i % 41)});
+        }
+        for (const SortOrder order : {SortOrder::name, SortOrder::author, SortOrder::duration}) {
+            QList<AudiobookPtr> expected = input;
+            AudiobooksFilterSort::sortAudiobooks(expected, order);
+            QCOMPARE(ids(AudiobooksFilterSort::filterSort(input, Filter::all, order, true)), ids(expected));
+            std::reverse(expected.begin(), expected.end());
+            QCOMPARE(ids(AudiobooksFilterSort::filterSort(input, Filter::all, order, false)), ids(expected));
+        }
+    }
+
     void pipelineWithoutReadableStore()
     {
         storeLibraryProgress();

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <QCoro/QCoroTimer>
 
@@ -150,18 +151,33 @@ private Q_SLOTS:
         QVERIFY(!missing.found());
     }
 
+    // A page that goes while its cover loads: the load runs to its end, and its colour is written
+    // nowhere (a page that stays, loading beside it, gets its colour at that very time).
     void pageGoneDuringTheLoad()
     {
-        auto color = std::make_unique<CoverColor>([](Item::Image) -> QCoro::Task<QImage> {
+        int loaded = 0;
+        const CoverColor::Loader slowLoad = [&loaded](Item::Image) -> QCoro::Task<QImage> {
             QTimer timer;
             timer.start(100);
             co_await timer;
+            ++loaded;
             co_return solid({50, 50}, Qt::blue);
-        }, nullptr);
-        color->setImage(imageValue());
-        color->analyse();
-        color.reset();
-        QTest::qWait(300);
+        };
+        auto gone = std::make_unique<CoverColor>(slowLoad, nullptr);
+        CoverColor stays(slowLoad, nullptr);
+        for (CoverColor *color : {gone.get(), &stays}) {
+            color->setImage(imageValue());
+            color->analyse();
+        }
+        gone.reset();
+        QTRY_COMPARE(loaded, 2);
+        QTRY_VERIFY(stays.found());
+        QCOMPARE(stays.color(), QColor(Qt::blue));
+        // Every analysis is done and its answer delivered: the one of the page that went reached
+        // nothing (writing it would have written into a destroyed object).
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(5000));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(stays.color(), QColor(Qt::blue));
     }
 };
 

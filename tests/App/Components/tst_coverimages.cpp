@@ -205,6 +205,29 @@ private Q_SLOTS:
         QVERIFY(!stored.contains("tok"));
     }
 
+    // Six cells asking for one cover at once (a home strip and rows made together) share one
+    // transfer, and all get the image.
+    void concurrentAsksForOneCoverShareOneTransfer()
+    {
+        m_server.clearRequests();
+        CoverPipeline pipeline(options(QStringLiteral("cache-shared")));
+        const std::unique_ptr<QQuickAsyncImageProvider> provider(CoverImages::makeProvider(pipeline));
+        const QUrl source = CoverImages::sourceFor(ImageValue(serverCover(QStringLiteral("wide"))));
+        std::vector<std::unique_ptr<QQuickImageResponse>> responses;
+        std::vector<std::unique_ptr<QSignalSpy>> finished;
+        for (int i = 0; i < 6; ++i) {
+            responses.emplace_back(provider->requestImageResponse(source.path().mid(1), QSize(100, 100)));
+            finished.push_back(std::make_unique<QSignalSpy>(responses.back().get(), &QQuickImageResponse::finished));
+        }
+        for (size_t i = 0; i < responses.size(); ++i) {
+            QVERIFY(finished[i]->count() > 0 || finished[i]->wait(5000));
+            std::unique_ptr<QQuickTextureFactory> factory(responses[i]->textureFactory());
+            QVERIFY(factory);
+            QCOMPARE(factory->image().size(), QSize(128, 64));
+        }
+        QCOMPARE(coverRequests(QStringLiteral("wide")).size(), 1);
+    }
+
     void staleCoversAreFetchedAgainAndServeWhenTheServerFails()
     {
         auto o = options(QStringLiteral("cache-stale"));

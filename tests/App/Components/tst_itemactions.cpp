@@ -1,7 +1,9 @@
 // The item actions against the fake server: playing, downloading and removing downloads, marking
 // finished, and the failures they announce to the user.
 
+#include "App/Components/FailureTexts.h"
 #include "App/Components/ItemActions.h"
+#include "App/Components/ScreenController.h"
 #include "Downloads/DownloadTestSupport.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/PlaybackFixture.h"
@@ -91,7 +93,9 @@ private Q_SLOTS:
         TestSupport::waitFor(actions().downloadTask(item));
         QCOMPARE(failed.size(), 1);
         const QString message = failed.first().first().toString();
-        QCOMPARE(message, qtTrId("toast.download.failed").arg(QStringLiteral("\u201c%1\u201d").arg(item.name())));
+        // The server answered 500: that is the cause named.
+        QCOMPARE(message, qtTrId("toast.download.failedBecause")
+                              .arg(QStringLiteral("\u201c%1\u201d").arg(item.name()), qtTrId("failure.server")));
         QVERIFY(!message.contains(PlaybackTest::token));
         QVERIFY(!message.contains(m_server.url().toString()));
         QCOMPARE(statusOfHandle(item), int(OfflineStatus::none));
@@ -104,6 +108,27 @@ private Q_SLOTS:
         TestSupport::waitFor(actions().downloadTask(item));
         QCOMPARE(failed.size(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(statusOfHandle(item), int(OfflineStatus::downloaded), 10000);
+    }
+
+    // A download whose transfer fails later on says so with the cause, in words.
+    void transferFailureIsAnnouncedWithItsCause()
+    {
+        m_server.route("GET", episodeTrackPaths[0], FakeResponse::text("Forbidden", 403));
+        QSignalSpy failed(&actions(), &App::ItemActions::failed);
+        TestSupport::waitFor(actions().downloadTask(episodeHandle()));
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("\u201cFeed Cast 1: Hello Feed\u201d could not be downloaded. The server refused it (HTTP 403)."));
+
+        // A full disk is told as such, not as an unknown error.
+        Platform::NotificationCenter::defaultCenter().post(
+            DownloadManager::downloadFailedNotification(), bookId,
+            QVariantMap{{QLatin1String(DownloadManager::failedNameKey), QStringLiteral("The Second Engine")},
+                        {QLatin1String(DownloadManager::failedCauseKey), int(Platform::DownloadError::Kind::DiskFull)},
+                        {QLatin1String(DownloadManager::failedStatusKey), 0}});
+        QCOMPARE(failed.size(), 2);
+        QCOMPARE(failed.last().first().toString(),
+                 QStringLiteral("\u201cThe Second Engine\u201d could not be downloaded. The disk is full."));
     }
 
     void markFinishedAndReset_data()
@@ -168,6 +193,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             !PlaybackTest::requestsTo(m_server, "POST", QStringLiteral("/api/session/session-actions/close")).isEmpty(),
             15000);
+    }
+
+    // A start that gets no session from the server tells the user which item it was and why;
+    // nothing plays.
+    void failedStartIsAnnounced_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<App::ScreenController::ErrorKind>("cause");
+        QTest::newRow("server error") << 500 << App::ScreenController::ErrorKind::Server;
+        QTest::newRow("token refused") << 401 << App::ScreenController::ErrorKind::SignIn;
+        QTest::newRow("item gone") << 404 << App::ScreenController::ErrorKind::NotFound;
+    }
+    void failedStartIsAnnounced()
+    {
+        QFETCH(int, status);
+        QFETCH(App::ScreenController::ErrorKind, cause);
+        if (AudioPlayer::shared().item())
+            AudioPlayer::shared().stopPlayback();
+        const QString id = QStringLiteral("book-refused");
+        m_server.route("POST", QStringLiteral("/api/items/") + id + QStringLiteral("/play"), FakeResponse::text("No", status));
+        QSignalSpy failed(&actions(), &App::ItemActions::failed);
+        const ItemHandle book(PlaybackTest::audiobook(id, QStringLiteral("The Refused Book")));
+        TestSupport::waitFor(actions().playTask(book));
+        // (A refused token is also told on its own, before.)
+        QVERIFY(!failed.isEmpty());
+        QCOMPARE(failed.last().first().toString(),
+                 qtTrId("toast.play.failed").arg(QStringLiteral("“The Refused Book”"), App::FailureTexts::causeText(cause)));
+        QVERIFY(!AudioPlayer::shared().item());
     }
 
     // Podcasts, authors and series have nothing to play, download or mark.

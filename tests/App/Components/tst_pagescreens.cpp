@@ -13,7 +13,7 @@
 #include <QtQuickTest>
 
 // A screen whose load answers `answer` after `delay` milliseconds: a list of texts, or a failure
-// for "fail" and "missing".
+// for "fail", "missing" and "untrusted".
 class TestScreen : public App::ScreenLoad<QStringList> {
     Q_OBJECT
     Q_PROPERTY(QString itemId MEMBER m_itemId NOTIFY changed)
@@ -44,6 +44,8 @@ protected:
                 throw AudiobookshelfClientError::invalidResponse;
             if (answer == QStringLiteral("missing"))
                 throw AudiobookshelfClientError::missing;
+            if (answer == QStringLiteral("untrusted"))
+                throw AudiobookshelfClientError::untrustedCertificate;
             co_return answer.toStringList();
         };
     }

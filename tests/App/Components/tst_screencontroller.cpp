@@ -1,9 +1,12 @@
 // The base of the screens' controllers: what each sequence of load starts and answers shows, with
 // loads whose answers the test hands out one by one, in any order.
 
+#include "App/Components/FailureTexts.h"
 #include "App/Components/ScreenController.h"
+#include "App/Components/ItemActions.h"
 
 #include "Base/Client/AudiobookshelfClient.h"
+#include "Platform/Localization.h"
 
 #include <QCoro/QCoroSignal>
 #include <QSignalSpy>
@@ -83,6 +86,8 @@ class ScreenControllerTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { Platform::Localization::install(*QCoreApplication::instance()); }
+
     void sequences_data()
     {
         QTest::addColumn<bool>("latestStarted");
@@ -211,12 +216,51 @@ private Q_SLOTS:
         QCOMPARE(screen.applied, 2);
     }
 
+    // A refresh the user asked for that fails while the content stays says so in the toast, with
+    // the cause; a load the screen started itself says nothing, and neither does a failure that
+    // shows in place of the content (the error view says it).
+    void failedRefreshIsAnnounced_data()
+    {
+        QTest::addColumn<bool>("content");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("refresh over content fails") << true << true << true << true;
+        QTest::newRow("refresh over content succeeds") << true << true << false << false;
+        QTest::newRow("reload over content fails") << true << false << true << false;
+        QTest::newRow("refresh without content fails") << false << true << true << false;
+    }
+    void failedRefreshIsAnnounced()
+    {
+        QFETCH(bool, content);
+        QFETCH(bool, asked);
+        QFETCH(bool, fails);
+        QFETCH(bool, announced);
+        ListScreen screen;
+        screen.reload();
+        screen.answers[0]->value = content ? QStringList{QStringLiteral("a")} : QStringList();
+        screen.answers[0]->give();
+        QSignalSpy toast(&App::ItemActions::shared(), &App::ItemActions::failed);
+        asked ? screen.refresh() : screen.reload();
+        screen.answers[1]->value = screen.shown;
+        if (fails)
+            screen.answers[1]->failure = AudiobookshelfClientError::invalidResponse;
+        screen.answers[1]->give();
+        QCOMPARE(toast.size(), announced ? 1 : 0);
+        if (announced)
+            QCOMPARE(toast.first().first().toString(),
+                     qtTrId("toast.refresh.failed").arg(App::FailureTexts::causeText(ErrorKind::Server)));
+        QCOMPARE(screen.shown.isEmpty(), !content);
+    }
+
     void errorKinds()
     {
         const auto kindOf = [](auto error) { return ScreenController::errorKindOf(std::make_exception_ptr(error)); };
         QCOMPARE(kindOf(AudiobookshelfClientError::invalidResponse), ErrorKind::Server);
         QCOMPARE(kindOf(AudiobookshelfClientError::missing), ErrorKind::NotFound);
         QCOMPARE(kindOf(AudiobookshelfClientError::notFound), ErrorKind::NotFound);
+        QCOMPARE(kindOf(AudiobookshelfClientError::unauthorized), ErrorKind::SignIn);
+        QCOMPARE(kindOf(AudiobookshelfClientError::untrustedCertificate), ErrorKind::Certificate);
         QCOMPARE(kindOf(std::runtime_error("anything")), ErrorKind::Other);
     }
 };

@@ -204,6 +204,9 @@ private Q_SLOTS:
         QVERIFY(OfflineManager::shared().getProgressEntities().isEmpty());
         QCOMPARE(harness.exitStatus, std::optional<int>(0));
         QVERIFY(!client.token());
+        // Gone from the keyring as well, not only from memory: the next start signs in anew.
+        QCOMPARE(harness.credentials.read(QStringLiteral("token")), std::nullopt);
+        QVERIFY(harness.credentials.isPersistent());
     }
 
     void usernameLoadsAndAFailureKeepsTheSpinner()

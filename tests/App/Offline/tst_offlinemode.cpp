@@ -4,6 +4,7 @@
 #include "App/Components/NameOrder.h"
 #include "App/Offline/OfflineMode.h"
 #include "App/Shell/RootFlow.h"
+#include "Base/Client/AudiobookshelfClient.h"
 #include "Base/Model/ItemHandle.h"
 #include "OfflineRecords.h"
 
@@ -268,6 +269,25 @@ private Q_SLOTS:
         mode.load();
         QCOMPARE(mode.audiobooks().size(), 1);
         QVERIFY(mode.audiobooks().constFirst()->id() != firstId);
+    }
+
+    void namesWhyTheServerCouldNotBeReached()
+    {
+        std::optional<AudiobookshelfClientError> failure = AudiobookshelfClientError::untrustedCertificate;
+        OfflineMode::Services services;
+        services.connectionFailure = [&] { return failure; };
+        OfflineMode mode(services);
+        QSignalSpy changed(&mode, &OfflineMode::connectionProblemChanged);
+        mode.load();
+        QCOMPARE(mode.connectionProblem(), qtTrId("failure.certificate"));
+        failure = AudiobookshelfClientError::invalidResponse;
+        mode.load();
+        QCOMPARE(mode.connectionProblem(), qtTrId("failure.server"));
+        // Gone offline by choice while the server answers: nothing to explain.
+        failure.reset();
+        mode.load();
+        QCOMPARE(mode.connectionProblem(), QString());
+        QCOMPARE(changed.size(), 3);
     }
 
     void goingOnlinePostsOfflineFalse()

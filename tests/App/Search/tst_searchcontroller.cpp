@@ -72,7 +72,6 @@ private Q_SLOTS:
                                               << QStringList{"audiobooks: The Second Engine, The First Engine", "series: Engine Tales"} << State::Ready;
         QTest::newRow("a failed older search is dropped") << QStringList{"slow-fail", "engine"} << false
                                                           << QStringList{"audiobooks: The Second Engine, The First Engine", "series: Engine Tales"} << State::Ready;
-        QTest::newRow("emptying the field searches too") << QStringList{"engine", ""} << true << QStringList{} << State::Empty;
     }
     void sequences()
     {
@@ -89,7 +88,9 @@ private Q_SLOTS:
                                        const bool slow = query.startsWith(QLatin1String("slow-"));
                                        if (slow)
                                            query = query.mid(5);
-                                       FakeResponse response = query == QLatin1String("fail")
+                                       // The server refuses an empty query.
+                                       FakeResponse response = query.isEmpty() ? FakeResponse::text("Bad Request", 400)
+                                           : query == QLatin1String("fail")
                                            ? FakeResponse::text("Internal Server Error", 500)
                                            : query == QLatin1String("engine")
                                            ? FakeResponse::json(TestSupport::readFixture(QStringLiteral("search.json")))
@@ -103,9 +104,6 @@ private Q_SLOTS:
         QVERIFY(!search.searched());
 
         for (const QString &query : queries) {
-            // The field starts empty: an empty query is typed as a change from something else.
-            if (query.isEmpty() && search.query().isEmpty())
-                search.setQuery(QStringLiteral("x"));
             search.setQuery(query);
             if (settleBetween)
                 QTRY_VERIFY_WITH_TIMEOUT(!search.loading(), 5000);
@@ -116,6 +114,38 @@ private Q_SLOTS:
         QTest::qWait(500);
         QCOMPARE(shown(search), expected);
         QCOMPARE(search.loadState(), state);
+    }
+
+    // An emptied (or blank) field asks the server nothing, which would refuse it: the hits go
+    // and the invitation shows again, also while a search was under way (its answer is dropped).
+    void emptiedFieldInvitesAgain_data()
+    {
+        QTest::addColumn<QString>("emptied");
+        QTest::addColumn<bool>("whileSearching");
+        QTest::newRow("emptied after the hits") << QString() << false;
+        QTest::newRow("emptied while searching") << QString() << true;
+        QTest::newRow("blank") << QStringLiteral("  \t ") << false;
+    }
+    void emptiedFieldInvitesAgain()
+    {
+        QFETCH(QString, emptied);
+        QFETCH(bool, whileSearching);
+        ClientHarness harness;
+        AudiobookshelfClient &client = harness.make(QStringLiteral("token"));
+        harness.server.route("GET", QStringLiteral("/api/libraries/") + books + QStringLiteral("/search"),
+                             FakeResponse::json(TestSupport::readFixture(QStringLiteral("search.json")))
+                                 .withDelay(std::chrono::milliseconds(whileSearching ? 300 : 0)));
+        SearchController search([&client](QString query, QString libraryId) { return client.search(query, libraryId); });
+        search.setLibraryId(books);
+        search.setQuery(QStringLiteral("engine"));
+        if (!whileSearching)
+            QTRY_COMPARE(search.loadState(), State::Ready);
+        search.setQuery(emptied);
+        QVERIFY(!search.searched());
+        QCOMPARE(shown(search), QStringList());
+        QTRY_VERIFY(!search.loading());
+        QCOMPARE(shown(search), QStringList());
+        QCOMPARE(harness.server.requests().size(), 1);
     }
 
     // While a search runs, the hits of the one before stay.

@@ -14,11 +14,14 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QEventLoop>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,13 +81,17 @@ Run runProgram(const QStringList &args)
 // requests. Start-up includes reading the token from the keyring, which the whole test run shares
 // and which may keep a start waiting for seconds under load; the commands that follow then time
 // only what they ask for.
-bool startApp(QProcess &app)
+// With `logEnvironment`, the app runs with those variables added and its log is kept for the test
+// to read (readAllStandardError) instead of passed on.
+bool startApp(QProcess &app, const QProcessEnvironment &logEnvironment = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HEARTHLARK_FIRST_FRAME"), QStringLiteral("print"));
+    for (const QString &name : logEnvironment.keys())
+        env.insert(name, logEnvironment.value(name));
     app.setProcessEnvironment(env);
     app.setProgram(QStringLiteral(HEARTHLARK_BINARY));
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.setProcessChannelMode(logEnvironment.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
     app.start();
     if (!app.waitForStarted())
         return false;
@@ -119,6 +126,34 @@ double publishedPosition(qint64 pid)
     return double(reply.value().variant().toLongLong()) / 1e6;
 }
 
+// The desktop's screen saver, answering on a connection of its own: what each caller asked, its
+// grants numbered per caller ("inhibit 1", "release 1"; other tests that play may call it too).
+class FakeScreenSaver : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QStringList callsFrom(const QString &sender) const { return m_calls.value(sender); }
+
+public Q_SLOTS:
+    uint Inhibit(const QString &, const QString &)
+    {
+        QHash<uint, int> &grants = m_grants[message().service()];
+        grants.insert(++m_cookie, int(grants.size()) + 1);
+        m_calls[message().service()].append(QStringLiteral("inhibit %1").arg(grants.size()));
+        return m_cookie;
+    }
+    void UnInhibit(uint cookie)
+    {
+        const int grant = m_grants.value(message().service()).value(cookie, -1);
+        m_calls[message().service()].append(QStringLiteral("release %1").arg(grant));
+    }
+
+private:
+    QHash<QString, QStringList> m_calls;
+    QHash<QString, QHash<uint, int>> m_grants;
+    uint m_cookie = 0;
+};
+
 } // namespace
 
 class AppProcessTest : public QObject {
@@ -146,8 +181,16 @@ private Q_SLOTS:
     void playRequestsAndTermination()
     {
         QVERIFY(!appOwnsTheName());
+        // The desktop's screen saver, to see the app keep the machine awake while it plays.
+        QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
+        FakeScreenSaver screenSaver;
+        QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &screenSaver, QDBusConnection::ExportAllSlots));
+        QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        const auto unregister = qScopeGuard([&desktop] { desktop.unregisterService(QStringLiteral("org.freedesktop.ScreenSaver")); });
         QProcess app;
         QVERIFY(startApp(app));
+        const QString appOnTheBus =
+            QDBusConnection::sessionBus().interface()->serviceOwner(QString::fromLatin1(App::PlayMediaBus::serviceName));
 
         const auto playMedia = [](const QString &name, QString &output) {
             const Run run = runProgram({QStringLiteral("--play-media"), name});
@@ -182,17 +225,57 @@ private Q_SLOTS:
         // It really plays: the published position moves past the first seconds.
         QTRY_VERIFY_WITH_TIMEOUT(publishedPosition(app.processId()) >= 1.5, 15000);
         QVERIFY(loads(app.processId(), "libhearthlark-audio.so"));
+        QTRY_COMPARE(screenSaver.callsFrom(appOnTheBus), QStringList{"inhibit 1"});
 
         ::kill(pid_t(app.processId()), SIGTERM);
         QVERIFY(runUntilFinished(app, 15000));
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QTRY_VERIFY(!appOwnsTheName());
+        // Quitting gave the machine back its idle settings.
+        QTRY_COMPARE(screenSaver.callsFrom(appOnTheBus), (QStringList{"inhibit 1", "release 1"}));
         // Quitting closed the listening session on the server before the process ended.
         bool closed = false;
         for (const auto &path : paths())
             closed = closed || (path.startsWith(QStringLiteral("POST /api/session/")) && path.endsWith(QStringLiteral("/close")));
         QVERIFY2(closed, qPrintable(paths().join(", ")));
+    }
+
+    void logIsQuietUnlessAskedFor_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<QStringList>("infoCategories");
+        QTest::newRow("by default") << "" << QStringList();
+        QTest::newRow("audio engine info") << "io.qvb.hearthlark.AudioEngine.info=true"
+                                           << QStringList{"io.qvb.hearthlark.AudioEngine"};
+    }
+    void logIsQuietUnlessAskedFor()
+    {
+        // A play and a quit, with each log line's level and category in front of it.
+        QFETCH(QString, rules);
+        QFETCH(QStringList, infoCategories);
+        QProcessEnvironment logging;
+        logging.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
+        logging.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+        QProcess app;
+        QVERIFY(startApp(app, logging));
+        const Run played = runProgram({QStringLiteral("--play-media"), QStringLiteral("lantern")});
+        QVERIFY2(played.exitCode == 0, qPrintable(played.err));
+        QTRY_VERIFY_WITH_TIMEOUT(publishedPosition(app.processId()) >= 1.0, 15000);
+        ::kill(pid_t(app.processId()), SIGTERM);
+        QVERIFY(runUntilFinished(app, 15000));
+        QTRY_VERIFY(!appOwnsTheName());
+
+        const QString log = QString::fromUtf8(app.readAllStandardError());
+        QSet<QString> shown;
+        for (const QString &line : log.split(u'\n')) {
+            if (line.startsWith(QLatin1String("info ")))
+                shown.insert(line.section(u' ', 1, 1).chopped(1));
+        }
+        QCOMPARE(QStringList(shown.begin(), shown.end()), infoCategories);
+        if (!infoCategories.isEmpty())
+            QVERIFY2(log.contains(QLatin1String("info io.qvb.hearthlark.AudioEngine: mpv ")), qPrintable(log));
+        QVERIFY(!log.contains(QString::fromLatin1(Demo::DemoLibrary::token)));
     }
 
     void commandLine_data()
@@ -205,8 +288,22 @@ private Q_SLOTS:
         QTest::newRow("help") << QStringList{"--help"} << 0 << "--play-media NAME" << "";
         QTest::newRow("help before a name") << QStringList{"--help", "--play-media", "x"} << 0 << "Usage: hearthlark"
                                            << "";
+        QTest::newRow("short version") << QStringList{"-v"} << 0 << "hearthlark 0.1.0 (build " << "";
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << "--play-media NAME" << "";
         QTest::newRow("play-media without a name") << QStringList{"--play-media"} << 64 << "" << "Usage: hearthlark";
+        // Bad usage, not a server to blame: nothing is asked of the bus (no app runs here, which
+        // would otherwise answer "not running").
+        QTest::newRow("play-media with an empty name") << QStringList{"--play-media", ""} << 64 << ""
+                                                       << "needs a name";
+        QTest::newRow("play-media with a blank name") << QStringList{"--play-media=  "} << 64 << "" << "needs a name";
         QTest::newRow("play-media without an app") << QStringList{"--play-media=dune"} << 2 << "" << "not running";
+        // Qt's own window options are accepted beside it.
+        QTest::newRow("play-media after a window option") << QStringList{"-qwindowtitle", "x", "--play-media=dune"} << 2
+                                                          << "" << "not running";
+        // Options it does not know never reach the window.
+        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 64 << "" << "Unknown option 'frobnicate'";
+        QTest::newRow("unknown short option") << QStringList{"-x"} << 64 << "" << "Unknown option 'x'";
+        QTest::newRow("stray argument") << QStringList{"lantern"} << 64 << "" << "Usage: hearthlark";
     }
 
     void commandLine()

@@ -119,6 +119,36 @@ private Q_SLOTS:
         QCOMPARE(client.serverUrl(), QUrl(other));
     }
 
+    void untrustedCertificateIsNamed()
+    {
+        // A server whose certificate this system does not trust: the sign-in says so, not that
+        // the server did not answer, and nothing reaches it.
+        ClientHarness harness;
+        TestSupport::FakeServer tls;
+        QVERIFY(tls.listenTls());
+        serveAccount(tls);
+        AudiobookshelfClient client(std::nullopt, std::nullopt, harness.services());
+        LoginFlow flow(client);
+        flow.setServer(tls.url().toString());
+        flow.next();
+        QTRY_COMPARE(flow.loginFlowState(), State::server);
+        QCOMPARE(flow.loginError(), Error::certificate);
+        QCOMPARE(flow.loginErrorName(), QStringLiteral("certificate"));
+        // The same words as the window's status views.
+        QCOMPARE(flow.loginErrorKey(), QStringLiteral("error.certificate.text"));
+        QVERIFY(tls.tlsHandshakes() > 0);
+        QCOMPARE(tls.requestCount(), 0);
+
+        // Once the system trusts it, the same address signs in.
+        const TestSupport::TrustedTestCertificates trusted;
+        AudiobookshelfClient trusting(std::nullopt, std::nullopt, harness.services());
+        LoginFlow again(trusting);
+        again.setServer(tls.url().toString());
+        again.next();
+        QTRY_COMPARE(again.loginFlowState(), State::credentials);
+        QCOMPARE(again.loginError(), std::nullopt);
+    }
+
     void serverThatIsNotAudiobookshelf()
     {
         ClientHarness harness;

@@ -22,10 +22,14 @@ class ScreensHarness : public ScreenHarness {
     Q_OBJECT
     Q_PROPERTY(QString serverUrl READ serverUrl CONSTANT)
     Q_PROPERTY(QString closedServerUrl READ closedServerUrl CONSTANT)
+    // The demo library's answers behind a certificate this system does not trust.
+    Q_PROPERTY(QString untrustedServerUrl READ untrustedServerUrl CONSTANT)
 public:
     ScreensHarness()
     {
         m_server.listen();
+        m_untrusted.listenTls();
+        m_untrusted.setFallback(FakeResponse::text("Not Found", 404));
         Demo::DemoLibrary::Options options;
         options.makeMedia = false;
         m_library = std::make_unique<Demo::DemoLibrary>(m_server, options);
@@ -37,6 +41,7 @@ public:
 
     QString serverUrl() const { return m_server.url().toString(); }
     QString closedServerUrl() const { return m_closed; }
+    QString untrustedServerUrl() const { return m_untrusted.url().toString(); }
 
     // A root that starts at the given step ("login", "sessionImport", ...).
     Q_INVOKABLE App::RootFlow *makeRootFlow(const QString &step)
@@ -45,11 +50,14 @@ public:
         return new App::RootFlow(static_cast<App::RootFlow::Step>(value), this);
     }
     // Signed in to the demo library, as after a sign-in in an earlier run.
-    Q_INVOKABLE void signIn()
+    Q_INVOKABLE void signIn() { signInAt(serverUrl()); }
+    Q_INVOKABLE void signInAt(const QString &url)
     {
-        AudiobookshelfClient::shared().setServerUrl(serverUrl());
+        AudiobookshelfClient::shared().setServerUrl(url);
         AudiobookshelfClient::shared().setToken(QString::fromLatin1(Demo::DemoLibrary::token));
     }
+    // Requests the server with that certificate has had (none while it is not trusted).
+    Q_INVOKABLE int untrustedRequests() const { return int(m_untrusted.requestCount()); }
     // A list of that many audiobook libraries, for the library menu.
     Q_INVOKABLE App::LibraryListModel *makeLibraryList(int count)
     {
@@ -88,6 +96,7 @@ private:
     }
 
     TestSupport::FakeServer m_server;
+    TestSupport::FakeServer m_untrusted;
     std::unique_ptr<Demo::DemoLibrary> m_library;
     QString m_closed;
     std::optional<TestSupport::FakeServer::RouteId> m_librariesRoute;

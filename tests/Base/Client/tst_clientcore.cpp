@@ -4,9 +4,11 @@
 #include "ClientHarness.h"
 
 #include "Platform/AppInfo.h"
+#include "Platform/NotificationCenter.h"
 #include "Support/LogCapture.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -334,7 +336,7 @@ private Q_SLOTS:
         QTest::newRow("200 empty") << 200 << QByteArray() << delivered;
         QTest::newRow("204") << 204 << QByteArray() << delivered;
         QTest::newRow("404 closed session") << 404 << QByteArray("Not Found") << std::optional(Error::notFound);
-        QTest::newRow("401") << 401 << QByteArray("Unauthorized") << std::optional(Error::invalidResponse);
+        QTest::newRow("401") << 401 << QByteArray("Unauthorized") << std::optional(Error::unauthorized);
         QTest::newRow("500 with JSON") << 500 << QByteArray(R"({"success":true})") << std::optional(Error::invalidResponse);
         QTest::newRow("500 with a decodable answer") << 500 << noHits << std::optional(Error::invalidResponse);
         QTest::newRow("302 without location") << 302 << QByteArray() << std::optional(Error::invalidResponse);
@@ -362,6 +364,36 @@ private Q_SLOTS:
         if (expected)
             QVERIFY2(h.lines.first().startsWith(h.server.url().toString() + QStringLiteral("/api/session/s/sync ")),
                      qPrintable(h.lines.first()));
+    }
+
+    // A refused token is told once (the app says so), until the token is taken again or another
+    // one is set; a refusal of a request without a token (a sign-in) is no refused token.
+    void tokenRefusalIsToldOncePerRun()
+    {
+        ClientHarness h;
+        int status = 401;
+        h.server.routeWhen([](const auto &) { return true; },
+                           [&status](const auto &) { return FakeResponse::text("Unauthorized", status); });
+        int told = 0;
+        QObject context;
+        Platform::NotificationCenter::defaultCenter().addObserver(AudiobookshelfClient::tokenRefusedNotification(),
+                                                                  std::nullopt, &context, [&told](const auto &) { ++told; });
+        auto &anonymous = h.make();
+        QCOMPARE(errorOf(anonymous.getLibraries()), std::optional(Error::unauthorized));
+        QCOMPARE(told, 0);
+        auto &client = h.make(QStringLiteral("t"));
+        const auto ask = [&client] { return errorOf(client.getLibraries()); };
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(told, 1);
+        status = 500;
+        QCOMPARE(ask(), std::optional(Error::invalidResponse));
+        status = 401;
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(told, 2);
+        client.setToken(QStringLiteral("u"));
+        QCOMPARE(ask(), std::optional(Error::unauthorized));
+        QCOMPARE(told, 3);
     }
 
     void transportFailuresAndBadAnswersAreInvalidResponse_data()
@@ -404,6 +436,64 @@ private Q_SLOTS:
                  reportDelivered ? std::nullopt : std::optional<Error>(Error::invalidResponse));
     }
 
+    void tricklingAnswerMeetsTheDeadline()
+    {
+        // One byte every 60 ms never lets the transfer timeout (300 ms) run out; the deadline ends
+        // the request all the same, an answer and a cover alike.
+        ClientHarness h;
+        AudiobookshelfClient::Services services = h.services(std::chrono::milliseconds(300));
+        services.requestDeadline = std::chrono::milliseconds(800);
+        AudiobookshelfClient client(h.server.url(), QStringLiteral("t"), services);
+        h.server.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")).slowly(1, std::chrono::milliseconds(60)));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(errorOf(client.ping()), Error::invalidResponse);
+        QCOMPARE(TestSupport::waitFor(client.fetchImage(h.server.url(QStringLiteral("/api/items/i/cover")),
+                                                        std::chrono::milliseconds(300))),
+                 std::nullopt);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(h.lines.size(), 1);
+        QVERIFY2(h.lines.first().endsWith(QLatin1String("The server did not answer in full within 0.8 s")),
+                 qPrintable(h.lines.first()));
+        // An answer that arrives in time is taken.
+        h.server.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
+        TestSupport::waitFor(client.ping());
+    }
+
+    void untrustedCertificateIsItsOwnError()
+    {
+        // The test certificate, which this process does not trust: the handshake stops, nothing is
+        // sent, and the cause is told apart from an unreachable server.
+        ClientHarness h;
+        TestSupport::FakeServer tls;
+        QVERIFY(tls.listenTls());
+        tls.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
+        AudiobookshelfClient client(tls.url(), QString::fromLatin1(secretToken), h.services());
+        QCOMPARE(client.connectionFailure(), std::nullopt);
+        QCOMPARE(errorOf(client.ping()), Error::untrustedCertificate);
+        QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::untrustedCertificate);
+        QCOMPARE(client.connectionFailure(), Error::untrustedCertificate);
+        QVERIFY(tls.tlsHandshakes() > 0);
+        QCOMPARE(tls.requestCount(), 0);
+        QCOMPARE(h.lines.size(), 2);
+        QVERIFY2(h.lines.first().contains(QLatin1String("The server's certificate is not trusted")), qPrintable(h.lines.first()));
+        QVERIFY(!h.lines.first().contains(QLatin1String(secretToken)));
+
+        // Trusted, it answers.
+        const TestSupport::TrustedTestCertificates trusted;
+        AudiobookshelfClient trusting(tls.url(), QString::fromLatin1(secretToken), h.services());
+        TestSupport::waitFor(trusting.ping());
+        QCOMPARE(tls.requestCount(), 1);
+        QCOMPARE(trusting.connectionFailure(), std::nullopt);
+        // A refusal is an answer; a server that is gone is no connection at all.
+        tls.setFallback(FakeResponse::text("Internal Server Error", 500));
+        QCOMPARE(errorOf(trusting.ping()), Error::invalidResponse);
+        QCOMPARE(trusting.connectionFailure(), std::nullopt);
+        tls.setFallback(FakeResponse::hangUp());
+        QCOMPARE(errorOf(trusting.ping()), Error::invalidResponse);
+        QCOMPARE(trusting.connectionFailure(), Error::invalidResponse);
+    }
+
     void withoutServerNothingIsSent()
     {
         ClientHarness h;
@@ -428,8 +518,17 @@ private Q_SLOTS:
         QCOMPARE(h.server.lastRequest().header("Authorization"), std::optional<QByteArray>("Bearer first"));
     }
 
+    void redirectsStayOnTheServer_data()
+    {
+        QTest::addColumn<QString>("elsewhere");
+        QTest::newRow("another port") << "port";
+        QTest::newRow("another host on the same port") << "host";
+        QTest::newRow("https on another port") << "https";
+    }
+
     void redirectsStayOnTheServer()
     {
+        QFETCH(QString, elsewhere);
         // Within the server a redirect is followed with the token.
         ClientHarness h;
         h.server.route("GET", QStringLiteral("/ping"), FakeResponse::status(302).withHeader("Location", "/moved/ping"));
@@ -439,18 +538,30 @@ private Q_SLOTS:
         QCOMPARE(h.server.lastRequest().path, QStringLiteral("/moved/ping"));
         QCOMPARE(h.server.lastRequest().header("Authorization"), std::optional<QByteArray>(QByteArray("Bearer ") + secretToken));
 
-        // To another server (another port is another origin) it is not: the token would go along.
-        TestSupport::FakeServer elsewhere;
-        QVERIFY(elsewhere.listen());
-        elsewhere.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
-        h.server.setFallback(FakeResponse::status(307).withHeader("Location", elsewhere.url(QStringLiteral("/x")).toEncoded()));
+        // To another server it is not: the token would go along. The TLS one is trusted, so that
+        // only the rule keeps the request from it.
+        const TestSupport::TrustedTestCertificates trusted;
+        TestSupport::FakeServer other;
+        QVERIFY(other.listenAwayFrom(h.server, elsewhere));
+        other.setFallback(FakeResponse::fixture(QStringLiteral("ping.json")));
+        h.server.setFallback(FakeResponse::status(307).withHeader("Location", other.url(QStringLiteral("/x")).toEncoded()));
         h.server.clearRoutes();
         QCOMPARE(errorOf(client.ping()), Error::invalidResponse);
         QCOMPARE(errorOf(client.syncSession(QStringLiteral("s"), 1, 2, 1)), Error::invalidResponse);
-        QCOMPARE(elsewhere.requestCount(), 0);
+        // A cover is not fetched from there either.
+        QCOMPARE(TestSupport::waitFor(client.fetchImage(h.server.url(QStringLiteral("/api/items/i/cover")), std::chrono::seconds(5))),
+                 std::nullopt);
+        QCOMPARE(other.requestCount(), 0);
         QCOMPARE(h.lines.size(), 2);
         for (const QString &line : std::as_const(h.lines))
             QVERIFY2(line.endsWith(QLatin1String("Refused a redirect to another server")), qPrintable(line));
+
+        // The same server over TLS, trusted, answers as usual.
+        if (elsewhere == QLatin1String("https")) {
+            AudiobookshelfClient overTls(other.url(), QString::fromLatin1(secretToken), h.services());
+            TestSupport::waitFor(overTls.ping());
+            QCOMPARE(other.lastRequest().header("Authorization"), std::optional<QByteArray>(QByteArray("Bearer ") + secretToken));
+        }
     }
 
     // Also: asked for again while it is being made, it is still one instance.

@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         ClientHarness h;
         auto &client = serve(h, QStringLiteral("login-bad-password.txt"), 401);
-        QCOMPARE(errorOf(client.login(QStringLiteral("root"), QStringLiteral("wrong"))), Error::invalidResponse);
+        QCOMPARE(errorOf(client.login(QStringLiteral("root"), QStringLiteral("wrong"))), Error::unauthorized);
         QCOMPARE(h.lines.size(), 1);
         QVERIFY(!h.lines.first().contains(QLatin1String("wrong")));
 
@@ -516,6 +516,79 @@ private Q_SLOTS:
         const QList<AudiobookPtr> books = TestSupport::waitFor(list());
         QCOMPARE(resumedOn, QThread::currentThread());
         QCOMPARE(books.size(), 3);
+    }
+
+    // A list asked for again names the last answer by its validator; while the server answers
+    // 304 Not Modified, the operation gives back the very list it decoded before, without a body.
+    // A changed answer is decoded anew; another token forgets what was remembered.
+    void unchangedListsAreNotFetchedAgain()
+    {
+        ClientHarness h;
+        QByteArray answer = TestSupport::readFixture(QStringLiteral("items-page.json"));
+        QList<QByteArray> validatorsSent;
+        h.server.routeWhen([](const auto &) { return true; }, [&](const TestSupport::RecordedRequest &request) {
+            validatorsSent.append(request.header("If-None-Match").value_or(QByteArray()));
+            return FakeResponse::json(answer);
+        });
+        auto &client = h.make(QString::fromLatin1(token));
+        const QList<AudiobookPtr> first = TestSupport::waitFor(client.getAllAudiobooks(bookLibrary));
+        const QList<AudiobookPtr> again = TestSupport::waitFor(client.getAllAudiobooks(bookLibrary));
+        QCOMPARE(first.size(), 3);
+        QVERIFY(again.isSharedWith(first));
+        QCOMPARE(validatorsSent.size(), 2);
+        QVERIFY(validatorsSent.at(0).isEmpty());
+        QVERIFY2(validatorsSent.at(1).startsWith("W/\""), validatorsSent.at(1).constData());
+
+        // The home rows are remembered apart from the list.
+        answer = TestSupport::readFixture(QStringLiteral("audiobooks-home.json"));
+        const auto home = TestSupport::waitFor(client.getAudiobooksHome(bookLibrary));
+        const auto homeAgain = TestSupport::waitFor(client.getAudiobooksHome(bookLibrary));
+        QVERIFY(homeAgain.first.isSharedWith(home.first));
+        QVERIFY(!validatorsSent.at(3).isEmpty());
+
+        answer = "{\"results\":[{\"id\":\"b9\",\"libraryId\":\"l\",\"mediaType\":\"book\",\"size\":1,"
+                 "\"media\":{\"metadata\":{\"title\":\"New\",\"genres\":[]}}}]}";
+        const QList<AudiobookPtr> changed = TestSupport::waitFor(client.getAllAudiobooks(bookLibrary));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first()->name(), QStringLiteral("New"));
+        QCOMPARE(validatorsSent.at(4), validatorsSent.at(1));
+
+        client.setToken(QStringLiteral("another-user"));
+        (void)TestSupport::waitFor(client.getAllAudiobooks(bookLibrary));
+        QVERIFY(validatorsSent.last().isEmpty());
+        QCOMPARE(h.lines, QStringList());
+    }
+
+    // 304 to a request that named no answer is no answer at all.
+    void notModifiedWithoutValidatorFails()
+    {
+        ClientHarness h;
+        h.server.setFallback(FakeResponse::status(304));
+        QCOMPARE(errorOf(h.make().getAllAudiobooks(QStringLiteral("l"))), Error::invalidResponse);
+    }
+
+    // A long list that arrives in pieces (read as it comes, into one buffer) and is read in runs on
+    // several threads comes out whole, in the server's order.
+    void longListArrivingInPieces()
+    {
+        const QByteArray entry = QByteArray("{\"id\":\"b@\",\"libraryId\":\"l\",\"mediaType\":\"book\",\"size\":1,\"media\":{\"coverPath\":\"/c\","
+                                                "\"metadata\":{\"title\":\"Book @\",\"genres\":[\"a\",\"b\"],\"description\":\"#\"}}}")
+                                     .replace('#', QByteArray(300, 'x'));
+        QByteArray answer = "{\"total\":4000,\"results\":[";
+        for (int i = 0; i < 4000; ++i) {
+            if (i > 0)
+                answer += ',';
+            answer += QByteArray(entry).replace('@', QByteArray::number(i));
+        }
+        answer += "]}";
+        QVERIFY(answer.size() > ServerRecords::splitAnswerBytes);
+        ClientHarness h;
+        h.server.setFallback(FakeResponse::json(answer).slowly(64 * 1024, std::chrono::milliseconds(1)));
+        const QList<AudiobookPtr> books = TestSupport::waitFor(h.make().getAllAudiobooks(QStringLiteral("l")));
+        QCOMPARE(books.size(), 4000);
+        for (int i = 0; i < 4000; i += 397)
+            QCOMPARE(books.at(i)->name(), QStringLiteral("Book %1").arg(i));
+        QCOMPARE(books.last()->id(), QStringLiteral("b3999"));
     }
 
     void oneUnconvertibleEntryFailsTheWholeList()

@@ -120,8 +120,15 @@ private Q_SLOTS:
         QTest::newRow("same server") << "https://h/a" << "https://h/b?c" << true;
         QTest::newRow("same server, default port written out") << "https://h/a" << "https://h:443/b" << true;
         QTest::newRow("host in other letter case") << "http://Host:8080/a" << "http://host:8080/b" << true;
-        QTest::newRow("http to https on the same host") << "http://h:13378/a" << "https://h/a" << true;
+        QTest::newRow("http to https, default ports") << "http://h/a" << "https://h/a" << true;
+        QTest::newRow("http to https, ports 80 to 443 written out") << "http://h:80/a" << "https://h:443/a" << true;
+        QTest::newRow("http to https on the same port") << "http://h:13378/a" << "https://h:13378/a" << true;
+        QTest::newRow("http to https on another port") << "http://h:13378/a" << "https://h:8443/a" << false;
+        QTest::newRow("http to https, own port to 443") << "http://h:13378/a" << "https://h/a" << false;
+        QTest::newRow("http to https, 80 to another port") << "http://h/a" << "https://h:8443/a" << false;
+        QTest::newRow("http to https on another host") << "http://h/a" << "https://cdn.example/a" << false;
         QTest::newRow("https to http") << "https://h/a" << "http://h/a" << false;
+        QTest::newRow("https to http on the same port") << "https://h:8443/a" << "http://h:8443/a" << false;
         QTest::newRow("other port") << "http://h:1/a" << "http://h:2/a" << false;
         QTest::newRow("other host") << "https://h/a" << "https://cdn.example/a" << false;
         QTest::newRow("sub-domain") << "https://h/a" << "https://x.h/a" << false;
@@ -144,6 +151,7 @@ private Q_SLOTS:
         QTest::newRow("another host") << "https://images.example/x.jpg" << false;
         QTest::newRow("another port") << "https://abs.example:8443/x" << false;
         QTest::newRow("plain http") << "http://abs.example/x" << false;
+        QTest::newRow("plain http to the TLS port") << "http://abs.example:443/x" << false;
         QTest::newRow("a file") << "file:///tmp/x.png" << false;
     }
 

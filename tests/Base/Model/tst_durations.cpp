@@ -1,9 +1,8 @@
 #include "Base/Model/DurationFormatting.h"
-#include "Base/Model/ModuleBundle.h"
+#include "Platform/Localization.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 
 #include <cmath>
@@ -11,7 +10,7 @@
 
 namespace {
 
-// Replaces every "{key}" by the key's text in the module bundle, as the formatters look it up.
+// Replaces every "{key}" by the key's text in the app's string table, as the formatters look it up.
 QString expand(const QString &pattern)
 {
     static const QRegularExpression key(QStringLiteral("\\{([a-z.]+)\\}"));
@@ -19,17 +18,32 @@ QString expand(const QString &pattern)
     QRegularExpressionMatch match;
     while ((match = key.match(text)).hasMatch())
         text.replace(match.capturedStart(), match.capturedLength(),
-                     ModuleBundle::shared().localizedText(match.captured(1)));
+                     qtTrId(match.captured(1).toLatin1().constData()));
     return text;
 }
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A string table of another language, as an installed translation would be.
+class GermanUnits : public QTranslator {
+public:
+    QString translate(const char *, const char *key, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> words{{"hours", QStringLiteral("Stunden")},
+                                                      {"minutes.short", QStringLiteral("Min.")},
+                                                      {"seconds.short", QStringLiteral("Sek.")},
+                                                      {"time.left", QStringLiteral("übrig")}};
+        return words.value(key);
+    }
+    bool isEmpty() const override { return false; }
+};
 
 } // namespace
 
 class TestDurations : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { Platform::Localization::install(*QCoreApplication::instance()); }
     void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
 
     void formatters_data()
@@ -86,18 +100,6 @@ private Q_SLOTS:
                               << "01 {hours} 02 {minutes} 05 {seconds}" << "01 {hours}, 02 {minutes.short}"
                               << "01{hours.letter} 02 {minutes.short} {time.left}" << "01:02"
                               << "1{hours.letter}";
-        QTest::newRow("-5") << -5.0 << "00:-5" << "00:-5" << "00 {minutes} -5 {seconds}"
-                            << "00 {minutes} -5 {seconds}" << "00 {minutes.short}, -5 {seconds.short}"
-                            << "00 {minutes.short} -5{seconds.letter} {time.left}" << "-5{seconds.letter}"
-                            << "-5{seconds.letter}";
-        QTest::newRow("-0.5") << -0.5 << "00:00" << "00:00" << "00 {minutes} 00 {seconds}"
-                              << "00 {minutes} 00 {seconds}" << "00 {minutes.short}, 00 {seconds.short}"
-                              << "00 {minutes.short} 00{seconds.letter} {time.left}" << "00{seconds.letter}"
-                              << "0{seconds.letter}";
-        QTest::newRow("-3661") << -3661.0 << "-1:-1" << "-1:-1:-1" << "-1 {hours} -1 {minutes}"
-                               << "-1 {hours} -1 {minutes} -1 {seconds}" << "-1 {hours}, -1 {minutes.short}"
-                               << "-1{hours.letter} -1 {minutes.short} {time.left}" << "-1:-1"
-                               << "-1{hours.letter}";
         // Largest representable whole part: 2^63 - 1024 seconds.
         QTest::newRow("largest") << 9223372036854774784.0 << "2562047788015215:13" << "2562047788015215:13:04"
                                  << "2562047788015215 {hours} 13 {minutes}"
@@ -107,19 +109,18 @@ private Q_SLOTS:
                                  << "2562047788015215:13" << "2562047788015215{hours.letter}";
         // Not a representable duration: shown as 0 seconds.
         for (const auto &[name, value] : std::initializer_list<std::pair<const char *, double>>{
-                 {"nan", std::nan("")}, {"inf", inf}, {"-inf", -inf}, {"2^63", 9223372036854775808.0},
-                 {"-1e300", -1e300}, {"1e300", 1e300}}) {
+                 {"nan", std::nan("")}, {"inf", inf}, {"2^63", 9223372036854775808.0}, {"1e300", 1e300}}) {
             QTest::newRow(name) << value << "00:00" << "00:00" << "00 {minutes} 00 {seconds}"
                                 << "00 {minutes} 00 {seconds}" << "00 {minutes.short}, 00 {seconds.short}"
                                 << "00 {minutes.short} 00{seconds.letter} {time.left}" << "00{seconds.letter}"
                                 << "0{seconds.letter}";
         }
-        QTest::newRow("-2^63") << -9223372036854775808.0 << "-2562047788015215:-30" << "-2562047788015215:-30:-8"
-                               << "-2562047788015215 {hours} -30 {minutes}"
-                               << "-2562047788015215 {hours} -30 {minutes} -8 {seconds}"
-                               << "-2562047788015215 {hours}, -30 {minutes.short}"
-                               << "-2562047788015215{hours.letter} -30 {minutes.short} {time.left}"
-                               << "-2562047788015215:-30" << "-2562047788015215{hours.letter}";
+        // A negative duration (a server's "unknown", or a bad record) is no time at all.
+        for (const auto &[name, value] : std::initializer_list<std::pair<const char *, double>>{
+                 {"-0.5", -0.5}, {"-1", -1.0}, {"-5", -5.0}, {"-3661", -3661.0}, {"-2^63", -9223372036854775808.0},
+                 {"-1e300", -1e300}, {"-inf", -inf}}) {
+            QTest::newRow(name) << value << "" << "" << "" << "" << "" << "" << "" << "";
+        }
     }
     void formatters()
     {
@@ -160,52 +161,22 @@ private Q_SLOTS:
         QCOMPARE(formatLargestUnit(7200), QStringLiteral("2h"));
     }
 
-    void lookupFollowsTheCurrentLocale()
+    void unitsComeFromTheAppsStringTable()
     {
-        const ModuleBundle &bundle = ModuleBundle::shared();
-        QVERIFY(bundle.path().startsWith(u':'));
-        QVERIFY(bundle.languages().contains(QStringLiteral("en")));
-
+        // The app has no German texts: a German desktop sees English durations beside English
+        // texts, never a mix.
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Austria));
-        QCOMPARE(bundle.localizedText(QStringLiteral("minutes.short")), QStringLiteral("Min."));
+        QCOMPARE(formatDurationShort(59, false, true), QStringLiteral("00 min, 59 sec left"));
+        QCOMPARE(formatDurationShort(3725, false, false), QStringLiteral("01 hours, 02 min"));
+        QCOMPARE(formatDurationShort(59, false, true).section(u' ', -1), qtTrId("time.left"));
+        // A table that has the words gives them to the durations and the screens alike.
+        GermanUnits german;
+        QCoreApplication::installTranslator(&german);
         QCOMPARE(formatDurationShort(59, false, true), QStringLiteral("00 Min., 59 Sek. übrig"));
-        // A language without a table falls back to English; an unknown key gives the key.
-        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-        QCOMPARE(bundle.localizedText(QStringLiteral("minutes.short")), QStringLiteral("min"));
-        QCOMPARE(bundle.localizedText(QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
-        QCOMPARE(bundle.localizedText(QStringLiteral("hours.letter"), QLocale(QLocale::German)), QStringLiteral("h"));
-        QCOMPARE(&ModuleBundle::shared(), &bundle);
-    }
-
-    void bundleFoundInTheFirstCandidateThatHoldsIt()
-    {
-        QTemporaryDir empty;
-        QTemporaryDir other;
-        QVERIFY(QDir(other.path()).mkpath(QStringLiteral("BrindlewickKit_BWBase.bundle/fr.lproj")));
-        QFile table(other.filePath(QStringLiteral("BrindlewickKit_BWBase.bundle/fr.lproj/Localizable.json")));
-        QVERIFY(table.open(QIODevice::WriteOnly));
-        table.write(R"json({"hours.letter": "h (fr)", "broken": 3})json");
-        table.close();
-
-        QVERIFY(!ModuleBundle::locate({empty.path(), QString()}).has_value());
-        const std::optional<ModuleBundle> found = ModuleBundle::locate({empty.path(), other.path(), QStringLiteral(":/")});
-        QVERIFY(found.has_value());
-        QCOMPARE(found->localizedText(QStringLiteral("hours.letter"), QLocale(QLocale::French)), QStringLiteral("h (fr)"));
-        QCOMPARE(found->localizedText(QStringLiteral("broken"), QLocale(QLocale::French)), QStringLiteral("broken"));
-        // No English table here: the key itself.
-        QCOMPARE(found->localizedText(QStringLiteral("hours.letter"), QLocale(QLocale::English)),
-                 QStringLiteral("hours.letter"));
-    }
-
-    void missingBundleStopsTheProcess()
-    {
-        QTemporaryDir empty;
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--locate-bundle-in"), empty.path()});
-        QVERIFY(child.waitForFinished(30000));
-        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
-        QVERIFY2(child.readAllStandardError().contains("unable to find bundle named BrindlewickKit_BWBase"),
-                 "fatal message missing");
+        QCOMPARE(formatDurationShort(3725, false, false), QStringLiteral("01 Stunden, 02 Min."));
+        QCOMPARE(qtTrId("time.left"), QStringLiteral("übrig"));
+        QCoreApplication::removeTranslator(&german);
+        QCOMPARE(formatLargestUnit(7200), QStringLiteral("2h"));
     }
 
     void formattersForQml()
@@ -221,15 +192,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (argc == 3 && qstrcmp(argv[1], "--locate-bundle-in") == 0) {
-        (void)ModuleBundle::locateOrFail({QString::fromLocal8Bit(argv[2])});
-        return 0;
-    }
-    QCoreApplication app(argc, argv);
-    TestDurations test;
-    return QTest::qExec(&test, argc, argv);
-}
+QTEST_GUILESS_MAIN(TestDurations)
 
 #include "tst_durations.moc"

@@ -241,6 +241,12 @@ private Q_SLOTS:
         QTest::newRow("size 2^63") << QByteArray(R"({"id":"a","size":9223372036854775808})") << k(K::outOfRange) << "size";
         QTest::newRow("size 1e19") << QByteArray(R"({"id":"a","size":1e19})") << k(K::outOfRange) << "size";
         QTest::newRow("size -2^63") << QByteArray(R"({"id":"a","size":-9223372036854775808})") << ok << QString();
+        // Whole values written with a fraction or an exponent: 2^63 itself does not fit, the double
+        // just below it does.
+        QTest::newRow("size 2^63 with a fraction") << QByteArray(R"({"id":"a","size":9223372036854775808.0})") << k(K::outOfRange) << "size";
+        QTest::newRow("size 2^63 with an exponent") << QByteArray(R"({"id":"a","size":9.223372036854775808e18})") << k(K::outOfRange) << "size";
+        QTest::newRow("size 2^63 - 1024 with a fraction") << QByteArray(R"({"id":"a","size":9223372036854774784.0})") << ok << QString();
+        QTest::newRow("size -2^63 with a fraction") << QByteArray(R"({"id":"a","size":-9223372036854775808.0})") << ok << QString();
         QTest::newRow("isLocal 1") << QByteArray(R"({"id":"a","isLocal":1})") << k(K::wrongType) << "isLocal";
         QTest::newRow("isLocal true") << QByteArray(R"({"id":"a","isLocal":true})") << ok << QString();
         QTest::newRow("addedAt whole") << QByteArray(R"({"id":"a","addedAt":5})") << ok << QString();
@@ -376,6 +382,22 @@ private Q_SLOTS:
         row("broken UTF-8 before a comma", "audiobooks", results("1\xC3," + one) + '}');
         row("backslash outside texts", "audiobooks", results(one + "\\," + two) + '}');
         row("unclosed text", "audiobooks", results(one + ",\"a") + '}');
+        // Long lists are read in runs of elements on several threads: failures in different runs
+        // must come out as they do in one pass, the first in document order.
+        const auto many = [&](int count, const QList<std::pair<int, QByteArray>> &replaced) {
+            QByteArrayList entries;
+            for (int i = 0; i < count; ++i)
+                entries.append(QByteArray(book).replace('@', QByteArray::number(i)));
+            for (const auto &[at, entry] : replaced)
+                entries[at] = entry;
+            return results(entries.join(',')) + '}';
+        };
+        row("long list", "audiobooks", many(3000, {}));
+        row("long list, unconvertible entries in two runs", "audiobooks", many(3000, {{2900, sizeless}, {1400, sizeless}}));
+        row("long list, a decoding failure after an unconvertible entry", "audiobooks", many(3000, {{10, sizeless}, {2990, badType}}));
+        row("long list, decoding failures in two runs", "audiobooks", many(3000, {{2500, badType}, {1200, R"({"id":"y","size":"1"})"}}));
+        row("long list, malformed in a later run", "audiobooks", many(3000, {{5, badType}, {2999, "{\"id\":}"}}));
+        row("long list, a null entry", "audiobooks", many(3000, {{1700, "null"}}));
         const auto nested = [](int depth) {
             return QByteArray(depth, '[') + QByteArray(depth, ']');
         };
@@ -549,6 +571,11 @@ private Q_SLOTS:
             R"({"id":"123456789012345678901234567890","addedAt":123456789012345678901234567890,"size":1})");
         QCOMPARE(item.id, QStringLiteral("123456789012345678901234567890"));
         QCOMPARE(*item.addedAt, 1.2345678901234568e29);
+        // An escaped quote does not end a text: the digits after it stay part of it.
+        const auto escaped = decodeRecord<AudiobookshelfItem>(
+            "{\"id\":\"a\\\" 123456789012345678901234567890\",\"addedAt\":123456789012345678901234567890,\"size\":1}");
+        QCOMPARE(escaped.id, QStringLiteral("a\" 123456789012345678901234567890"));
+        QCOMPARE(*escaped.addedAt, 1.2345678901234568e29);
         // Not numbers at all: still not JSON.
         QCOMPARE(failure(R"({"id":"a","size":0123456789012345678901})").kind(), K::notJson);
         QCOMPARE(failure(R"({"id":"a","size":1e400})").kind(), K::notJson);

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void artworkFiles();
     void announcesChangesNotTicks();
     void emptyInfoIsStopped();
+    void raiseBringsTheWindowForward();
 
 private:
     void publish(double elapsed, bool playing = true, QVariantMap extra = {});
@@ -410,6 +411,27 @@ void TestMpris::emptyInfoIsStopped()
     const QString props = getAll(QStringLiteral("org.mpris.MediaPlayer2.Player")).value_or(QString());
     QVERIFY(props.contains(QLatin1String("\"CanPlay\"\n         variant             boolean false")));
     QVERIFY(props.contains(QLatin1String("\"CanSeek\"\n         variant             boolean false")));
+}
+
+void TestMpris::raiseBringsTheWindowForward()
+{
+    // Without a window there is nothing to raise.
+    auto root = getAll(QStringLiteral("org.mpris.MediaPlayer2"));
+    QVERIFY(root);
+    QVERIFY2(root->contains(QLatin1String("\"CanRaise\"\n         variant             boolean false")), qPrintable(*root));
+    // The names the desktop matches the player with: its desktop entry and the app's name.
+    QVERIFY2(root->contains(QLatin1String("\"DesktopEntry\"\n         variant             string \"io.qvb.hearthlark\"")),
+             qPrintable(*root));
+    QVERIFY2(root->contains(QLatin1String("\"Identity\"\n         variant             string \"Hearthlark\"")), qPrintable(*root));
+
+    int raised = 0;
+    Platform::MprisService::setRaiseHandler([&raised] { ++raised; });
+    root = getAll(QStringLiteral("org.mpris.MediaPlayer2"));
+    QVERIFY(root);
+    QVERIFY2(root->contains(QLatin1String("\"CanRaise\"\n         variant             boolean true")), qPrintable(*root));
+    QVERIFY(TestSupport::runTool(QStringLiteral("dbus-send"), dbusSendArgs(QStringLiteral("org.mpris.MediaPlayer2.Raise"), {})));
+    QCOMPARE(raised, 1);
+    Platform::MprisService::setRaiseHandler({});
 }
 
 // The test runs on a session bus of its own, so that no other test's player can hold the name:

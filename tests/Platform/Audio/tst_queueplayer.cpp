@@ -9,10 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -41,6 +37,13 @@ struct EndCounter {
     }
 };
 
+// While it lives, the test certificate authority is trusted by the stream look-ups and by mpv.
+struct TrustedByThePlayer {
+    TestSupport::TrustedTestCertificates lookUps;
+    TrustedByThePlayer() { QueuePlayer::setCertificateAuthorityFile(TestSupport::testCertificateAuthorityPath()); }
+    ~TrustedByThePlayer() { QueuePlayer::setCertificateAuthorityFile(QString()); }
+};
+
 } // namespace
 
 class TestQueuePlayer : public QObject {
@@ -60,8 +63,10 @@ private Q_SLOTS:
     void refusesOtherSchemes();
     void streamsWithHeadersAndRedactsLogs();
     void streamsWithRangeFromFakeServer();
+    void streamRedirectsStayOnTheServer_data();
     void streamRedirectsStayOnTheServer();
     void slowServerIsNotLikelyToKeepUp();
+    void playsOverTlsItTrusts();
     void refusesUnverifiedTls();
 
 private:
@@ -349,12 +354,14 @@ void TestQueuePlayer::streamsWithHeadersAndRedactsLogs()
 
     QVERIFY2(request.contains("GET /api/items/li_1/file/2?token=secret-token-value "), request.constData());
     QVERIFY2(request.contains("\r\nAuthorization: Bearer secret-bearer, with comma\r\n"), request.constData());
-    QVERIFY(!log.lines(QStringLiteral("io.qvb.hearthlark.AudioPlayer")).isEmpty());
+    QVERIFY(!log.lines(QStringLiteral("io.qvb.hearthlark.AudioEngine")).isEmpty());
     QVERIFY(!log.contains(QStringLiteral("secret")));
+    // mpv took every option it was given (the mixer's name for the app's audio among them).
+    QVERIFY(!log.contains(QStringLiteral("mpv refused the option")));
     QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg,
                          QStringLiteral("Could not play http://127.0.0.1:%1/api/items/li_1/file/2?token=REDACTED").arg(server.serverPort())));
     // mpv's own lines name the URL too, redacted.
-    QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg, QStringLiteral("mpv stream: Failed to open http://127.0.0.1")));
+    QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioEngine"), QtWarningMsg, QStringLiteral("mpv stream: Failed to open http://127.0.0.1")));
 }
 
 void TestQueuePlayer::streamsWithRangeFromFakeServer()
@@ -391,17 +398,30 @@ void TestQueuePlayer::streamsWithRangeFromFakeServer()
     QVERIFY(!log.contains(QStringLiteral("secret")));
 }
 
+void TestQueuePlayer::streamRedirectsStayOnTheServer_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::newRow("another port") << "port";
+    QTest::newRow("another host on the same port") << "host";
+    QTest::newRow("https on another port") << "https";
+}
+
 void TestQueuePlayer::streamRedirectsStayOnTheServer()
 {
+    QFETCH(QString, elsewhere);
     TestSupport::LogCapture log;
+    // The TLS server is trusted, by the look-up and by mpv, so that only the rule keeps the
+    // stream from it.
+    const TrustedByThePlayer trusted;
     TestSupport::FakeServer server;
-    TestSupport::FakeServer elsewhere;
-    QVERIFY(server.listen() && elsewhere.listen());
+    TestSupport::FakeServer other;
+    QVERIFY(server.listen());
+    QVERIFY(other.listenAwayFrom(server, elsewhere));
     server.serveFile(QStringLiteral("/moved/one.mp3"), media(QStringLiteral("one.mp3")), "audio/mpeg");
     server.route("GET", QStringLiteral("/a"), TestSupport::FakeResponse::status(302).withHeader("Location", "/moved/one.mp3"));
-    elsewhere.serveFile(QStringLiteral("/two.mp3"), media(QStringLiteral("two.mp3")), "audio/mpeg");
+    other.serveFile(QStringLiteral("/two.mp3"), media(QStringLiteral("two.mp3")), "audio/mpeg");
     server.route("GET", QStringLiteral("/b"),
-                 TestSupport::FakeResponse::status(307).withHeader("Location", elsewhere.url(QStringLiteral("/two.mp3")).toEncoded()));
+                 TestSupport::FakeResponse::status(307).withHeader("Location", other.url(QStringLiteral("/two.mp3")).toEncoded()));
     const QList<PlayerItem::Header> credentials{header("Authorization", "Bearer secret-bearer")};
 
     // Within the server the stream plays from where it was sent, with its headers.
@@ -429,7 +449,7 @@ void TestQueuePlayer::streamRedirectsStayOnTheServer()
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.items().isEmpty(), 10000);
     QCOMPARE(ends.count, 0);
-    QCOMPARE(elsewhere.requestCount(), 0);
+    QCOMPARE(other.requestCount(), 0);
     QVERIFY(log.contains(QStringLiteral("io.qvb.hearthlark.AudioPlayer"), QtWarningMsg,
                          QStringLiteral("Refused a redirect of ") + server.url(QStringLiteral("/b")).toString()));
     QVERIFY(!log.contains(QStringLiteral("secret")));
@@ -455,44 +475,42 @@ void TestQueuePlayer::slowServerIsNotLikelyToKeepUp()
     player.removeAllItems();
 }
 
+void TestQueuePlayer::playsOverTlsItTrusts()
+{
+    // Verified against the test authority, given as mpv's file: the stream plays with its headers.
+    const TrustedByThePlayer trusted;
+    TestSupport::FakeServer server;
+    QVERIFY(server.listenTls());
+    server.serveFile(QStringLiteral("/one.mp3"), media(QStringLiteral("one.mp3")), "audio/mpeg");
+    QueuePlayer player;
+    QCOMPARE(player.mpvProperty("tls-verify"), QStringLiteral("yes"));
+    EndCounter ends;
+    player.appendItem(std::make_shared<PlayerItem>(server.url(QStringLiteral("/one.mp3")),
+                                                   QList<PlayerItem::Header>{header("Authorization", "Bearer b")}));
+    player.play();
+    QTRY_COMPARE_WITH_TIMEOUT(ends.count, 1, 10000);
+    bool streamed = false;
+    for (const auto &request : server.requests())
+        streamed = streamed || (request.method == "GET" && request.header("Authorization") == QByteArray("Bearer b"));
+    QVERIFY(streamed);
+}
+
 void TestQueuePlayer::refusesUnverifiedTls()
 {
-    // A TLS server on loopback with a certificate nobody vouches for.
-    QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-days"),
-                   QStringLiteral("1"), QStringLiteral("-keyout"), media(QStringLiteral("key.pem")), QStringLiteral("-out"),
-                   media(QStringLiteral("cert.pem"))});
-    QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
-    QFile keyFile(media(QStringLiteral("key.pem")));
-    QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(QSslCertificate::fromPath(media(QStringLiteral("cert.pem"))).value(0));
-    tls.setPrivateKey(QSslKey(&keyFile, QSsl::Rsa));
-    QSslServer server;
-    server.setSslConfiguration(tls);
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    int handshakes = 0;
-    int refused = 0;
-    connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
-    connect(&server, &QSslServer::errorOccurred, this, [&] { ++refused; });
-    connect(&server, &QSslServer::peerVerifyError, this, [&] { ++refused; });
-    QByteArray received;
-    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
-        while (auto *socket = server.nextPendingConnection())
-            connect(socket, &QTcpSocket::readyRead, socket, [&, socket] { received += socket->readAll(); });
-    });
+    // The test certificate, which nobody here vouches for: the look-up and mpv both stop at the
+    // handshake, and no request is sent.
+    TestSupport::FakeServer server;
+    QVERIFY(server.listenTls());
+    server.serveFile(QStringLiteral("/a.mp3"), media(QStringLiteral("one.mp3")), "audio/mpeg");
 
     QueuePlayer player;
     EndCounter ends;
-    auto item = std::make_shared<PlayerItem>(QUrl(QStringLiteral("https://127.0.0.1:%1/a.mp3").arg(server.serverPort())));
+    auto item = std::make_shared<PlayerItem>(server.url(QStringLiteral("/a.mp3")));
     player.appendItem(item);
     player.play();
     QTRY_VERIFY_WITH_TIMEOUT(player.items().isEmpty(), 5000);
-    QVERIFY(handshakes > 0);
-    QVERIFY2(received.isEmpty(), received.constData()); // no request was sent
+    QVERIFY(server.tlsHandshakes() > 0);
+    QCOMPARE(server.requestCount(), 0);
     QCOMPARE(ends.count, 0);
 }
 

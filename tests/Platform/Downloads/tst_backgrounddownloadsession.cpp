@@ -295,6 +295,9 @@ private Q_SLOTS:
         QTest::newRow("206 from another offset")
             << QStringLiteral("wrong range") << QList<QByteArray>{"", "bytes=30000-", ""};
         QTest::newRow("416") << QStringLiteral("416") << QList<QByteArray>{"", "bytes=30000-", ""};
+        // A 206 whose body ends short of its Content-Range is no complete file: taken up again.
+        QTest::newRow("206 shorter than its range")
+            << QStringLiteral("short range") << QList<QByteArray>{"", "bytes=30000-", "bytes=70000-"};
     }
 
     void interruptedTransferContinues()
@@ -314,6 +317,10 @@ private Q_SLOTS:
                 return whole.withRanges();
             if (secondAnswer == QLatin1String("416"))
                 return FakeResponse::status(416).withHeader("Content-Range", "bytes */100000");
+            if (secondAnswer == QLatin1String("short range"))
+                return FakeResponse::status(206, body.mid(30000, 40000))
+                    .withHeader("ETag", "\"v1\"")
+                    .withHeader("Content-Range", "bytes 30000-99999/100000");
             return FakeResponse::status(206, body.mid(10000))
                 .withHeader("ETag", "\"v1\"")
                 .withHeader("Content-Range", "bytes 10000-99999/100000");
@@ -333,24 +340,65 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().at(1).header("If-Range"), QByteArray("\"v1\""));
     }
 
+    void causesOfFailure_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("the disk is full") << "disk" << int(DownloadError::Kind::DiskFull);
+        QTest::newRow("the certificate is not trusted") << "tls" << int(DownloadError::Kind::UntrustedCertificate);
+    }
+
+    void causesOfFailure()
+    {
+        QFETCH(QString, cause);
+        QFETCH(int, kind);
+        FakeServer tls;
+        QVERIFY(tls.listenTls());
+        FakeServer &server = cause == QLatin1String("tls") ? tls : *m_server;
+        server.route("GET", QStringLiteral("/track.mp3"), FakeResponse::status(200, randomBody(100000)));
+        RecordingDelegate delegate(keepFolder());
+        BackgroundDownloadSession session(configuration(), &delegate);
+        const auto task = session.downloadTask(withToken(server.url(QStringLiteral("/track.mp3"))), 5s);
+        if (cause == QLatin1String("disk")) {
+            // Its temporary file lands on a device that is always full.
+            QVERIFY(QDir().mkpath(session.temporaryFolder()));
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"),
+                                session.temporaryFolder() + u'/' + QString::number(task->taskIdentifier())));
+        }
+        task->resume();
+        QTRY_COMPARE(delegate.completionCount(), 1);
+        const auto completion = delegate.completions().constFirst();
+        QVERIFY(completion.error);
+        QCOMPARE(int(completion.error->kind), kind);
+        QVERIFY(!completion.error->description.contains(QLatin1String(secretToken)));
+        QCOMPARE(tls.requestCount(), 0);
+        QVERIFY(temporaryFiles().isEmpty());
+    }
+
     void redirects_data()
     {
-        QTest::addColumn<bool>("sameOrigin");
-        QTest::newRow("same origin is followed") << true;
-        QTest::newRow("another origin is refused") << false;
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("same origin is followed") << "same" << true;
+        QTest::newRow("another port is refused") << "port" << false;
+        QTest::newRow("another host on the same port is refused") << "host" << false;
+        QTest::newRow("https on another port is refused") << "https" << false;
     }
 
     void redirects()
     {
-        QFETCH(bool, sameOrigin);
+        QFETCH(QString, target);
+        QFETCH(bool, followed);
+        // The TLS server is trusted, so that only the rule keeps the transfer from it.
+        const TestSupport::TrustedTestCertificates trusted;
         FakeServer other;
-        QVERIFY(other.listen());
+        QVERIFY(other.listenAwayFrom(*m_server, target == QLatin1String("same") ? QStringLiteral("port") : target));
         const QByteArray body = randomBody(5000);
         m_server->route("GET", QStringLiteral("/moved.mp3"), FakeResponse::status(200, body));
         other.route("GET", QStringLiteral("/moved.mp3"), FakeResponse::status(200, body));
-        const QUrl target = (sameOrigin ? m_server.get() : &other)->url(QStringLiteral("/moved.mp3"));
+        const QUrl location = (target == QLatin1String("same") ? m_server.get() : &other)->url(QStringLiteral("/moved.mp3"));
         m_server->route("GET", QStringLiteral("/track.mp3"),
-                        FakeResponse::status(302).withHeader("Location", target.toEncoded()));
+                        FakeResponse::status(302).withHeader("Location", location.toEncoded()));
         RecordingDelegate delegate(keepFolder());
         BackgroundDownloadSession session(configuration(), &delegate);
         const auto task = session.downloadTask(withToken(m_server->url(QStringLiteral("/track.mp3"))), 5s);
@@ -358,7 +406,7 @@ private Q_SLOTS:
         QTRY_COMPARE(delegate.completionCount(), 1);
 
         const auto completion = delegate.completions().constFirst();
-        if (sameOrigin) {
+        if (followed) {
             QVERIFY(!completion.error);
             QVERIFY(delegate.kept(task->taskIdentifier()) == body);
         } else {

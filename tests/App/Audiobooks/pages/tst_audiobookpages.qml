@@ -324,8 +324,10 @@ Pane {
             compare(child(menu.contentItem, "previewNarrator").text, "Tom Ashby")
             shoot(view, "audiobookpages-12-context-menu")
             mouseClick(child(menu.contentItem, "audiobookContextEntry-author"))
+            // The entry acts once the menu has closed, which may be after a loaded machine's
+            // next frames: wait for the push itself.
+            tryVerify(() => stack.currentItem.objectName === "authorLoadView", 5000)
             settle(stack)
-            compare(stack.currentItem.objectName, "authorLoadView")
             compare(stack.currentItem.itemId, mara)
         }
     }

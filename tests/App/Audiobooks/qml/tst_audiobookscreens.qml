@@ -185,15 +185,17 @@ Pane {
             }
         }
 
-        // On a wide window the strips measure against the capped width: more covers side by side,
-        // not three very large ones.
+        // On a wide window the strips show more covers side by side, not three very large ones,
+        // and they fill the window.
         function test_homeRowsInAWideWindow() {
             stage.width = 1000
             const view = makeLibrary()
             const home = view.tabs.tab(0).stack.currentItem
             ready(home)
             const cell = child(home, "audiobooksRowCell-book-the-harbour-bell")
-            compare(child(cell, "audiobookCover").width, (Theme.maximumStripWidth - 60) / 3)
+            const amount = Theme.stripAmount(1000, 3)
+            verify(amount > 3)
+            compare(child(cell, "audiobookCover").width, (1000 - ((amount - 1) * 10 + 40)) / amount)
             shoot(view, "audiobooks-home-wide")
             stage.width = 420
         }

@@ -499,7 +499,7 @@ Rectangle {
             compare(RichText.plainText(text.text), "")
         }
 
-        // ---- gallery (looked at in the screenshots) -----------------------------------------
+        // ---- gallery (every component at once, also looked at in the screenshots) -----------
 
         Component {
             id: galleryComponent
@@ -526,7 +526,7 @@ Rectangle {
                     Row { spacing: 8; Text { text: "working"; color: Theme.text } DownloadIndicator { downloadStatus: 1 } }
                     Row { spacing: 8; Text { text: "none"; color: Theme.text } DownloadIndicator { downloadStatus: 0 } }
                 }
-                PlayButton { width: 380; item: harness.audiobook("gallery-a", "Gallery") }
+                PlayButton { objectName: "galleryPlayButton"; width: 380; item: harness.audiobook("gallery-a", "Gallery") }
                 PlayButton {
                     width: 380; item: harness.episode("gallery-e", "pod"); hasProgress: true; progress: 0.4; remainingTime: 2160
                     isCurrent: true; isPlaying: true
@@ -570,12 +570,45 @@ Rectangle {
             }
         }
 
+        // Side by side, the components each show their own state: every one inside the window and
+        // clear of the others, the play buttons' labels inside their grounds, the swiped rows'
+        // actions revealed, the toast's message over them.
         function test_zz_gallery() {
             const gallery = createTemporaryObject(galleryComponent, stage)
             gallery.firstRow.offset = gallery.firstRow.buttonWidth
             gallery.secondRow.offset = -gallery.secondRow.buttonWidth
-            toast.show(qsTrId("toast.download.failed").arg("\u201cLantern\u201d"))
+            const message = qsTrId("toast.download.failed").arg("\u201cLantern\u201d")
+            toast.show(message)
             wait(400)
+            const parts = []
+            for (let i = 0; i < gallery.children.length; ++i) {
+                const part = gallery.children[i]
+                if (!part.visible || part.width === 0 || part instanceof Repeater)
+                    continue
+                const at = part.mapToItem(stage, 0, 0)
+                verify(at.x >= 0 && at.x + part.width <= stage.width && at.y + part.height <= stage.height,
+                       "part " + i + " outside the window at " + at.x + ", " + at.y)
+                for (const other of parts)
+                    verify(at.x >= other.x + other.width || other.x >= at.x + part.width
+                           || at.y >= other.y + other.height || other.y >= at.y + part.height, "part " + i + " overlaps another")
+                parts.push({ x: at.x, y: at.y, width: part.width, height: part.height })
+            }
+            verify(parts.length >= 15, parts.length + " parts")
+            for (let i = 0; i < gallery.children.length; ++i) {
+                const button = gallery.children[i]
+                if (button.labelImage === undefined)
+                    continue
+                const left = button.contentItem.mapToItem(button.background, 0, 0).x
+                verify(left >= 16 && button.background.width - left - button.contentItem.width >= 16, "play button label at " + left)
+                verify(button.contentItem.implicitWidth <= button.contentItem.width, button.text)
+            }
+            compare(child(gallery, "galleryPlayButton").text, qsTrId("listen"))
+            verify(child(gallery.firstRow, "leadingActionButton").visible)
+            compare(child(gallery.firstRow, "leadingActionButton").width, gallery.firstRow.buttonWidth)
+            verify(child(gallery.secondRow, "trailingActionButton").visible)
+            compare(child(gallery.secondRow, "trailingActionButton").width, gallery.secondRow.buttonWidth)
+            verify(toast.shown)
+            compare(toast.message, message)
             shoot("components-gallery")
         }
     }

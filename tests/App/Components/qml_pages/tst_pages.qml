@@ -208,7 +208,10 @@ Rectangle {
                 { tag: "content", answer: ["one"], state: ScreenController.Ready, shown: "" },
                 { tag: "empty", answer: [], state: ScreenController.Empty, shown: "reloadButton" },
                 { tag: "failed", answer: "fail", state: ScreenController.Failed, shown: "retryButton" },
-                { tag: "not found", answer: "missing", state: ScreenController.Failed, shown: "retryButton" },
+                { tag: "not found", answer: "missing", state: ScreenController.Failed, shown: "retryButton",
+                  title: "error.notfound.title", text: "error.notfound.text" },
+                { tag: "untrusted certificate", answer: "untrusted", state: ScreenController.Failed, shown: "retryButton",
+                  title: "error.certificate.title", text: "error.certificate.text" },
             ]
         }
         function test_statusViews(data) {
@@ -224,8 +227,11 @@ Rectangle {
                 return
             const button = findChild(page.status, data.shown)
             verify(button.visible)
-            if (data.tag === "not found")
-                compare(findChild(page.status, "statusError").title, qsTrId("error.notfound.title"))
+            // The error view names the cause where it is known.
+            if (data.title !== undefined) {
+                compare(findChild(page.status, "statusError").title, qsTrId(data.title))
+                compare(findChild(page.status, "statusError").text, qsTrId(data.text))
+            }
             // The retry loads again, and now finds something.
             page.answer = ["found"]
             mouseClick(button)

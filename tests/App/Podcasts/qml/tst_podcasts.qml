@@ -197,8 +197,10 @@ Rectangle {
             const home = tabsOf(view).tab(0).stack.currentItem
             waitReady(home.controller)
             const featured = child(child(home, "homeRow-continue-listening"), "episodeFeaturedRow")
-            // Strips measure against the capped width on a wide window.
-            compare(featured.cardWidth, (Theme.maximumStripWidth - 50) / 1.5)
+            // More cards side by side on a wide window, filling it.
+            const amount = Theme.stripAmount(1000, 1.5)
+            verify(amount > 1.5)
+            compare(featured.cardWidth, (1000 - 50) / amount)
             tryVerify(() => featured.itemAtIndex(0) !== null)
             tryVerify(() => child(featured.itemAtIndex(0), "featuredCover").loaded, 10000)
             shoot("15-home-wide")

@@ -80,6 +80,17 @@ Rectangle {
             verify(child(view, "loginError").text.indexOf("did not answer") >= 0)
             shoot(view, "02-login-unreachable")
 
+            // A server whose certificate this system does not trust: said as such, not as a
+            // server that did not answer.
+            view.model.server = harness.untrustedServerUrl
+            mouseClick(child(view, "nextButton"))
+            tryCompare(view.model, "loginErrorName", "certificate", 10000)
+            compare(view.model.loginFlowStateName, "server")
+            tryCompare(child(view, "loginError"), "text", qsTrId("error.certificate.text"))
+            verify(child(view, "loginError").text.indexOf("certificate") >= 0)
+            compare(harness.untrustedRequests(), 0)
+            shoot(view, "02b-login-untrusted-certificate")
+
             // An address that is not http or https goes nowhere.
             view.model.server = "file:///etc/passwd"
             mouseClick(child(view, "nextButton"))
@@ -188,6 +199,20 @@ Rectangle {
             const root = createTemporaryObject(contentViewComponent, stage, { flow: harness.makeRootFlow("sessionImport") })
             tryCompare(root.flow, "stepName", "offline", 10000)
             verify(child(root, "offlineView").visible)
+            // The server answered (it refused): there is no connection problem to tell.
+            verify(!child(root, "offlineReason").visible)
+        }
+
+        function test_untrustedCertificateIsToldOffline() {
+            harness.signInAt(harness.untrustedServerUrl)
+            const root = createTemporaryObject(contentViewComponent, stage, { flow: harness.makeRootFlow("sessionImport") })
+            tryCompare(root.flow, "stepName", "offline", 10000)
+            const reason = child(root, "offlineReason")
+            tryCompare(reason, "visible", true)
+            compare(reason.text, qsTrId("failure.certificate"))
+            verify(reason.text.indexOf("certificate") >= 0)
+            compare(harness.untrustedRequests(), 0)
+            shoot(root, "offline-untrusted-certificate")
         }
 
         function test_offlineButtonDuringImport() {
