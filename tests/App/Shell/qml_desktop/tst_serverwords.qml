@@ -59,6 +59,14 @@ Rectangle {
                 mouseClick(toggle)
                 return
             }
+            case "coverToolTip": {
+                const strip = screens.child(screens.child(opened.screen, "homeRow-audiobooks-recently-added"), "audiobooksRow")
+                tryVerify(() => strip.itemAtIndex(0) !== null)
+                const cover = screens.child(strip.itemAtIndex(0), "audiobookCover")
+                mouseMove(cover, cover.width / 2, cover.height / 2)
+                tryCompare(cover.image, "toolTipShown", true, 3000)
+                return
+            }
             case "series": {
                 const tab = screens.showTab(root, 1)
                 screens.waitReady(tab.stack.currentItem.model)
@@ -73,6 +81,7 @@ Rectangle {
                 { tag: "library menu", screen: "audiobooks.home", reveal: "libraryMenu",
                   shown: [m("Audiobooks"), m("Podcasts")] },
                 { tag: "home row labels", screen: "audiobooks.home", shown: [m("Continue Listening"), m("Recently Added")] },
+                { tag: "cover tooltip", screen: "audiobooks.home", reveal: "coverToolTip", shown: [m("A Short Walk")] },
                 { tag: "series", screen: "audiobooks.home", reveal: "series", shown: [m("Coastal Nights"), m("Small Hours")] },
                 { tag: "audiobook rows", screen: "audiobooks.library",
                   shown: [m("The Lantern Keeper"), m("Mara Quill") + " \u2022 2021"] },
