@@ -251,6 +251,16 @@ void DesktopInput::returnFocus(QQuickItem *item, QQuickItem *area) const
     focusFirstControl(area);
 }
 
+void DesktopInput::bringFocusIntoViewSoon(QQuickWindow *window)
+{
+    // Once the views have laid out what the key changed.
+    QPointer<QQuickWindow> guard(window);
+    QTimer::singleShot(0, window, [guard] {
+        if (guard)
+            bringIntoView(guard->activeFocusItem());
+    });
+}
+
 void DesktopInput::bringIntoView(QQuickItem *item)
 {
     if (!item || !item->window())
@@ -294,11 +304,7 @@ bool DesktopInput::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Left:
         case Qt::Key_Right: {
             // Once the key has moved the focus, the newly focused item is brought into view.
-            QPointer<QQuickWindow> guard(window);
-            QTimer::singleShot(0, window, [guard] {
-                if (guard)
-                    bringIntoView(guard->activeFocusItem());
-            });
+            bringFocusIntoViewSoon(window);
             break;
         }
         default:
@@ -379,11 +385,7 @@ bool DesktopInput::tabPastRows(QQuickWindow *window, QKeyEvent *key)
     if (!next || next == usual)
         return false;
     next->forceActiveFocus(Qt::TabFocusReason);
-    QPointer<QQuickWindow> guard(window);
-    QTimer::singleShot(0, window, [guard] {
-        if (guard)
-            bringIntoView(guard->activeFocusItem());
-    });
+    bringFocusIntoViewSoon(window);
     return true;
 }
 
@@ -425,13 +427,7 @@ bool DesktopInput::moveInList(QQuickWindow *window, QKeyEvent *key)
     view->setProperty("currentIndex", target);
     // ListView.Contain: the row in view, the view moved as little as it takes.
     QMetaObject::invokeMethod(view, "positionViewAtIndex", Q_ARG(int, target), Q_ARG(int, 4));
-    QPointer<QQuickItem> guard(view);
-    QTimer::singleShot(0, view, [guard] {
-        if (!guard)
-            return;
-        if (auto *item = guard->property("currentItem").value<QQuickItem *>())
-            bringIntoView(item);
-    });
+    bringFocusIntoViewSoon(window);
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
 
     // The item scrolled into view within each list or page that holds it (a margin around it).
     static void bringIntoView(QQuickItem *item);
+    // The window's focused item brought into view once the key in hand has been dealt with.
+    static void bringFocusIntoViewSoon(QQuickWindow *window);
 
     // Gives the focus to the first control within `area` in the order Tab walks (none: the focus
     // stays); it shows as keyboard focus when the keyboard was used last. True when one took it.
