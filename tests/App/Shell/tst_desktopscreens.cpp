@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QtQuickTest>
 
+#include <optional>
+
 class DesktopHarness : public ScreenHarness {
     Q_OBJECT
 public:
@@ -84,6 +86,16 @@ public:
         Platform::UserDefaults::standard().setString(QStringLiteral("lastActiveLibraryId"), libraryId);
     }
     Q_INVOKABLE QString marked(const QString &words) const { return m_markedWords.arg(words); }
+    // The marked-up library refuses to open playback sessions from now on (true), or opens them.
+    Q_INVOKABLE void failPlayback(bool fail)
+    {
+        if (m_playbackRoute)
+            m_markupServer.removeRoute(*m_playbackRoute);
+        m_playbackRoute.reset();
+        if (fail)
+            m_playbackRoute = m_markupServer.routePrefix("POST", QStringLiteral("/api/items/"),
+                                                         TestSupport::FakeResponse::text("Internal Server Error", 500));
+    }
 
     // Plays a downloaded book of two tracks and two chapters (its words marked up or not), paused.
     Q_INVOKABLE void startBook(bool markup)
@@ -339,6 +351,7 @@ private:
     TestSupport::FakeServer m_markupServer;
     std::unique_ptr<Demo::DemoLibrary> m_library;
     std::unique_ptr<Demo::DemoLibrary> m_markupLibrary;
+    std::optional<TestSupport::FakeServer::RouteId> m_playbackRoute;
 };
 
 class Setup : public HarnessSetup<DesktopHarness> {

@@ -15,6 +15,12 @@ Rectangle {
     color: Theme.background
 
     Component { id: contentViewComponent; ContentView { anchors.fill: parent } }
+    // What the item actions announce, over every screen, as the app's window has it.
+    Toast {
+        id: toast
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 96
+    }
     Screens {
         id: screens
         test: test
@@ -29,6 +35,8 @@ Rectangle {
 
         function cleanup() {
             harness.stopPlayback()
+            harness.failPlayback(false)
+            toast.dismiss()
         }
 
         // Opens what shows the words beyond the screen itself (a menu, a sheet, a row in view).
@@ -67,6 +75,12 @@ Rectangle {
                 tryCompare(cover.image, "toolTipShown", true, 3000)
                 return
             }
+            case "failedPlay": {
+                harness.failPlayback(true)
+                mouseClick(screens.child(opened.screen, "playButton"))
+                tryCompare(toast, "shown", true, 10000)
+                return
+            }
             case "series": {
                 const tab = screens.showTab(root, 1)
                 screens.waitReady(tab.stack.currentItem.model)
@@ -90,6 +104,7 @@ Rectangle {
                 { tag: "audiobook page", screen: "audiobook", reveal: "chaptersView",
                   shown: [m("The Orchard Cycle #1"), m("Windfall"), m("Lotte Fenn"), "Read by " + m("Ruth Ellery"),
                           m("Opening"), m("Closing")] },
+                { tag: "failure toast", screen: "audiobook", reveal: "failedPlay", shownWithin: [m("Windfall")] },
                 { tag: "search hits", screen: "search", shown: [m("The Lantern Keeper"), m("The Orchard Cycle")] },
                 { tag: "podcast home", screen: "podcasts.home",
                   shown: [m("Newest Episodes"), m("24. Year in Review"), m("Kitchen Radio")] },
@@ -109,8 +124,11 @@ Rectangle {
             wait(100)
             compare(harness.textsDrawingMarkup(stage), [], "texts that draw the server's markup")
             const shown = harness.plainTextsShown(stage)
-            for (const words of data.shown)
+            for (const words of data.shown ?? [])
                 verify(shown.indexOf(words) >= 0, "shown as it stands: " + words + " (shown: " + shown.join(" | ") + ")")
+            // Within a text of the app's own (a failure named with the item).
+            for (const words of data.shownWithin ?? [])
+                verify(shown.some(text => text.indexOf(words) >= 0), "shown as it stands within a text: " + words)
         }
     }
 }
