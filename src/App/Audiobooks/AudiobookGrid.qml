@@ -29,7 +29,8 @@ GridView {
     reuseItems: true
     activeFocusOnTab: true
     keyNavigationEnabled: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
+    Accessible.role: Accessible.List
 
     onContextMenuRequested: (audiobook, position) => {
         if (pages)
@@ -64,6 +65,10 @@ GridView {
         objectName: "audiobookGridCell-" + itemId
         width: grid.cellWidth
         height: grid.cellHeight
+        focus: GridView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: grid.audiobookOpened(cell.item)
 
         AudiobookCover {
             id: cover
@@ -84,7 +89,7 @@ GridView {
             }
             FocusRing {
                 shown: grid.activeFocus && cell.GridView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

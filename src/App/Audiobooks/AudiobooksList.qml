@@ -34,8 +34,11 @@ ListView {
 
     clip: true
     reuseItems: true
+    // One stop for Tab: the current row (and its play button); the arrow keys walk the rows.
+    activeFocusOnTab: true
     boundsBehavior: Flickable.DragAndOvershootBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
+    Accessible.role: Accessible.List
 
     delegate: SwipeActionsRow {
         id: row
@@ -52,6 +55,8 @@ ListView {
         required property bool isPlaying
 
         objectName: "audiobookListRow-" + itemId
+        Accessible.description: content.accessibleDescription
+        Accessible.onPressAction: list.audiobookOpened(item)
         ownMenu: list.pages === null
         onContextMenuRequested: position => list.openContextMenu(row.item, row, position)
         width: ListView.view.width
