@@ -259,6 +259,51 @@
         <source>%1 chapters</source>
         <translation>%1 chapters</translation>
     </message>
+    <!-- What a screen reader says of the player's controls. -->
+    <message id="playback.pause">
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message id="%lld skip.forward">
+        <source>Skip forward %1 seconds</source>
+        <translation>Skip forward %1 seconds</translation>
+    </message>
+    <message id="%lld skip.backward">
+        <source>Skip back %1 seconds</source>
+        <translation>Skip back %1 seconds</translation>
+    </message>
+    <message id="playback.position">
+        <source>Position</source>
+        <translation>Position</translation>
+    </message>
+    <message id="playback.position.value %@ %@">
+        <source>%1 of %2</source>
+        <translation>%1 of %2</translation>
+    </message>
+    <message id="playback.speed %@">
+        <source>Playback speed %1</source>
+        <translation>Playback speed %1</translation>
+    </message>
+    <message id="sleep.timer">
+        <source>Sleep timer</source>
+        <translation>Sleep timer</translation>
+    </message>
+    <message id="sleep.timer.running %@">
+        <source>Sleep timer, %1 left</source>
+        <translation>Sleep timer, %1 left</translation>
+    </message>
+    <message id="chapters.title">
+        <source>Chapters</source>
+        <translation>Chapters</translation>
+    </message>
+    <message id="playback.open %@">
+        <source>Now playing: %1</source>
+        <translation>Now playing: %1</translation>
+    </message>
+    <message id="playback.close">
+        <source>Close the player</source>
+        <translation>Close the player</translation>
+    </message>
     <!-- The audiobook and episode filter-and-sort menus. -->
     <message id="section.display">
         <source>Display</source>
@@ -458,6 +503,14 @@
     <message id="player.error.start">
         <source>The audio could not be opened.</source>
         <translation>The audio could not be opened.</translation>
+    </message>
+    <message id="player.error.output">
+        <source>No audio device is available: playback is paused.</source>
+        <translation>No audio device is available: playback is paused.</translation>
+    </message>
+    <message id="player.error.removed">
+        <source>The download is gone and the server cannot be reached: playback is paused.</source>
+        <translation>The download is gone and the server cannot be reached: playback is paused.</translation>
     </message>
     <!-- The shared components: play and progress buttons, swipe actions, descriptions, the
          full-screen header chrome and the messages of the item actions. -->

@@ -113,10 +113,11 @@ public:
     void deleteProgressEntitiesByType(OfflineProgress::ProgressType type);
 
     // At start: reads the server's progress, pushes each cached record that is newer than the
-    // server's for its item or episode (an older one gives way to the server's), deletes the
-    // synced ones and imports the server's progress. False at the first step that fails, the
-    // import included (after printing the error on standard output); a record that cannot be sent
-    // at all is skipped and stays cached.
+    // server's for its item or episode (an older one gives way to the server's), then replaces the
+    // synced records by the server's progress in one transaction, once the server has answered.
+    // False at the first step that fails, the import included (after printing the error on
+    // standard output), with the records as they were; a record that cannot be sent at all is
+    // skipped and stays cached.
     QCoro::Task<bool> syncCachedProgress();
     QCoro::Task<bool> syncCachedProgress(AudiobookshelfClient &client);
     // Merges the server's entries into the records. False when the store did not take them all
@@ -159,6 +160,9 @@ public:
     [[nodiscard]] QList<OfflineTrackPtr> getTracks(const QString &parentId);
     // The same as audio tracks for local playback (codec, MIME type and content URL "unknown").
     [[nodiscard]] QList<PlayableItem::AudioTrack> getAudioTracks(const QString &parentId);
+    // Whether the track has a server path to stream from: not one of getAudioTracks, which are
+    // played from their files only.
+    [[nodiscard]] static bool hasContentPath(const PlayableItem::AudioTrack &track);
     // The local file of the parent's track with the track's index. Throws StoreError, or
     // Error(missing) when the parent has no such track.
     [[nodiscard]] QUrl getTrackURL(const QString &parentId, const PlayableItem::AudioTrack &track);

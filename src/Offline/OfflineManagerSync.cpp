@@ -158,15 +158,15 @@ QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &clien
     }
 
     // The server's progress first: another device may have listened further (or marked the item
-    // finished) since a record was cached here, and then the server's record wins.
+    // finished) since a record was cached here, and then the server's record wins. Nothing local
+    // goes before the server has answered: a server that cannot be reached leaves every record as
+    // it is.
     QList<ServerRecords::MediaProgress> entries;
-    if (!cached.isEmpty()) {
-        try {
-            entries = co_await client.getAuthorizationProgress();
-        } catch (AudiobookshelfClientError error) {
-            printLine(describe(error));
-            co_return false;
-        }
+    try {
+        entries = co_await client.getAuthorizationProgress();
+    } catch (AudiobookshelfClientError error) {
+        printLine(describe(error));
+        co_return false;
     }
 
     bool pushed = false;
@@ -201,16 +201,8 @@ QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &clien
     }
     qCInfo(Platform::Log::offlineProgress, "Synced progress to server (took %fs)", seconds());
 
-    try {
-        deleteProgressEntitiesByType(ProgressType::localSynced);
-    } catch (const StoreError &error) {
-        printLine(QString::fromUtf8(error.what()));
-        co_return false;
-    }
-    qCInfo(Platform::Log::offlineProgress, "Deleted synced progress (took %fs)", seconds());
-
-    // Read (again, when something was pushed) so that the import brings what the server now has.
-    if (cached.isEmpty() || pushed) {
+    // Read again when something was pushed, so that the import brings what the server now has.
+    if (pushed) {
         try {
             entries = co_await client.getAuthorizationProgress();
         } catch (AudiobookshelfClientError error) {
@@ -219,8 +211,19 @@ QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &clien
         }
     }
 
-    if (!importProgress(entries)) {
-        printLine(QStringLiteral("Could not import the server's progress"));
+    // The synced records make way for the server's answer in one transaction: when the import
+    // fails, they stay.
+    try {
+        ModelContext::Batch batch(context());
+        deleteProgressEntitiesByType(ProgressType::localSynced);
+        qCInfo(Platform::Log::offlineProgress, "Deleted synced progress (took %fs)", seconds());
+        if (!importProgress(entries)) {
+            printLine(QStringLiteral("Could not import the server's progress"));
+            co_return false;
+        }
+        batch.commit();
+    } catch (const StoreError &error) {
+        printLine(QString::fromUtf8(error.what()));
         co_return false;
     }
     qCInfo(Platform::Log::offlineProgress, "Imported sessions (took %fs)", seconds());

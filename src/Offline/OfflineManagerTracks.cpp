@@ -38,10 +38,19 @@ QList<OfflineTrackPtr> OfflineManager::getTracks(const QString &parentId)
     return context().fetch<OfflineTrack>(FetchDescriptor::matching(Predicate::equals("parentId", parentId)));
 }
 
+namespace {
+const QString unknownTrackValue = QStringLiteral("unknown");
+} // namespace
+
+bool OfflineManager::hasContentPath(const PlayableItem::AudioTrack &track)
+{
+    return !track.contentUrl.isEmpty() && track.contentUrl != unknownTrackValue;
+}
+
 QList<PlayableItem::AudioTrack> OfflineManager::getAudioTracks(const QString &parentId)
 {
     // The rows of getTracks, read without making record objects.
-    const QString unknown = QStringLiteral("unknown");
+    const QString &unknown = unknownTrackValue;
     QList<PlayableItem::AudioTrack> out;
     context().readRows<OfflineTrack>(FetchDescriptor::matching(Predicate::equals("parentId", parentId)),
                                      [&](const QSqlQuery &row, int base) {

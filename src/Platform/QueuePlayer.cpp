@@ -26,6 +26,7 @@ namespace Platform {
 const QString QueuePlayer::didPlayToEndTimeNotification = QStringLiteral("PlayerItemDidPlayToEndTime");
 const QString QueuePlayer::failedToPlayToEndTimeNotification = QStringLiteral("PlayerItemFailedToPlayToEndTime");
 const QString QueuePlayer::itemPositionKey = QStringLiteral("position");
+const QString QueuePlayer::audioOutputUnavailableNotification = QStringLiteral("PlayerAudioOutputUnavailable");
 
 namespace {
 
@@ -169,6 +170,7 @@ QueuePlayerEngine *QueuePlayer::engine()
     }
     QueuePlayerEngine::Options options;
     options.audioOutput = UserDefaults::standard().string(QStringLiteral("audioOutput")).value_or(QString());
+    m_audioOutput = options.audioOutput;
     options.userAgent = QStringLiteral("Hearthlark/") + AppInfo::version();
     options.clientName = AppInfo::displayName();
     options.libraryLogLevel = libraryLogLevel();
@@ -190,7 +192,19 @@ void QueuePlayer::engineItemEnded(bool failed, double playedTo)
                                              std::nullopt, QVariantMap{{itemPositionKey, playedTo}});
 }
 
-void QueuePlayer::engineTimeChanged(bool jumped) { notifyTimeObservers(jumped); }
+void QueuePlayer::engineTimeChanged(bool jumped)
+{
+    // mpv falls back to its null output when the configured one (or any it tries) cannot be opened.
+    // Told once per item.
+    const PlayerItemPtr current = currentItem();
+    if (jumped && current && current != m_silentItem.lock() && m_audioOutput != QLatin1String("null")
+        && m_engine->property("current-ao") == QStringLiteral("null")) {
+        m_silentItem = current;
+        qCWarning(Log::audioPlayer, "No audio output could be opened");
+        NotificationCenter::defaultCenter().postDeferred(audioOutputUnavailableNotification);
+    }
+    notifyTimeObservers(jumped);
+}
 
 void QueuePlayer::engineResolveStream(const QUrl &url, const QList<PlayerItem::Header> &headers,
                                       std::function<void(std::optional<QUrl>)> resolved)

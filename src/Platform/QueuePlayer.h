@@ -33,7 +33,8 @@ namespace Platform {
 //
 // Audio goes to the output named by the user default "audioOutput" (an mpv audio output such as
 // "pulse", "alsa" or "null"); unset or empty means mpv's own choice, and a machine without any
-// audio device falls back to the null output. TLS certificates are verified. Redirects of a stream
+// audio device falls back to the null output, which audioOutputUnavailableNotification tells
+// (unless "null" was asked for). TLS certificates are verified. Redirects of a stream
 // are followed only as keepsCredentialsSafe allows (SafeRedirects.h): before mpv opens a stream the
 // player asks the server for it (HEAD, with the item's headers) and hands mpv the address it ends
 // at, and mpv itself follows none (it would take the item's headers along to any server). mpv's
@@ -51,6 +52,10 @@ public:
     // Name of the notification posted when an item failed, and the user-info key of both.
     static const QString failedToPlayToEndTimeNotification;
     static const QString itemPositionKey;
+    // Name of the notification posted (from the event loop, no object) when playback starts or
+    // restarts on mpv's null output though another output, or mpv's own choice, was configured:
+    // no audio device could be opened, and nobody hears it.
+    static const QString audioOutputUnavailableNotification;
 
     explicit QueuePlayer(QObject *parent = nullptr);
     ~QueuePlayer() override;
@@ -135,6 +140,8 @@ private:
 
     std::unique_ptr<QueuePlayerEngine> m_engine;
     bool m_engineTried = false;
+    QString m_audioOutput; // as configured
+    std::weak_ptr<PlayerItem> m_silentItem; // the last item that played to no output
     QNetworkAccessManager *m_network = nullptr; // for the redirects of streams, made when needed
     QPointer<QNetworkReply> m_resolving;        // the stream the engine waits for
 

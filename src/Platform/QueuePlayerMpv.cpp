@@ -285,8 +285,9 @@ void MpvQueuePlayerEngine::handleFileLoaded()
         return;
     setLoaded(*entry->item, true);
     setDuration(*entry->item, readDoubleProperty("duration"));
-    if (m_seek && !m_seek->issued)
-        issuePendingSeek();
+    // A seek waiting for the file goes out once playback has started in it (handlePlaybackRestart):
+    // sent before, mpv may still report the start of the file as a restart after the seek's
+    // command was taken, and that restart would pass for the seek's own.
 }
 
 void MpvQueuePlayerEngine::handlePlaybackRestart()
@@ -294,11 +295,19 @@ void MpvQueuePlayerEngine::handlePlaybackRestart()
     const Entry *entry = currentEntry();
     if (!entry || m_playingEntryId != entry->mpvId)
         return;
+    const bool first = !m_restarted;
     m_restarted = true;
-    if (const double position = readDoubleProperty("time-pos"); std::isfinite(position))
-        m_position = std::max(position, 0.0);
-    if (m_seek && m_seek->accepted)
+    if (m_seek && m_seek->accepted) {
+        // An exact seek lands on its target; the time mpv gives at this moment can still lag
+        // behind it (by up to 0.2 s when the output was paused), and nothing corrects it while
+        // paused.
+        m_position = m_seek->target;
         finishSeek(true);
+    } else if (const double position = readDoubleProperty("time-pos"); std::isfinite(position)) {
+        m_position = std::max(position, 0.0);
+    }
+    if (first && m_seek && !m_seek->issued)
+        issuePendingSeek();
     m_client.engineTimeChanged(true);
 }
 
@@ -422,7 +431,7 @@ void MpvQueuePlayerEngine::seek(double seconds, std::function<void(bool)> comple
     }
     m_seek = PendingSeek{std::max(seconds, 0.0), std::move(completion), m_nextSerial++, false, false};
     const Entry *entry = currentEntry();
-    if (isLoaded(*entry->item) && m_playingEntryId == entry->mpvId)
+    if (isLoaded(*entry->item) && m_playingEntryId == entry->mpvId && m_restarted)
         issuePendingSeek();
 }
 

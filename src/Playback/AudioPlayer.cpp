@@ -3,6 +3,7 @@
 #include "Base/Client/AudiobookshelfClient.h"
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
+#include "Offline/ProgressSync.h"
 #include "Platform/AudioSession.h"
 #include "Platform/Log.h"
 #include "Platform/NotificationCenter.h"
@@ -16,12 +17,14 @@
 #include <QCoro/QCoroTimer>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -33,6 +36,7 @@ const QString AudioPlayer::playPauseNotification = QStringLiteral("io.qvb.hearth
 const QString AudioPlayer::currentTimeChangedNotification = QStringLiteral("io.qvb.hearthlark.currentTime.changed");
 const QString AudioPlayer::rateChangedNotification = QStringLiteral("io.qvb.hearthlark.rate.changed");
 const QString AudioPlayer::sleepTimerChangedNotification = QStringLiteral("io.qvb.hearthlark.sleeptimer.changed");
+const QString AudioPlayer::playbackFailedNotification = QStringLiteral("io.qvb.hearthlark.playback.failed");
 
 namespace {
 
@@ -105,6 +109,10 @@ void AudioPlayer::setupObservers()
                        [this](const Platform::Notification &n) { trackDidPlayToEnd(n.userInfo); });
     center.addObserver(Platform::QueuePlayer::failedToPlayToEndTimeNotification, std::nullopt, this,
                        [this](const Platform::Notification &n) { trackFailed(n.userInfo); });
+    center.addObserver(Platform::QueuePlayer::audioOutputUnavailableNotification, std::nullopt, this,
+                       [this](const Platform::Notification &) { audioOutputUnavailable(); });
+    center.addObserver(OfflineManager::downloadUpdatedNotification(), std::nullopt, this,
+                       [this](const Platform::Notification &n) { downloadChanged(n.object); });
     center.addObserver(Platform::AudioSession::interruptionNotification, std::nullopt, this,
                        [this](const Platform::Notification &n) { interruption(n.userInfo); });
     // The desktop's "about to terminate": the event loop has ended (window closed, SIGTERM).
@@ -112,6 +120,7 @@ void AudioPlayer::setupObservers()
         connect(app, &QCoreApplication::aboutToQuit, this, &AudioPlayer::applicationWillTerminate);
     connect(&Platform::UserDefaults::standard(), &Platform::UserDefaults::changed, this,
             &AudioPlayer::settingsChanged);
+    connect(&ProgressSync::shared(), &ProgressSync::synchronised, this, &AudioPlayer::adoptSynchronisedProgress);
 }
 
 void AudioPlayer::setupTimeObserver()
@@ -173,14 +182,123 @@ void AudioPlayer::trackFailed(const QVariantMap &userInfo)
         m_playbackError = QStringLiteral("player.error.start");
         setStartState(StartState::failed);
         stopPlayback();
+        Platform::NotificationCenter::defaultCenter().postDeferred(playbackFailedNotification);
         return;
     }
+    pauseForFailure(at, QStringLiteral("player.error.stream"));
+}
+
+void AudioPlayer::pauseForFailure(double at, const QString &errorKey)
+{
+    const StateAnnouncement announcement(*this);
+    cancelRebuild();
+    m_audioPlayer->removeAllItems();
     m_resumeTime = at;
     m_activeAudioTrackIndex.reset();
-    m_playbackError = QStringLiteral("player.error.stream");
+    m_playbackError = errorKey;
     // Paused where it was: the pause reports that place, and a play goes on from it.
     setPlaying(false);
-    Platform::NotificationCenter::defaultCenter().postDeferred(currentTimeChangedNotification);
+    auto &center = Platform::NotificationCenter::defaultCenter();
+    center.postDeferred(currentTimeChangedNotification);
+    center.postDeferred(playbackFailedNotification);
+}
+
+void AudioPlayer::audioOutputUnavailable()
+{
+    // Nothing plays, or it is held already.
+    if (!m_item || m_resumeTime)
+        return;
+    const StateAnnouncement announcement(*this);
+    qCWarning(Platform::Log::audioPlayer, "Paused at %.1f s: there is no audio output", getCurrentTime());
+    // Nobody hears it: a start that came this far is no start, and the place stays where it is.
+    if (m_startState == StartState::opening)
+        setStartState(StartState::failed);
+    pauseForFailure(getCurrentTime(), QStringLiteral("player.error.output"));
+}
+
+void AudioPlayer::downloadChanged(const std::optional<QString> &itemId)
+{
+    if (!m_item || itemId != m_item->id() || m_handingOver || !needsServerTracks())
+        return;
+    streamInsteadOfDownload(playingState());
+}
+
+bool AudioPlayer::needsServerTracks()
+{
+    return m_item && !m_tracks.isEmpty() && !OfflineManager::hasContentPath(m_tracks.first())
+        && OfflineManager::shared().offlineStatus(m_item->id()) != OfflineStatus::downloaded;
+}
+
+QCoro::Task<void> AudioPlayer::streamInsteadOfDownload(bool play)
+{
+    if (m_handingOver) {
+        m_handoverPlays = play;
+        co_return;
+    }
+    if (!m_item || !m_playbackReporter)
+        co_return;
+    const QString itemId = m_playbackReporter->itemId();
+    const std::optional<QString> episodeId = m_playbackReporter->episodeId();
+    const quint64 serial = beginHandover(play);
+    QList<PlayableItem::AudioTrack> tracks;
+    QString sessionId;
+    try {
+        AudiobookshelfClient::PlaybackSession session =
+            co_await AudiobookshelfClient::shared().startPlaybackSession(itemId, episodeId);
+        tracks = std::move(session.audioTracks);
+        sessionId = std::move(session.playbackSessionId);
+    } catch (...) {
+        // The server cannot be reached (or refuses): nothing to stream from.
+    }
+    finishHandover(serial, std::move(tracks), sessionId);
+}
+
+quint64 AudioPlayer::beginHandover(bool play)
+{
+    const StateAnnouncement announcement(*this);
+    qCInfo(Platform::Log::audioPlayer, "The download of the item playing is gone: streaming the rest");
+    m_handingOver = true;
+    m_handoverPlays = play;
+    // Held at its place meanwhile: the files after the open one are gone.
+    const double at = getCurrentTime();
+    cancelRebuild();
+    m_audioPlayer->removeAllItems();
+    m_resumeTime = at;
+    m_activeAudioTrackIndex.reset();
+    changePlaying(false);
+    return m_startSerial;
+}
+
+void AudioPlayer::finishHandover(quint64 serial, QList<PlayableItem::AudioTrack> tracks, const QString &sessionId)
+{
+    // Stopped or replaced meanwhile.
+    if (serial != m_startSerial || !m_item || !m_playbackReporter)
+        return;
+    const StateAnnouncement announcement(*this);
+    m_handingOver = false;
+    const bool streamable = std::all_of(tracks.cbegin(), tracks.cend(), &OfflineManager::hasContentPath);
+    if (tracks.isEmpty() || !streamable) {
+        // Paused there, and told why; a play tries again.
+        qCWarning(Platform::Log::audioPlayer, "The server cannot be reached: paused at %.1f s", getCurrentTime());
+        m_playbackError = QStringLiteral("player.error.removed");
+        Platform::NotificationCenter::defaultCenter().postDeferred(playbackFailedNotification);
+        return;
+    }
+    const double at = getCurrentTime();
+    m_tracks = Timeline::sortedTracks(std::move(tracks));
+    m_cache.clear();
+    // The session reports from here on; the playback from the files closes where it was.
+    auto reporter = std::make_shared<PlaybackReporter>(m_playbackReporter->itemId(), m_playbackReporter->episodeId(),
+                                                       sessionId);
+    reporter->setStartingPoint(at, QDateTime::currentMSecsSinceEpoch());
+    reporter->storePosition(at, getDuration());
+    if (!m_handoverPlays)
+        reporter->playStateChanged(false, at, getDuration());
+    m_playbackReporter = std::move(reporter);
+    m_playbackError.reset();
+    // The queue is built again from the held place once playback goes on.
+    if (m_handoverPlays)
+        changePlaying(true);
 }
 
 void AudioPlayer::setStartState(StartState state)
@@ -218,9 +336,7 @@ QCoro::Task<void> AudioPlayer::closeServerSession()
 {
     if (!m_playbackReporter || !m_playbackReporter->playbackSessionId())
         co_return;
-    auto reporter = std::exchange(m_playbackReporter, std::make_shared<PlaybackReporter>(
-                                                          m_playbackReporter->itemId(),
-                                                          m_playbackReporter->episodeId(), std::nullopt));
+    auto reporter = std::exchange(m_playbackReporter, m_playbackReporter->withoutSession());
     reporter->storePosition(getCurrentTime(), getDuration());
     co_await reporter->closeNow();
 }
@@ -315,6 +431,8 @@ void AudioPlayer::stopPlayback()
     const StateAnnouncement announcement(*this);
     cancelRebuild();
     m_resumeTime.reset();
+    m_resumePending = false;
+    m_handingOver = false;
     if (m_startState == StartState::opening)
         setStartState(StartState::failed);
     ++m_startSerial;
@@ -341,6 +459,94 @@ void AudioPlayer::stopPlayback()
 void AudioPlayer::setPlaying(bool playing)
 {
     const StateAnnouncement announcement(*this);
+    // Asked for anew: a resume still reading the server's progress is dropped, and a handover to
+    // streaming ends in this state.
+    m_resumePending = false;
+    if (m_handingOver) {
+        m_handoverPlays = playing;
+        return;
+    }
+    changePlaying(playing);
+}
+
+void AudioPlayer::resume() { resumeTask(); }
+
+QCoro::Task<void> AudioPlayer::resumeTask()
+{
+    if (m_resumePending)
+        co_return;
+    const std::shared_ptr<PlaybackReporter> reporter = m_item && !playingState() ? m_playbackReporter : nullptr;
+    if (!reporter) {
+        setPlaying(true);
+        co_return;
+    }
+    const quint64 serial = beginResume();
+    const std::optional<ServerRecords::MediaProgress> newer = co_await reporter->newerServerProgress();
+    finishResume(serial, reporter, newer);
+}
+
+quint64 AudioPlayer::beginResume()
+{
+    const StateAnnouncement announcement(*this);
+    m_resumePending = true;
+    return ++m_resumeSerial;
+}
+
+void AudioPlayer::finishResume(quint64 serial, const std::shared_ptr<PlaybackReporter> &reporter,
+                               const std::optional<ServerRecords::MediaProgress> &newer)
+{
+    // Paused again, stopped or replaced meanwhile: that stands.
+    if (serial != m_resumeSerial || !m_resumePending || reporter != m_playbackReporter)
+        return;
+    const StateAnnouncement announcement(*this);
+    m_resumePending = false;
+    if (newer)
+        adoptServerPosition(newer->currentTime, newer->duration, newer->lastUpdate);
+    changePlaying(true);
+}
+
+void AudioPlayer::togglePlaying()
+{
+    if (playingState())
+        setPlaying(false);
+    else
+        resume();
+}
+
+void AudioPlayer::adoptServerPosition(double currentTime, double duration, qint64 lastUpdate)
+{
+    if (!m_playbackReporter)
+        return;
+    qCInfo(Platform::Log::audioPlayer, "The server holds a newer position: going on from %.1f s", currentTime);
+    m_playbackReporter->adoptServerPosition(currentTime, duration, lastUpdate);
+    seek(currentTime, false);
+}
+
+void AudioPlayer::adoptSynchronisedProgress()
+{
+    if (!m_item || !m_playbackReporter)
+        return;
+    auto &offline = OfflineManager::shared();
+    const auto &episodeId = m_playbackReporter->episodeId();
+    const OfflineProgressPtr record = episodeId ? offline.progressEntityForEpisode(*episodeId)
+                                                : offline.progressEntityForItem(m_playbackReporter->itemId());
+    if (!record)
+        return;
+    const qint64 lastUpdate = record->lastUpdate().toMSecsSinceEpoch();
+    if (!m_playbackReporter->isOvertakenBy(record->currentTime(), record->duration(), lastUpdate))
+        return;
+    const StateAnnouncement announcement(*this);
+    adoptServerPosition(record->currentTime(), record->duration(), lastUpdate);
+}
+
+void AudioPlayer::changePlaying(bool playing)
+{
+    const StateAnnouncement announcement(*this);
+    if (playing && m_resumeTime && needsServerTracks()) {
+        // The files it played from are gone: the server streams the rest.
+        streamInsteadOfDownload(true);
+        return;
+    }
     if (playing && m_resumeTime) {
         // After a broken-off stream: the queue is built again where it stopped and plays from
         // there once it has opened (the end of that seek plays).
@@ -472,10 +678,19 @@ QCoro::Task<void> AudioPlayer::rebuildQueue(PlayableItemPtr item, PlayableItem::
 {
     m_queued.clear();
     const auto first = getAVPlayerItem(item, track);
+    if (!first) {
+        // Its file is gone, and it has no server path: the server streams the rest.
+        m_pendingSeekTime.reset();
+        m_resumeTime = time;
+        streamInsteadOfDownload(m_pendingPlaying);
+        co_return;
+    }
     m_audioPlayer->appendItem(first);
     m_queued.push_back({first, position});
     for (const auto &[next, nextPosition] : following) {
         const auto playerItem = getAVPlayerItem(item, next);
+        if (!playerItem)
+            break;
         m_audioPlayer->appendItem(playerItem);
         m_queued.push_back({playerItem, nextPosition});
     }
@@ -502,7 +717,7 @@ QCoro::Task<void> AudioPlayer::rebuildQueue(PlayableItemPtr item, PlayableItem::
     }
     m_pendingSeekTime.reset();
     m_activeAudioTrackIndex = active;
-    setPlaying(m_pendingPlaying);
+    changePlaying(m_pendingPlaying);
 }
 
 Platform::PlayerItemPtr AudioPlayer::getAVPlayerItem(const PlayableItemPtr &item,
@@ -524,6 +739,9 @@ Platform::PlayerItemPtr AudioPlayer::getAVPlayerItem(const PlayableItemPtr &item
     } catch (const std::exception &) {
         // No usable record: stream.
     }
+    // A track of a download has no server path: no address is built from its placeholder.
+    if (!OfflineManager::hasContentPath(track))
+        return nullptr;
     return std::make_shared<Platform::PlayerItem>(AudiobookshelfClient::shared().address()->trackUrl(track.contentUrl));
 }
 
@@ -773,7 +991,7 @@ void AudioPlayer::setupRemoteControls()
 {
     auto &commands = Platform::RemoteCommandCenter::shared();
     commands.playCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
-        setPlaying(true);
+        resume();
         return RemoteCommandStatus::success;
     });
     commands.pauseCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
@@ -781,7 +999,7 @@ void AudioPlayer::setupRemoteControls()
         return RemoteCommandStatus::success;
     });
     commands.togglePlayPauseCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &) {
-        setPlaying(!playing());
+        togglePlaying();
         return RemoteCommandStatus::success;
     });
     commands.changePlaybackPositionCommand().addTarget(this, [this](const Platform::RemoteCommandEventVariant &event) {

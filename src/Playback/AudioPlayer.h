@@ -85,6 +85,9 @@ public:
     // Posted without object before the operation returns.
     static const QString rateChangedNotification;        // "io.qvb.hearthlark.rate.changed"
     static const QString sleepTimerChangedNotification;  // "io.qvb.hearthlark.sleeptimer.changed"
+    // Posted without object, from the event loop, each time playback paused or stopped for a
+    // failure the listener must be told of; playbackError() names it.
+    static const QString playbackFailedNotification;     // "io.qvb.hearthlark.playback.failed"
 
     // Made on first use (main thread) and kept for the life of the process.
     static AudioPlayer &shared();
@@ -111,7 +114,10 @@ public:
     [[nodiscard]] bool rebuildPending() const { return m_pendingSeekTime.has_value(); }
     // What went wrong with the audio, as a localization key for the screens ("player.error.stream"
     // when the stream broke off and playback paused where it was, "player.error.start" when the
-    // audio of a start could not be opened); none while all is well. Posted with play/pause.
+    // audio of a start could not be opened, "player.error.output" when no audio device could be
+    // opened and playback paused at its position, "player.error.removed" when the download that
+    // played was removed and the server, which would stream the rest, could not be reached); none
+    // while all is well. Posted with play/pause.
     [[nodiscard]] const std::optional<QString> &playbackError() const { return m_playbackError; }
     // Number of entries in the memo of summed track durations.
     [[nodiscard]] qsizetype cacheSize() const { return m_cache.size(); }
@@ -125,7 +131,16 @@ public:
     // Whether the item plays as the listener sees it: false without an item (the queue player's
     // rate outlives a stop), and while the queue is rebuilt for a seek, whether it ends playing
     // (the pause the rebuild makes is none the listener asked for).
-    [[nodiscard]] bool playingState() const { return m_item && (rebuildPending() ? m_pendingPlaying : playing()); }
+    [[nodiscard]] bool playingState() const
+    {
+        if (!m_item)
+            return false;
+        if (m_resumePending)
+            return true;
+        if (m_handingOver)
+            return m_handoverPlays;
+        return rebuildPending() ? m_pendingPlaying : playing();
+    }
     [[nodiscard]] QVariantList chapterValues() const;
     [[nodiscard]] bool hasChapter() const { return getChapter().has_value(); }
     [[nodiscard]] ChapterValue chapterValue() const;
@@ -155,6 +170,15 @@ public:
     // Drops the item and empties the queue; the reporter sends its closing report.
     void stopPlayback();
     void setPlaying(bool playing);
+    // Plays on after a pause as the user asks (play buttons, the desktop's media keys, a play
+    // request for the item): the server's progress of the item is read first (within
+    // PlaybackReporter::serverReadDeadline), and when another device has listened since this
+    // playback's last report, playback goes on from there. Meanwhile the player shows as playing;
+    // a pause asked for then stands. Without an item, or playing, the same as setPlaying(true).
+    void resume();
+    QCoro::Task<void> resumeTask();
+    // The negation of what the player shows: a pause, or resume().
+    void togglePlaying();
     [[nodiscard]] bool playing() const;
     void setPlaybackRate(float rate);
     [[nodiscard]] float getPlaybackRate() const;
@@ -245,10 +269,35 @@ private:
     void setupAudioSession();
     void trackDidPlayToEnd(const QVariantMap &userInfo);
     void trackFailed(const QVariantMap &userInfo);
+    // Empties the queue and pauses at `at` for that failure (a play goes on from there), and
+    // tells it.
+    void pauseForFailure(double at, const QString &errorKey);
+    void audioOutputUnavailable();
+    // The download that plays is gone (or going): the rest streams from the server.
+    void downloadChanged(const std::optional<QString> &itemId);
+    // True when the tracks are those of a download (no server path) and its files are not all
+    // there.
+    [[nodiscard]] bool needsServerTracks();
+    // Holds the place, opens a session for the item and goes on streaming from there (playing
+    // when `play`); without the server, stays paused there and tells why.
+    QCoro::Task<void> streamInsteadOfDownload(bool play);
+    [[nodiscard]] quint64 beginHandover(bool play);
+    // `tracks` of the session opened, empty when none could be.
+    void finishHandover(quint64 serial, QList<PlayableItem::AudioTrack> tracks, const QString &sessionId);
     void setStartState(StartState state);
     void interruption(const QVariantMap &userInfo);
     void settingsChanged();
     void applicationWillTerminate();
+    // setPlaying without dropping a resume under way (the end of a rebuild).
+    void changePlaying(bool playing);
+    [[nodiscard]] quint64 beginResume();
+    void finishResume(quint64 serial, const std::shared_ptr<PlaybackReporter> &reporter,
+                      const std::optional<ServerRecords::MediaProgress> &newer);
+    // Goes on from a position of the server that overtakes this playback
+    // (PlaybackReporter::isOvertakenBy), playing or paused as it was.
+    void adoptServerPosition(double currentTime, double duration, qint64 lastUpdate);
+    // After a synchronisation: the local record of the item may hold another device's newer place.
+    void adoptSynchronisedProgress();
 
     QCoro::Task<void> rebuildQueue(PlayableItemPtr item, PlayableItem::AudioTrack track,
                                    QList<std::pair<PlayableItem::AudioTrack, qint64>> following, double time,
@@ -292,6 +341,12 @@ private:
     // from here.
     std::optional<double> m_resumeTime;
     std::optional<QString> m_playbackError;
+    // The download that played is being handed to streaming; whether playback goes on after.
+    bool m_handingOver = false;
+    bool m_handoverPlays = false;
+    // A resume is reading the server's progress; counted, so that a later one or a pause wins.
+    bool m_resumePending = false;
+    quint64 m_resumeSerial = 0;
     // How far the latest start got.
     StartState m_startState = StartState::none;
     // Counts rebuilds, starts and stops: a rebuild that finds another value gives up.

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Base/Records/ServerRecords.h"
+
 #include <QCoro/QCoroTask>
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -24,6 +27,12 @@ class PlaybackReporterIdle;
 // while one is out follows it, with the position of that moment. A session the server no longer
 // knows (404: closed, or forgotten in a restart) is given up: the same report goes out again as a
 // progress update, and so does every later one of this playback.
+//
+// Nothing goes to the server while the progress synchronisation is owed (ProgressSync): the
+// reports stay cached on the device, and the synchronisation pushes them when they are newer than
+// the server's. Before the close of a paused playback the server's progress is read (within a
+// short deadline): when another device has listened since this playback's last report, the close
+// carries that position instead of the older one here.
 //
 // Listening time is wall-clock time spent playing, whatever the rate, counted from the creation
 // (the player plays at once) and stopped by a pause; a play while playing (the end of a seek into
@@ -63,6 +72,28 @@ public:
     // server has answered. Later reports and the release send nothing more.
     QCoro::Task<void> closeNow();
 
+    // Where this playback started from: the position and the time (milliseconds since 1970) of the
+    // progress it was taken from (a local record's last update, the opening of a session). Until
+    // the first report this stands for the last one; without it, the creation and no position.
+    void setStartingPoint(double currentTime, qint64 since);
+    // Whether the server's progress (a position and its last update, milliseconds since 1970) was
+    // written after this playback's last report by someone else: it names another position than
+    // that report, and the item is not finished there. Playback then goes on from there.
+    [[nodiscard]] bool isOvertakenBy(double serverTime, double serverDuration, qint64 serverUpdate) const;
+    // Takes the server's position as this playback's own, as if reported when the server wrote it,
+    // so that nothing older goes out after it.
+    void adoptServerPosition(double currentTime, double duration, qint64 serverUpdate);
+    // The server's progress of this playback's item when it overtakes this playback, read within
+    // `deadline`; none when it does not, or the server has none, cannot be reached or answers late.
+    QCoro::Task<std::optional<ServerRecords::MediaProgress>>
+    newerServerProgress(std::chrono::milliseconds deadline = serverReadDeadline);
+    // How long a read of the server's progress may take before a resume or a close goes on without.
+    static constexpr std::chrono::milliseconds serverReadDeadline{2000};
+
+    // A reporter that carries this playback on without a session (its own is being closed):
+    // playing or paused as this one, with the same last report.
+    [[nodiscard]] std::shared_ptr<PlaybackReporter> withoutSession() const;
+
     // Closing reports whose server request has not finished yet, in the whole process.
     [[nodiscard]] static int closingsInFlight();
 
@@ -79,13 +110,20 @@ private:
         double currentTime = 0;
         double duration = 0;
         double timeListened = 0;
+        // The last report before this one, for a closing report of a paused playback, which
+        // reads the server's progress first.
+        qint64 reportedAt = 0;
+        std::optional<double> reportedPosition;
+        bool readsServerFirst = false;
     };
     [[nodiscard]] bool hasPosition() const;
     // The listening time since the last report, counted from now on afresh.
     [[nodiscard]] double takeListeningTime();
     void stopCounting();
     [[nodiscard]] Report makeReport(double timeListened) const;
-    void writeCached() const;
+    // Writes the position to the local record (cached until the server has it): this is then the
+    // last report.
+    void writeCached();
     QCoro::Task<void> sendReports();
     // Tells the server; false when it did not take the report. Drops the report's session when
     // the server does not know it.
@@ -102,6 +140,9 @@ private:
     double m_listened = 0;
     bool m_playing = true;
     double m_playingSince = 0;
+    // The last report: when (milliseconds since 1970) and with what position.
+    qint64 m_reportedAt = 0;
+    std::optional<double> m_reportedPosition;
     bool m_reportPending = false;
     bool m_sending = false;
     bool m_closed = false;

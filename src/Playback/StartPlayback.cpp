@@ -6,6 +6,8 @@
 #include "Playback/PlaybackReporter.h"
 #include "Platform/QueuePlayer.h"
 
+#include <QDateTime>
+
 #include <optional>
 #include <utility>
 
@@ -38,6 +40,15 @@ QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseco
         episodeId = episode->id();
     }
 
+    // The item paused in the player: it plays on, from the server's place when another device
+    // has listened since (a new start would first send the place here).
+    auto &player = AudioPlayer::shared();
+    if (player.item() && player.item()->id() == item->id() && player.item()->kind() == item->kind()
+        && !player.playingState()) {
+        co_await player.resumeTask();
+        co_return player.playingState();
+    }
+
     auto &offline = OfflineManager::shared();
     if (offline.offlineStatus(item->id()) == OfflineStatus::downloaded) {
         QList<PlayableItem::AudioTrack> tracks;
@@ -53,6 +64,8 @@ QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseco
         const OfflineProgressPtr progress =
             episodeId ? offline.progressEntityForEpisode(*episodeId) : offline.progressEntityForItem(itemId);
         const double startTime = progress && progress->progress() < 1 ? progress->currentTime() : 0.0;
+        // What the server writes after that record is newer than this playback.
+        reporter->setStartingPoint(startTime, progress ? progress->lastUpdate().toMSecsSinceEpoch() : 0);
         AudioPlayer::shared().startPlayback(item, tracks, chapters, startTime, std::move(reporter));
         co_return co_await AudioPlayer::shared().audioStarted(audioTimeout);
     }
@@ -73,6 +86,7 @@ QCoro::Task<bool> startPlaybackTask(PlayableItemPtr item, std::chrono::milliseco
     if (generation != startGeneration())
         co_return false;
     auto reporter = std::make_shared<PlaybackReporter>(itemId, episodeId, session.playbackSessionId);
+    reporter->setStartingPoint(session.startTime, QDateTime::currentMSecsSinceEpoch());
     AudioPlayer::shared().startPlayback(item, session.audioTracks, session.chapters, session.startTime,
                                         std::move(reporter));
     co_return co_await AudioPlayer::shared().audioStarted(audioTimeout);

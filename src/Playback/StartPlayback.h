@@ -13,7 +13,8 @@
 // the session of the item playing before has been closed (the server would otherwise close it
 // itself, at its last sync). Returns at once; the player's notifications tell the outcome. A
 // failed session request leaves the item playing before playing. When several starts wait for the
-// server, the last one asked for plays. Main thread.
+// server, the last one asked for plays. The item paused in the player plays on instead, as
+// AudioPlayer::resume does. Main thread.
 void startPlayback(const PlayableItemPtr &item);
 
 // The same as a task: true once the item's audio plays; false when the start failed (no session,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Components/DesktopInput.h"
 #include "App/Components/LiveItemStates.h"
 #include "Platform/Localization.h"
 
@@ -32,8 +33,8 @@ public:
 };
 
 // What a Qt Quick Test of the app's screens sets up before its first QML file: the app's texts, the
-// Basic style, the live state of listed items, the app's QML module from the resources, and the
-// test's harness as `harness`.
+// Basic style, the live state of listed items, the desktop's keys and wheel, the app's QML module
+// from the resources, and the test's harness as `harness`.
 class QuickTestSetup : public QObject {
     Q_OBJECT
 public Q_SLOTS:
@@ -44,6 +45,7 @@ public Q_SLOTS:
         // As the app does: the audio engine's locale, then the live state of listed items.
         std::setlocale(LC_NUMERIC, "C");
         App::LiveItemStates::install();
+        App::DesktopInput::install();
         m_harness = makeHarness();
     }
     void qmlEngineAvailable(QQmlEngine *engine)

@@ -198,8 +198,8 @@ private Q_SLOTS:
         const bool result = TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client));
         run(QStringLiteral(R"(ALTER TABLE "Hidden" RENAME TO "OfflineProgress")"));
         QVERIFY(!result);
-        QCOMPARE(requestLines(h.server),
-                 (QStringList{"POST /api/authorize", "PATCH /api/me/progress/a", "PATCH /api/me/progress/b"}));
+        QCOMPARE(requestLines(h.server), (QStringList{"POST /api/authorize", "PATCH /api/me/progress/a",
+                                                      "PATCH /api/me/progress/b", "POST /api/authorize"}));
         // Nothing deleted; the record whose mark could not be written still says cached, as the
         // store does, and goes out again next time.
         QCOMPARE(a->progressType(), ProgressType::localSynced);
@@ -448,18 +448,52 @@ private Q_SLOTS:
         QVERIFY(record->isDeleted());
     }
 
-    void failedImportFailsTheSync()
+    // A synchronisation that fails changes no local record: the synced ones are replaced only by
+    // the server's answer, once it is in and imported as a whole.
+    void failedSyncKeepsTheLocalRecords_data()
     {
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("server cannot be reached") << QStringLiteral("hang up");
+        QTest::newRow("server refuses") << QStringLiteral("500");
+        QTest::newRow("store refuses the import") << QStringLiteral("import");
+    }
+
+    void failedSyncKeepsTheLocalRecords()
+    {
+        QFETCH(QString, failure);
         ClientHarness h;
         auto &client = h.make(QStringLiteral("tok"));
-        acceptSync(h.server);
+        if (failure == QLatin1String("hang up")) {
+            h.server.setFallback(FakeResponse::hangUp());
+        } else if (failure == QLatin1String("500")) {
+            h.server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::text("Internal Server Error", 500));
+        } else {
+            acceptSync(h.server);
+        }
+        // A downloaded book at 3:23, known to the server; a record the last import brought.
+        auto synced = OfflineTest::makeProgress(QStringLiteral("tmp_b1"), QStringLiteral("b1"), std::nullopt,
+                                                ProgressType::localSynced, 203, 600);
+        auto imported = OfflineTest::makeProgress(QStringLiteral("srv"), QStringLiteral("b2"), std::nullopt,
+                                                  ProgressType::receivedFromServer, 40, 600);
         QSqlQuery query(OfflineManager::context().database());
-        QVERIFY(query.exec(QStringLiteral(R"(CREATE TRIGGER refuse BEFORE INSERT ON "OfflineProgress" )"
-                                          R"(BEGIN SELECT RAISE(ABORT, 'refused'); END)")));
+        if (failure == QLatin1String("import"))
+            QVERIFY(query.exec(QStringLiteral(R"(CREATE TRIGGER refuse BEFORE INSERT ON "OfflineProgress" )"
+                                              R"(BEGIN SELECT RAISE(ABORT, 'refused'); END)")));
         const bool result = TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client));
-        QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
+        if (failure == QLatin1String("import"))
+            QVERIFY(query.exec(QStringLiteral("DROP TRIGGER refuse")));
         QVERIFY(!result);
-        QCOMPARE(requestLines(h.server), QStringList{"POST /api/authorize"});
+        // Nothing but the read of the server's progress (which the network layer may send twice
+        // to a server that hangs up).
+        QCOMPARE(requestLines(h.server).filter(QStringLiteral("POST /api/authorize")), requestLines(h.server));
+        auto &manager = OfflineManager::shared();
+        QCOMPARE(idsOf(manager.getProgressEntities()), QStringLiteral("srv,tmp_b1"));
+        const auto kept = manager.progressEntityForItem(QStringLiteral("b1"));
+        QVERIFY(kept);
+        QCOMPARE(kept->currentTime(), 203.0);
+        QCOMPARE(kept->progressType(), ProgressType::localSynced);
+        QCOMPARE(manager.progressEntityForItem(QStringLiteral("b2"))->currentTime(), 40.0);
+        QVERIFY(synced->isInserted() && imported->isInserted());
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Offline/OfflineManager.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "Support/FakeProgressServer.h"
 #include "Support/FakeServer.h"
 #include "Support/TestSupport.h"
 
@@ -116,6 +117,21 @@ inline void serveItem(TestSupport::FakeServer &server, const QString &itemId, co
                  TestSupport::FakeResponse::text("OK"));
     server.route("POST", QStringLiteral("/api/session/") + sessionId + QStringLiteral("/close"),
                  TestSupport::FakeResponse::text("OK"));
+}
+
+// The listening side of a real server (FakeProgressServer, installed here) for items made of
+// `tracks`: "play" answers with them, and the files of each item stream with Range.
+inline void serveSessions(TestSupport::FakeProgressServer &progress, TestSupport::FakeServer &server,
+                          const QStringList &itemIds, const QList<Track> &tracks)
+{
+    progress.install();
+    progress.setPlayAnswer([tracks](const QString &itemId, const std::optional<QString> &) {
+        return QJsonDocument::fromJson(sessionAnswer(itemId, QString(), tracks, {}, 0)).object();
+    });
+    for (const QString &item : itemIds) {
+        for (const Track &track : tracks)
+            server.serveFile(QStringLiteral("/api/items/%1/file/%2").arg(item).arg(track.index), track.file, "audio/wav");
+    }
 }
 
 // Points the shared client at the server, signed in with the test token.

@@ -9,6 +9,7 @@
 #include "Platform/AudioSession.h"
 #include "Platform/NowPlayingCenter.h"
 #include "Platform/RemoteCommandCenter.h"
+#include "Offline/ProgressSync.h"
 #include "Playback/AudioPlayer.h"
 #include "Playback/StartPlayback.h"
 #include "Support/FakeProgressServer.h"
@@ -71,7 +72,13 @@ private Q_SLOTS:
     void failedStartLeavesThePlayerStopped_data();
     void failedStartLeavesThePlayerStopped();
     void switchClosesBeforeTheNextSessionOpens();
+    void pausedPlaybackReadsTheServerFirst_data();
+    void pausedPlaybackReadsTheServerFirst();
+    void serverComingBackDuringARun_data();
+    void serverComingBackDuringARun();
     void streamCutMidPlayPausesWhereItWas();
+    void removingThePlayingDownload_data();
+    void removingThePlayingDownload();
     void listeningTimeAcrossSeeks();
     void nowPlayingWithAndWithoutChapters();
     void coverOfAnEarlierItemNeverLands();
@@ -158,8 +165,11 @@ void TestAudioPlayer::init()
 void TestAudioPlayer::cleanup()
 {
     auto &player = AudioPlayer::shared();
+    // A report still out keeps the reporter, and its closing report follows: both end here.
+    const std::weak_ptr<PlaybackReporter> reporter = player.playbackReporter();
     player.stopPlayback();
     player.setSleepTimer(std::nullopt);
+    QTRY_VERIFY(reporter.expired());
     QTRY_COMPARE(PlaybackReporter::closingsInFlight(), 0);
 }
 
@@ -348,10 +358,10 @@ void TestAudioPlayer::pendingRebuildReportsTheTarget()
     QTRY_VERIFY(OfflineManager::shared().progressEntityForItem(item->id()));
     QTRY_COMPARE(OfflineManager::shared().progressEntityForItem(item->id())->currentTime(), 7.0);
     QTRY_VERIFY(settled());
-    // The pause asked for during the rebuild holds after it. (With the null output, mpv settles up
-    // to 0.2 s short of a seek made after a pause.)
+    // The pause asked for during the rebuild holds after it, at the target (which mpv, with the
+    // null output paused, reports up to 0.2 s short at the moment the seek is done).
     QVERIFY(!player.playing());
-    QVERIFY2(qAbs(player.getCurrentTime() - 7.0) < 0.3, qPrintable(QString::number(player.getCurrentTime())));
+    QVERIFY2(qAbs(player.getCurrentTime() - 7.0) < 0.01, qPrintable(QString::number(player.getCurrentTime())));
 }
 
 void TestAudioPlayer::downloadedItemPlaysFromItsFiles_data()
@@ -393,7 +403,7 @@ void TestAudioPlayer::downloadedItemPlaysFromItsFiles()
     QTRY_VERIFY(player.getCurrentTime() > start + 0.2);
     // No server session, no stream.
     QCOMPARE(requestsTo(m_server, "POST", QStringLiteral("/api/items/")).size(), 0);
-    QCOMPARE(requestsTo(m_server, "GET", QStringLiteral("/")).size(), 0);
+    QCOMPARE(requestsTo(m_server, "GET", QStringLiteral("/api/items/")).size(), 0);
 }
 
 void TestAudioPlayer::onlyFinishedFilesPlayLocally()
@@ -560,14 +570,7 @@ void TestAudioPlayer::switchClosesBeforeTheNextSessionOpens()
     // one: the app's close of the playing item must reach it first.
     auto &player = AudioPlayer::shared();
     TestSupport::FakeProgressServer server(m_server);
-    server.install();
-    server.setPlayAnswer([this](const QString &itemId, const std::optional<QString> &) {
-        return QJsonDocument::fromJson(PlaybackTest::sessionAnswer(itemId, QString(), bookTracks(), {}, 0)).object();
-    });
-    for (const QString &item : {QStringLiteral("book-a"), QStringLiteral("book-b")}) {
-        for (const Track &track : bookTracks())
-            m_server.serveFile(QStringLiteral("/api/items/%1/file/%2").arg(item).arg(track.index), track.file, "audio/wav");
-    }
+    PlaybackTest::serveSessions(server, m_server, {QStringLiteral("book-a"), QStringLiteral("book-b")}, bookTracks());
     QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(QStringLiteral("book-a")))));
     const QString first = *player.playbackReporter()->playbackSessionId();
     // The report of the first second went out; then A plays on past it.
@@ -594,6 +597,163 @@ void TestAudioPlayer::switchClosesBeforeTheNextSessionOpens()
     QVERIFY(record);
     QVERIFY(record->currentTime() >= switchedAt);
     QCOMPARE(server.openSessions().size(), 1);
+}
+
+// A paused playback goes on (play, or a play request for the same book) or closes (another book
+// starts) only after a look at the server's progress: when another device has listened since the
+// pause's report, the app goes on from there, and nothing older reaches the server.
+void TestAudioPlayer::pausedPlaybackReadsTheServerFirst_data()
+{
+    QTest::addColumn<QString>("serverHolds");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("fromServer");
+    QTest::newRow("play, newer on the server") << QStringLiteral("newer") << QStringLiteral("play") << true;
+    QTest::newRow("play, older on the server") << QStringLiteral("older") << QStringLiteral("play") << false;
+    QTest::newRow("play, none on the server") << QStringLiteral("none") << QStringLiteral("play") << false;
+    QTest::newRow("play, server late") << QStringLiteral("late") << QStringLiteral("play") << false;
+    QTest::newRow("play request, newer on the server") << QStringLiteral("newer") << QStringLiteral("request") << true;
+    QTest::newRow("close, newer on the server") << QStringLiteral("newer") << QStringLiteral("close") << true;
+    QTest::newRow("close, server late") << QStringLiteral("late") << QStringLiteral("close") << false;
+}
+
+void TestAudioPlayer::pausedPlaybackReadsTheServerFirst()
+{
+    QFETCH(QString, serverHolds);
+    QFETCH(QString, action);
+    QFETCH(bool, fromServer);
+    auto &player = AudioPlayer::shared();
+    TestSupport::FakeProgressServer server(m_server);
+    const QString id = QStringLiteral("book-r1");
+    PlaybackTest::serveSessions(server, m_server, {id, QStringLiteral("book-r2")}, bookTracks());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    TestSupport::FakeProgressServer::Progress earlier{{}, id, std::nullopt, 9, 2, 2.0 / 9, false, now - 3'600'000, now - 7'200'000};
+    server.setProgress(earlier);
+    const auto book = PlaybackTest::audiobook(id);
+    QVERIFY(TestSupport::waitFor(startPlaybackTask(book)));
+    QTRY_VERIFY(settled());
+    player.setPlaying(false);
+    // The pause's report has reached the server.
+    QTRY_VERIFY(server.progress(id)->lastUpdate > earlier.lastUpdate);
+    QTRY_COMPARE(OfflineManager::shared().progressEntityForItem(id)->progressType(), ProgressType::localSynced);
+    const double pausedAt = player.getCurrentTime();
+    QTest::qWait(5);
+
+    // Meanwhile on the server.
+    TestSupport::FakeProgressServer::Progress other{{}, id, std::nullopt, 9, 6.5, 6.5 / 9, false,
+                                                    QDateTime::currentMSecsSinceEpoch(), earlier.startedAt};
+    const QString progressPath = QStringLiteral("/api/me/progress/") + id;
+    if (serverHolds == QLatin1String("newer")) {
+        server.setProgress(other);
+    } else if (serverHolds == QLatin1String("older")) {
+        other.lastUpdate = now - 60'000;
+        server.setProgress(other);
+    } else if (serverHolds == QLatin1String("none")) {
+        m_server.route("GET", progressPath, FakeResponse::text("Not Found", 404));
+    } else {
+        m_server.route("GET", progressPath, FakeResponse::stall());
+    }
+    const double expected = fromServer ? other.currentTime : pausedAt;
+    const QString session = QStringLiteral("/api/session/") + *player.playbackReporter()->playbackSessionId();
+    m_server.clearRequests();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    if (action == QLatin1String("play")) {
+        player.resume();
+        // Shown as playing while the server is asked.
+        QVERIFY(player.playingState());
+        QTRY_VERIFY(player.playing());
+        QVERIFY2(elapsed.elapsed() < 3500, qPrintable(QString::number(elapsed.elapsed())));
+    } else if (action == QLatin1String("request")) {
+        QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(id))));
+        // The same playback plays on: no new session.
+        QCOMPARE(player.item(), PlayableItemPtr(book));
+        QVERIFY(requestsTo(m_server, "POST", QStringLiteral("/api/items/")).isEmpty());
+    } else {
+        QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(QStringLiteral("book-r2")))));
+    }
+    // What the paused playback's session told the server.
+    const auto closes = [this, &session] { return requestsTo(m_server, "POST", session); };
+    if (action == QLatin1String("close")) {
+        QCOMPARE(closes().size(), 1);
+        QVERIFY(closes().first().path.endsWith(QLatin1String("/close")));
+        // (Paused, mpv may still move the position by a few milliseconds.)
+        const double closedAt = body(closes().first()).value(QStringLiteral("currentTime")).toDouble();
+        QVERIFY2(qAbs(closedAt - expected) < 0.1, qPrintable(QString::number(closedAt)));
+        QTRY_VERIFY(qAbs(OfflineManager::shared().progressEntityForItem(id)->currentTime() - expected) < 0.1);
+    } else {
+        QTRY_VERIFY(settled());
+        const double at = player.getCurrentTime();
+        QVERIFY2(at >= expected - 0.05 && at < expected + 1, qPrintable(QString::number(at)));
+        player.setPlaying(false);
+        QTRY_VERIFY(!closes().isEmpty());
+    }
+    // Nothing older than where playback went on from reached the server.
+    for (const auto &sent : closes())
+        QVERIFY2(body(sent).value(QStringLiteral("currentTime")).toDouble() >= expected - 0.1,
+                 qPrintable(QString::fromUtf8(sent.body)));
+    QTRY_VERIFY(server.progress(id)->currentTime >= expected - 0.1);
+}
+
+// An app started offline syncs as soon as the server can be reached again (a probe, or any
+// request answered), before any report of its own, and a playback started meanwhile moves to the
+// newer place that brings.
+void TestAudioPlayer::serverComingBackDuringARun_data()
+{
+    QTest::addColumn<bool>("probe");
+    QTest::newRow("a probe finds the server") << true;
+    QTest::newRow("a request is answered") << false;
+}
+
+void TestAudioPlayer::serverComingBackDuringARun()
+{
+    QFETCH(bool, probe);
+    auto &player = AudioPlayer::shared();
+    auto &sync = ProgressSync::shared();
+    sync.setProbeInterval(probe ? std::chrono::milliseconds(300) : std::chrono::hours(1));
+    TestSupport::FakeProgressServer server(m_server);
+    server.install();
+    m_server.route("GET", QStringLiteral("/ping"), FakeResponse::fixture(QStringLiteral("ping.json")));
+    const QString id = QStringLiteral("book-o");
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // Another device listened to 7.5 s ten minutes ago; here the book is downloaded, at 1.5 s an
+    // hour ago.
+    server.setProgress({{}, id, std::nullopt, 9, 7.5, 7.5 / 9, false, now - 600'000, now - 7'200'000});
+    PlaybackTest::storeDownload(id, bookTracks(), OfflineTrack::ParentType::audiobook);
+    OfflineTest::makeProgress(QStringLiteral("tmp_") + id, id, std::nullopt, ProgressType::localSynced, 1.5, 9, now - 3'600'000);
+
+    // The app starts while the server cannot be reached, and plays the download.
+    const auto down = m_server.routeWhen([](const auto &) { return true; }, [](const auto &) { return FakeResponse::hangUp(); });
+    QVERIFY(!TestSupport::waitFor(sync.synchronise()));
+    QVERIFY(sync.owed());
+    QSignalSpy seeked(&player, &AudioPlayer::seeked);
+    QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(id))));
+    QTRY_VERIFY(settled());
+    QVERIFY2(player.getCurrentTime() < 2.5, qPrintable(QString::number(player.getCurrentTime())));
+
+    // The server is back.
+    m_server.removeRoute(down);
+    // (A connection the server dropped while it was away may fail the first request.)
+    const auto answered = [] {
+        try {
+            TestSupport::waitFor(AudiobookshelfClient::shared().ping());
+            return true;
+        } catch (AudiobookshelfClientError) {
+            return false;
+        }
+    };
+    if (!probe)
+        QTRY_VERIFY(answered());
+    QTRY_VERIFY(!sync.owed());
+    QTRY_VERIFY(!seeked.isEmpty() && seeked.last().first().toDouble() == 7.5);
+    QVERIFY(player.playingState());
+    player.setPlaying(false);
+    const auto reports = [this, &id] { return requestsTo(m_server, "PATCH", QStringLiteral("/api/me/progress/") + id); };
+    QTRY_VERIFY(!reports().isEmpty());
+    for (const auto &sent : reports())
+        QVERIFY2(body(sent).value(QStringLiteral("currentTime")).toDouble() >= 7.5, qPrintable(QString::fromUtf8(sent.body)));
+    QVERIFY(server.progress(id)->currentTime >= 7.5);
+    sync.setProbeInterval(std::chrono::seconds(30));
 }
 
 void TestAudioPlayer::streamCutMidPlayPausesWhereItWas()
@@ -648,6 +808,65 @@ void TestAudioPlayer::streamCutMidPlayPausesWhereItWas()
     QTRY_VERIFY(player.playing());
     QTRY_VERIFY(player.getCurrentTime() > at + 0.3);
     QVERIFY(player.getCurrentTime() < at + 2);
+}
+
+// The download of the item playing is removed: the rest streams from the server at the same
+// place; without the server, playback pauses there and says why, and a play tries again. No
+// address is ever built from the placeholder path of a downloaded track.
+void TestAudioPlayer::removingThePlayingDownload_data()
+{
+    QTest::addColumn<bool>("serverThere");
+    QTest::newRow("the server streams the rest") << true;
+    QTest::newRow("the server cannot be reached") << false;
+}
+
+void TestAudioPlayer::removingThePlayingDownload()
+{
+    QFETCH(bool, serverThere);
+    auto &player = AudioPlayer::shared();
+    const QString id = QStringLiteral("book-rm");
+    PlaybackTest::serveItem(m_server, id, std::nullopt, QStringLiteral("sess-rm"), bookTracks(), {}, 0);
+    PlaybackTest::storeDownload(id, bookTracks(), OfflineTrack::ParentType::audiobook);
+    OfflineTest::makeProgress(QStringLiteral("tmp_") + id, id, std::nullopt, ProgressType::localSynced, 2.0, 9);
+    std::optional<TestSupport::FakeServer::RouteId> away;
+    if (!serverThere)
+        away = m_server.routePrefix("POST", QStringLiteral("/api/items/"), FakeResponse::hangUp());
+    QVERIFY(TestSupport::waitFor(startPlaybackTask(PlaybackTest::audiobook(id))));
+    QTRY_VERIFY(settled());
+    QTRY_VERIFY(player.getCurrentTime() > 2.3);
+    NotificationCounter failed(AudioPlayer::playbackFailedNotification);
+
+    DownloadManager::shared().removeAudiobook(id);
+    const double removedAt = player.getCurrentTime();
+    const auto streamsOn = [&] {
+        QTRY_VERIFY(player.playing() && settled() && !queuedUrls().isEmpty());
+        QCOMPARE(player.playbackReporter()->playbackSessionId(), std::optional<QString>(QStringLiteral("sess-rm")));
+        for (const QString &url : queuedUrls())
+            QVERIFY2(url.startsWith(m_server.url().toString()), qPrintable(url));
+        QVERIFY2(player.getCurrentTime() >= removedAt - 0.05 && player.getCurrentTime() < removedAt + 1.5,
+                 qPrintable(QString::number(player.getCurrentTime())));
+        QVERIFY(!player.playbackError());
+    };
+    if (serverThere) {
+        streamsOn();
+        QCOMPARE(failed.count, 0);
+    } else {
+        QTRY_COMPARE(player.playbackErrorKey(), QStringLiteral("player.error.removed"));
+        QTRY_COMPARE(failed.count, 1);
+        QVERIFY(!player.playingState());
+        QCOMPARE(player.getCurrentTime(), removedAt);
+        // Play asks the server again: still away, and said again.
+        player.resume();
+        QTRY_COMPARE(failed.count, 2);
+        QVERIFY(!player.playingState());
+        QCOMPARE(player.getCurrentTime(), removedAt);
+        // Back: play streams the rest from there.
+        m_server.removeRoute(*away);
+        player.resume();
+        streamsOn();
+    }
+    for (const auto &request : m_server.requests())
+        QVERIFY2(!request.path.contains(QLatin1String("unknown")), qPrintable(request.path));
 }
 
 void TestAudioPlayer::listeningTimeAcrossSeeks()

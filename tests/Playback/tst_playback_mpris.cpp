@@ -108,6 +108,14 @@ void TestPlaybackMpris::desktopSeesAndControlsThePlayback()
     QTRY_COMPARE(playerctl({QStringLiteral("metadata"), QStringLiteral("xesam:title")}), QStringLiteral("Closing"));
     QVERIFY(playerctl({QStringLiteral("play-pause")}));
     QTRY_VERIFY(player.playing());
+    // A plain play plays, whatever the state: it never toggles.
+    QVERIFY(playerctl({QStringLiteral("play")}));
+    QTest::qWait(100);
+    QVERIFY(player.playingState());
+    QVERIFY(playerctl({QStringLiteral("pause")}));
+    QTRY_VERIFY(!player.playingState());
+    QVERIFY(playerctl({QStringLiteral("play")}));
+    QTRY_VERIFY(player.playing());
 
     // Nothing on the bus carries the token.
     const auto all = TestSupport::runTool(QStringLiteral("dbus-send"),

@@ -5,6 +5,7 @@
 #include "PlaybackFixture.h"
 
 #include "Offline/OfflineTestSupport.h"
+#include "Offline/ProgressSync.h"
 #include "Playback/PlaybackReporter.h"
 #include "Support/FakeProgressServer.h"
 
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void reportsGoOutOneAfterTheOther();
     void forgottenSessionGoesOnAsProgressUpdates();
     void earlierReportAnsweringLateLeavesTheRecord();
+    void nothingGoesOutWhileASyncIsOwed();
     void finishedDownloadIsRemoved_data();
     void finishedDownloadIsRemoved();
 
@@ -184,6 +186,41 @@ void TestReporter::failedReportHandsItsTimeOn()
     QCOMPARE(body(syncs()[1]).value(QStringLiteral("timeListened")).toDouble(), 60.0);
     QTRY_COMPARE(record->progressType(), ProgressType::localSynced);
     QCOMPARE(record->currentTime(), 60.1);
+}
+
+void TestReporter::nothingGoesOutWhileASyncIsOwed()
+{
+    // The start-up synchronisation did not get through: the server may hold newer places.
+    auto &sync = ProgressSync::shared();
+    sync.setProbeInterval(std::chrono::hours(1));
+    m_server.route("POST", QStringLiteral("/api/authorize"), FakeResponse::text("Internal", 500));
+    QVERIFY(!TestSupport::waitFor(sync.synchronise()));
+    QVERIFY(sync.owed());
+    m_server.clearRequests();
+    {
+        auto r = reporter();
+        r->progress(30, 600);
+        r->playStateChanged(false, 45, 600);
+    }
+    QTest::qWait(100);
+    // A report, a pause and the close: all on the device, nothing on the wire.
+    QCOMPARE(m_server.requestCount(), 0);
+    const auto record = OfflineManager::shared().progressEntityForItem(itemId);
+    QVERIFY(record);
+    QCOMPARE(record->currentTime(), 45.0);
+    QCOMPARE(record->progressType(), ProgressType::localCached);
+
+    // Once it has succeeded (pushing that place, newer than the server's none), reports go out.
+    m_server.route("POST", QStringLiteral("/api/authorize"),
+                   FakeResponse::json(R"({"user": {"id": "u", "token": "t", "username": "root", "mediaProgress": []}})"));
+    QVERIFY(TestSupport::waitFor(sync.synchronise()));
+    QVERIFY(!sync.owed());
+    QCOMPARE(body(requestsTo(m_server, "PATCH", QStringLiteral("/api/me/progress/")).value(0)).value(QStringLiteral("currentTime")).toDouble(),
+             45.0);
+    auto r = reporter();
+    r->progress(60, 600);
+    QTRY_COMPARE(syncs().size(), 1);
+    sync.setProbeInterval(std::chrono::seconds(30));
 }
 
 void TestReporter::silentWithoutPosition()

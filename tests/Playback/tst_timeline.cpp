@@ -45,6 +45,27 @@ private Q_SLOTS:
         QCOMPARE(Timeline::trackHolding(threeTracks(), time), position);
     }
 
+    // Chapters that meet: the exact start of a chapter (where a chapter jump lands) is in that
+    // chapter, never at the end of the one before.
+    void chapterHolding_data()
+    {
+        QTest::addColumn<double>("time");
+        QTest::addColumn<std::optional<qsizetype>>("position");
+        QTest::newRow("start of the first") << 0.0 << std::optional<qsizetype>(0);
+        QTest::newRow("just before the second") << 59.999 << std::optional<qsizetype>(0);
+        QTest::newRow("exact start of the second") << 60.0 << std::optional<qsizetype>(1);
+        QTest::newRow("exact start of the third") << 90.0 << std::optional<qsizetype>(2);
+        QTest::newRow("end of the last") << 120.0 << std::optional<qsizetype>();
+    }
+    void chapterHolding()
+    {
+        QFETCH(double, time);
+        QFETCH(std::optional<qsizetype>, position);
+        const QList<Chapter> chapters{{0, 0, 60, QStringLiteral("One")}, {1, 60, 90, QStringLiteral("Two")},
+                                      {2, 90, 120, QStringLiteral("Three")}};
+        QCOMPARE(Timeline::chapterHolding(chapters, time), position);
+    }
+
     void gapsAndOrder()
     {
         // A gap between tracks is held by none; the first of overlapping tracks wins.

@@ -15,19 +15,26 @@ QString keyOf(const QString &itemId, const std::optional<QString> &episodeId)
 
 FakeResponse notFound() { return FakeResponse::text("Not Found", 404); }
 
+// A MediaProgress record with every key the real server sends (me-progress.json).
 QJsonObject progressJson(const FakeProgressServer::Progress &p)
 {
     return QJsonObject{
         {QStringLiteral("id"), p.id},
+        {QStringLiteral("userId"), QStringLiteral("user-1")},
         {QStringLiteral("libraryItemId"), p.itemId},
         {QStringLiteral("episodeId"), p.episodeId ? QJsonValue(*p.episodeId) : QJsonValue()},
+        {QStringLiteral("mediaItemId"), p.episodeId ? *p.episodeId : QStringLiteral("media-") + p.itemId},
+        {QStringLiteral("mediaItemType"), p.episodeId ? QStringLiteral("podcastEpisode") : QStringLiteral("book")},
         {QStringLiteral("duration"), p.duration},
         {QStringLiteral("progress"), p.progress},
         {QStringLiteral("currentTime"), p.currentTime},
         {QStringLiteral("isFinished"), p.isFinished},
         {QStringLiteral("hideFromContinueListening"), false},
+        {QStringLiteral("ebookLocation"), QJsonValue()},
+        {QStringLiteral("ebookProgress"), 0},
         {QStringLiteral("lastUpdate"), p.lastUpdate},
         {QStringLiteral("startedAt"), p.startedAt},
+        {QStringLiteral("finishedAt"), p.isFinished ? QJsonValue(p.lastUpdate) : QJsonValue()},
     };
 }
 
@@ -121,6 +128,11 @@ FakeResponse FakeProgressServer::answer(const RecordedRequest &request)
         return report(path.at(2), path.at(3) == QLatin1String("close"), body);
     if (area == QLatin1String("me") && request.method == "PATCH" && (path.size() == 4 || path.size() == 5))
         return patchProgress(path.at(3), path.size() == 5 ? std::optional(path.at(4)) : std::nullopt, body);
+    if (area == QLatin1String("me") && request.method == "GET" && (path.size() == 4 || path.size() == 5)) {
+        // One record, or 404 when the user has no progress there.
+        const auto known = progress(path.at(3), path.size() == 5 ? std::optional(path.at(4)) : std::nullopt);
+        return known ? FakeResponse::json(QJsonDocument(progressJson(*known)).toJson(QJsonDocument::Compact)) : notFound();
+    }
     return notFound();
 }
 

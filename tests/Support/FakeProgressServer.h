@@ -23,6 +23,8 @@ namespace TestSupport {
 // - PATCH me/progress: a body that holds "isFinished" is taken without its "progress" (the
 //   fraction stays as it was); "isFinished": true marks the item finished, false on a finished
 //   item resets it to 0. Without "isFinished" duration, position and fraction are taken.
+// - GET me/progress of an item (or of its episode) answers its one MediaProgress record, and 404
+//   when the user has none there.
 // - authorize answers the user with every progress entry.
 //
 // Routes take precedence over routes added to the server before install(); tests add special

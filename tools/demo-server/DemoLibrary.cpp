@@ -10,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrlQuery>
 
@@ -481,6 +482,13 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
         return FakeResponse::text("OK");
     }
 
+    if (area == QLatin1String("me") && path.value(2) == QLatin1String("progress") && (path.size() == 4 || path.size() == 5)
+        && method == "GET") {
+        // One progress record, or 404 when the user has none there.
+        const QString key = path.size() == 5 ? path.at(3) + QLatin1Char('/') + path.at(4) : path.at(3);
+        const auto entry = m_progress.constFind(key);
+        return entry == m_progress.constEnd() ? FakeResponse::text("Not Found", 404) : json(*entry);
+    }
     if (area == QLatin1String("me") && path.value(2) == QLatin1String("progress") && path.size() >= 4 && method == "PATCH") {
         const QString itemId = path.at(3);
         if (!book(itemId) && !podcast(itemId))
@@ -496,11 +504,52 @@ FakeResponse DemoLibrary::answer(const RecordedRequest &request)
     return FakeResponse::text("Not Found", 404);
 }
 
+namespace {
+// The values of the keys that hold words, written by `write`, anywhere in a JSON answer.
+QJsonValue writeWords(const QJsonValue &value, const QString &key, const std::function<QString(const QString &)> &write)
+{
+    static const QSet<QString> wordKeys{QStringLiteral("name"), QStringLiteral("title"), QStringLiteral("author"),
+                                        QStringLiteral("authorName"), QStringLiteral("narratorName"),
+                                        QStringLiteral("seriesName"), QStringLiteral("label"), QStringLiteral("genres"),
+                                        QStringLiteral("username")};
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            *it = writeWords(*it, it.key(), write);
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it)
+            *it = writeWords(*it, key, write);
+        return array;
+    }
+    if (value.isString() && wordKeys.contains(key) && !value.toString().isEmpty())
+        return write(value.toString());
+    return value;
+}
+} // namespace
+
+FakeResponse DemoLibrary::withWordsWritten(FakeResponse response) const
+{
+    if (m_options.wordsPattern.isEmpty() || response.statusCode() != 200 || response.body().isEmpty())
+        return response;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(response.body(), &error);
+    if (error.error != QJsonParseError::NoError)
+        return response;
+    const auto write = [this](const QString &words) { return m_options.wordsPattern.arg(words); };
+    const QJsonValue written = writeWords(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object()),
+                                          QString(), write);
+    const QJsonDocument out = written.isArray() ? QJsonDocument(written.toArray()) : QJsonDocument(written.toObject());
+    return FakeResponse::json(out.toJson(QJsonDocument::Compact));
+}
+
 void DemoLibrary::addRoutes()
 {
     m_server.setFallback(FakeResponse::text("Not Found", 404));
     m_server.routeWhen([](const RecordedRequest &) { return true; },
-                       [this](const RecordedRequest &request) { return answer(request); });
+                       [this](const RecordedRequest &request) { return withWordsWritten(answer(request)); });
 }
 
 } // namespace Demo

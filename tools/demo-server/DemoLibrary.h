@@ -31,6 +31,10 @@ public:
         // Off for tests that need no audio: tracks then name files that do not exist. With a
         // media folder, the covers are drawn all the same.
         bool makeMedia = true;
+        // How the library writes the words it serves (names of libraries, items, authors and
+        // series, titles, narrators, genres, row labels, chapter titles, the user name): each
+        // one put in place of "%1". Empty: as they are. A test writes them with markup around.
+        QString wordsPattern;
     };
 
     static constexpr const char *token = "demo-token-8f3a2c";
@@ -119,6 +123,8 @@ private:
     bool makeAudio(Track &track, QString *error);
     bool makeCover(const QString &path, const QString &title, const QString &subtitle, int hue);
     void addRoutes();
+    // The answer with its words written by the words pattern.
+    [[nodiscard]] TestSupport::FakeResponse withWordsWritten(TestSupport::FakeResponse response) const;
 
     [[nodiscard]] QJsonObject user() const;
     [[nodiscard]] QJsonObject bookItem(const Book &book, bool expanded) const;

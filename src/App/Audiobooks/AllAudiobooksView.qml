@@ -41,7 +41,7 @@ Item {
             objectName: "authorsButton"
             symbolName: "person.fill"
             color: Theme.accent
-            Accessible.name: qsTrId("authors.title")
+            text: qsTrId("authors.title")
             onClicked: page.pages.openAuthors(page.stack)
         }
         FilterSortMenu {
@@ -67,6 +67,7 @@ Item {
             model: library.audiobooks
             pages: page.pages
             stack: page.stack
+            Accessible.name: qsTrId("title.library")
             onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
         }
     }
@@ -84,6 +85,7 @@ Item {
                 model: library.audiobooks
                 pages: page.pages
                 stack: page.stack
+                Accessible.name: qsTrId("title.library")
                 onAudiobookOpened: audiobook => page.pages.openAudiobook(page.stack, audiobook)
             }
         }

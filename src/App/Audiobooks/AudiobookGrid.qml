@@ -31,7 +31,8 @@ GridView {
     cacheBuffer: 0
     activeFocusOnTab: true
     keyNavigationEnabled: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
+    Accessible.role: Accessible.List
 
     onContextMenuRequested: (audiobook, position) => {
         if (pages)
@@ -66,6 +67,10 @@ GridView {
         objectName: "audiobookGridCell-" + itemId
         width: grid.cellWidth
         height: grid.cellHeight
+        focus: GridView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: grid.audiobookOpened(cell.item)
 
         AudiobookCover {
             id: cover
@@ -86,7 +91,7 @@ GridView {
             }
             FocusRing {
                 shown: grid.activeFocus && cell.GridView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

@@ -28,6 +28,9 @@ Item {
     readonly property string timeText: AudiobookRowText.timeText(hasProgress, remainingTime,
                                                                  audiobook ? audiobook.duration : NaN)
     readonly property alias playButton: playButton
+    // What a screen reader says of the row beside its title: the author, the year, the time.
+    readonly property string accessibleDescription: !audiobook ? ""
+        : [audiobook.hasAuthor ? audiobook.author : "", audiobook.released, timeText].filter(part => part.length > 0).join(", ")
 
     signal playRequested()
     signal contextMenuRequested(point position)

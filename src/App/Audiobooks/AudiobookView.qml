@@ -55,6 +55,23 @@ Item {
     }
     NowPlayingBarSafeAreaModel { id: safeArea }
 
+    // The top bar comes first for Tab, as it reads, and is drawn over the page.
+    AudiobookViewToolbar {
+        id: toolbar
+        z: 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        audiobook: root.item
+        itemState: itemState
+        hasAuthorId: page.author.hasAuthorId
+        hasSeriesId: page.series.hasSeriesId
+        navigationBarVisible: root.navigationBarVisible
+        presented: root.StackView.index > 0
+        stackView: root.stack
+        onAuthorOpened: root.openAuthor()
+        onSeriesOpened: root.openSeries()
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -67,7 +84,7 @@ Item {
         contentWidth: width
         contentHeight: content.height + 16 + safeArea.bottomPadding
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         Column {
             id: content
@@ -138,20 +155,5 @@ Item {
                 }
             }
         }
-    }
-
-    AudiobookViewToolbar {
-        id: toolbar
-        anchors.left: parent.left
-        anchors.right: parent.right
-        audiobook: root.item
-        itemState: itemState
-        hasAuthorId: page.author.hasAuthorId
-        hasSeriesId: page.series.hasSeriesId
-        navigationBarVisible: root.navigationBarVisible
-        presented: root.StackView.index > 0
-        stackView: root.stack
-        onAuthorOpened: root.openAuthor()
-        onSeriesOpened: root.openSeries()
     }
 }

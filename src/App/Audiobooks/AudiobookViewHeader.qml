@@ -97,6 +97,8 @@ Item {
 
             Text {
                 objectName: "audiobookTitle"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -158,6 +160,8 @@ Item {
                     && (root.audiobook.hasNarrator || root.audiobook.explicit || root.audiobook.abridged)
                 Text {
                     objectName: "audiobookNarrator"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: root.audiobook ? root.audiobook.hasNarrator : false
                     width: Math.min(implicitWidth, column.width - 120)
                     anchors.verticalCenter: parent.verticalCenter
@@ -188,6 +192,8 @@ Item {
                 }
                 Text {
                     objectName: "audiobookDuration"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : ""
                     anchors.verticalCenter: parent.verticalCenter
                     readonly property string length: root.audiobook ? Durations.formatLargestUnit(root.audiobook.duration) : ""
                     text: (parent.marked && length.length > 0 ? " \u2022 " : "") + length

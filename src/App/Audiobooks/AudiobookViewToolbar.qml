@@ -95,7 +95,7 @@ Item {
         visible: root.presented && root.navigationBarVisible
         symbolName: "chevron.left"
         color: Theme.accent
-        Accessible.name: qsTrId("navigation.back")
+        text: qsTrId("navigation.back")
         onClicked: if (root.stackView) root.stackView.pop()
     }
 

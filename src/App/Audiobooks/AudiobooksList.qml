@@ -37,8 +37,11 @@ ListView {
     // Rows are made as they come into view, not ahead of it: the first screen of a list is the
     // one the window waits for.
     cacheBuffer: 0
+    // One stop for Tab: the current row (and its play button); the arrow keys walk the rows.
+    activeFocusOnTab: true
     boundsBehavior: Flickable.DragAndOvershootBounds
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
+    Accessible.role: Accessible.List
 
     delegate: SwipeActionsRow {
         id: row
@@ -55,6 +58,8 @@ ListView {
         required property bool isPlaying
 
         objectName: "audiobookListRow-" + itemId
+        Accessible.description: content.accessibleDescription
+        Accessible.onPressAction: list.audiobookOpened(item)
         ownMenu: list.pages === null
         onContextMenuRequested: position => list.openContextMenu(row.item, row, position)
         width: ListView.view.width

@@ -62,6 +62,8 @@ ListView {
     Keys.onReturnPressed: if (currentItem) audiobookOpened(currentItem.item)
     Keys.onEnterPressed: if (currentItem) audiobookOpened(currentItem.item)
 
+    Accessible.role: Accessible.List
+
     delegate: Item {
         id: cell
         required property int index
@@ -74,6 +76,11 @@ ListView {
         objectName: "audiobooksRowCell-" + itemId
         width: strip.coverWidth + 10
         height: strip.coverWidth
+        // The current cover takes the strip's focus: a screen reader says its title.
+        focus: ListView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: strip.audiobookOpened(cell.item)
 
         AudiobookCover {
             x: 10
@@ -91,7 +98,7 @@ ListView {
             }
             FocusRing {
                 shown: strip.activeFocus && cell.ListView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

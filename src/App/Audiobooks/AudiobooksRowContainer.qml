@@ -68,6 +68,7 @@ Column {
     AudiobooksRow {
         id: strip
         width: parent.width
+        Accessible.name: container.title
         amount: container.amount
         pages: container.pages
         stack: container.stack

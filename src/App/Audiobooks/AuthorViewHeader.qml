@@ -93,7 +93,7 @@ Item {
                         Layout.fillHeight: true
                         contentHeight: fullText.implicitHeight + 2 * Theme.padding
                         clip: true
-                        ScrollBar.vertical: ScrollBar {}
+                        ScrollBar.vertical: ListScrollBar {}
                         Text {
                             id: fullText
                             objectName: "authorDescriptionText"

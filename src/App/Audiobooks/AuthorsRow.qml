@@ -19,6 +19,7 @@ ListView {
     readonly property real shownAmount: Theme.stripAmount(windowWidth, 4)
     readonly property real avatarWidth: Math.max(10, (windowWidth - 50) / shownAmount - 10)
 
+    Accessible.role: Accessible.List
     orientation: ListView.Horizontal
     implicitHeight: avatarWidth + 6 + 18
     height: implicitHeight
@@ -44,6 +45,10 @@ ListView {
         objectName: "authorsRowCell-" + itemId
         width: strip.avatarWidth + 10
         height: strip.height
+        focus: ListView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: strip.authorOpened(cell.item)
 
         AuthorAvatar {
             x: 10
@@ -57,7 +62,7 @@ ListView {
             }
             FocusRing {
                 shown: strip.activeFocus && cell.ListView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

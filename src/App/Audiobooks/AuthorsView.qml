@@ -44,9 +44,11 @@ Item {
         clip: true
         keyNavigationEnabled: true
         activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: qsTrId("authors.title")
         bottomMargin: safeArea.bottomPadding
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         Keys.onReturnPressed: if (currentItem) root.pages.openAuthor(root.stack, currentItem.item)
         Keys.onEnterPressed: if (currentItem) root.pages.openAuthor(root.stack, currentItem.item)
@@ -58,6 +60,10 @@ Item {
             objectName: "authorsListRow-" + itemId
             width: ListView.view.width
             author: item
+            focus: ListView.isCurrentItem
+            Accessible.role: Accessible.ListItem
+            Accessible.name: item ? item.name : ""
+            Accessible.onPressAction: root.pages.openAuthor(root.stack, row.item)
             TapHandler {
                 onTapped: {
                     list.currentIndex = list.model.indexOfId(row.itemId)

@@ -47,7 +47,7 @@ Item {
         spacing: 18
         topMargin: 4
         bottomMargin: 16 + safeArea.bottomPadding
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         delegate: Loader {
             id: row

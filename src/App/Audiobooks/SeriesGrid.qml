@@ -23,7 +23,8 @@ GridView {
     reuseItems: true
     activeFocusOnTab: true
     keyNavigationEnabled: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
+    Accessible.role: Accessible.List
 
     Keys.onReturnPressed: if (currentItem) seriesOpened(currentItem.item)
     Keys.onEnterPressed: if (currentItem) seriesOpened(currentItem.item)
@@ -37,6 +38,10 @@ GridView {
         objectName: "seriesGridCell-" + itemId
         width: grid.cellWidth
         height: grid.cellHeight
+        focus: GridView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.onPressAction: grid.seriesOpened(cell.item)
 
         SeriesCover {
             id: cover
@@ -51,7 +56,7 @@ GridView {
             }
             FocusRing {
                 shown: grid.activeFocus && cell.GridView.isCurrentItem
-                inset: -3
+                inset: 0
             }
         }
     }

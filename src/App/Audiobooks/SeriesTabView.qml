@@ -49,6 +49,7 @@ Item {
         bottomMargin: 16 + safeArea.bottomPadding
         visible: status.showsContent
         model: seriesTab.series
+        Accessible.name: qsTrId("title.series")
         onSeriesOpened: series => page.pages.openSeries(page.stack, series)
     }
 

@@ -3,7 +3,9 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // A small menu that opens above its button: one row per entry, dividers between groups. Entries
-// are texts, or maps of "text", "symbol" (optional) and "divider" (true for a divider).
+// are texts, or maps of "text", "symbol" (optional) and "divider" (true for a divider). It takes
+// the keyboard when it opens: the first entry has the focus, Up and Down walk the entries,
+// Return or Space chooses one, Escape closes it.
 Popup {
     id: root
     property var entries: []
@@ -14,6 +16,15 @@ Popup {
     signal chosen(int index)
 
     function itemAt(index) { return repeater.itemAt(index) }
+    // The entry (not a divider) next to the one at `from`, `step` (1 or -1) on; none at the end.
+    function entryAfter(from, step) {
+        for (let i = from + step; i >= 0 && i < repeater.count; i += step) {
+            const entry = repeater.itemAt(i)
+            if (entry && entry.enabled)
+                return entry
+        }
+        return null
+    }
 
     x: 0
     y: -implicitHeight - 6
@@ -21,6 +32,13 @@ Popup {
     padding: 4
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // After the click that opened it is done (a press on the layer below takes the focus there).
+    onOpened: Qt.callLater(focusFirstEntry)
+    function focusFirstEntry() {
+        const first = entryAfter(-1, 1)
+        if (visible && first)
+            first.forceActiveFocus(Qt.TabFocusReason)
+    }
     background: Rectangle {
         color: Theme.surface
         border.color: Theme.separator
@@ -41,16 +59,24 @@ Popup {
                 width: 210
                 height: divider ? 9 : implicitHeight
                 enabled: !divider
+                focusPolicy: enabled ? Qt.StrongFocus : Qt.NoFocus
+                Keys.onDownPressed: { const next = root.entryAfter(index, 1); if (next) next.forceActiveFocus(Qt.TabFocusReason) }
+                Keys.onUpPressed: { const next = root.entryAfter(index, -1); if (next) next.forceActiveFocus(Qt.TabFocusReason) }
                 text: divider ? "" : (isMap ? modelData.text : String(modelData))
-                icon.source: isMap && modelData.symbol ? Theme.symbol(modelData.symbol) : ""
-                icon.color: Theme.text
-                icon.width: 18
-                icon.height: 18
-                palette.text: Theme.text
-                palette.windowText: Theme.text
+                contentItem: SymbolLabel {
+                    visible: !entry.divider
+                    symbolName: entry.isMap && entry.modelData.symbol ? entry.modelData.symbol : ""
+                    text: entry.text
+                    font: entry.font
+                }
                 background: Rectangle {
-                    color: entry.divider ? "transparent" : (entry.down || entry.hovered ? Theme.separator : "transparent")
+                    color: entry.divider ? "transparent" : (entry.down || entry.hovered || entry.visualFocus ? Theme.separator : "transparent")
                     radius: 6
+                    FocusRing {
+                        shown: entry.visualFocus
+                        inset: 1
+                        radius: 6
+                    }
                     Rectangle {
                         visible: entry.divider
                         anchors.verticalCenter: parent.verticalCenter

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A list row that can be swiped from the trailing edge to reveal a destructive "trash.fill"
-// button; swiping all the way deletes, as does a tap on the revealed button. The row's own content is `row`.
+// button; swiping all the way deletes, as does a tap on the revealed button, and the Delete key
+// while the row has the focus (Tab stops at it). The row's own content is `row`.
 SwipeDelegate {
     id: control
     property alias row: holder.data
@@ -10,6 +11,8 @@ SwipeDelegate {
 
     width: parent ? parent.width : implicitWidth
     padding: 0
+    focusPolicy: Qt.StrongFocus
+    Keys.onDeletePressed: deleteRequested()
     implicitHeight: holder.childrenRect.height
     background: Rectangle { color: Theme.surface }
 
@@ -41,6 +44,8 @@ SwipeDelegate {
             }
         }
     }
+    FocusRing { control: control; inset: 1 }
+
     swipe.onCompleted: {
         control.swipe.close()
         control.deleteRequested()

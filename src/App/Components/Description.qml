@@ -16,6 +16,8 @@ Column {
 
     Text {
         objectName: "descriptionTitle"
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         bottomPadding: 2
         text: qsTrId("description")
         textFormat: Text.PlainText
@@ -31,6 +33,8 @@ Column {
     }
     Text {
         objectName: "descriptionUnavailable"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !root.available
         width: root.width
         wrapMode: Text.WordWrap

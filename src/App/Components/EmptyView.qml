@@ -23,10 +23,13 @@ Item {
         }
         Text {
             objectName: "emptyText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: root.text
+            textFormat: Text.PlainText
             font: Theme.headline
             color: Theme.text
         }

@@ -5,6 +5,7 @@
 #include "Downloads/DownloadManager.h"
 #include "Offline/OfflineManager.h"
 #include "Platform/NotificationCenter.h"
+#include "Playback/AudioPlayer.h"
 #include "Playback/StartPlayback.h"
 
 #include <QPointer>
@@ -37,6 +38,12 @@ ItemActions::ItemActions()
             Q_EMIT failed(qtTrId("toast.download.failedBecause")
                               .arg(quoted(info.value(QLatin1String(DownloadManager::failedNameKey)).toString()),
                                    FailureTexts::downloadCause(kind, status)));
+        });
+    // What the player paused or stopped for (no audio output, a download gone offline, ...).
+    Platform::NotificationCenter::defaultCenter().addObserver(
+        AudioPlayer::playbackFailedNotification, std::nullopt, this, [this](const Platform::Notification &) {
+            if (const auto &key = AudioPlayer::shared().playbackError())
+                Q_EMIT failed(qtTrId(key->toUtf8().constData()));
         });
 }
 

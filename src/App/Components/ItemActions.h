@@ -19,7 +19,8 @@ namespace App {
 // cannot be started or fails later on, a finished mark the server refuses) is announced through
 // failed() with a short localized text naming the item and, where it is known, why
 // (FailureTexts), which the app's message toast shows; so are the failures of the screens'
-// refreshes and a token the server refuses (announce()). Main thread.
+// refreshes, a token the server refuses (announce()) and what the player paused or stopped for
+// (AudioPlayer::playbackFailedNotification). Main thread.
 class ItemActions : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -83,7 +83,12 @@ Item {
     // The title's tooltip is shown.
     readonly property bool toolTipShown: ToolTip.visible
 
-    HoverHandler { id: hover }
+    HoverHandler {
+        id: hover
+        // The window's one tooltip draws the title as it stands, whatever characters it has (the
+        // style's reads markup), from before it shows.
+        onHoveredChanged: if (hovered && root.ToolTip.toolTip.contentItem) root.ToolTip.toolTip.contentItem.textFormat = Text.PlainText
+    }
     ToolTip.visible: hover.hovered && root.title.length > 0
     ToolTip.delay: 600
     ToolTip.text: root.title

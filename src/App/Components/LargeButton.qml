@@ -26,6 +26,7 @@ Button {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: Theme.textOnAccent
         }

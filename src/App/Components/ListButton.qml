@@ -10,6 +10,8 @@ ItemDelegate {
     property bool destructive: false
 
     Layout.fillWidth: true
+    // Tab stops at it (a list's delegates do not take the focus by themselves).
+    focusPolicy: Qt.StrongFocus
     leftPadding: Theme.padding
     rightPadding: Theme.padding
     topPadding: 12

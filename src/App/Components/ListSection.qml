@@ -16,6 +16,8 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: Theme.padding
         visible: root.header.length > 0
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         text: root.header
         textFormat: Text.PlainText
         elide: Text.ElideRight
@@ -41,6 +43,8 @@ ColumnLayout {
         Layout.leftMargin: Theme.padding
         Layout.rightMargin: Theme.padding
         visible: root.footer.length > 0
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: root.footer
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap

@@ -13,6 +13,9 @@ Item {
         Text {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTrId("loading")
+            textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: Theme.caption
             color: Theme.secondaryText
         }

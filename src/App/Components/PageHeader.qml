@@ -31,11 +31,13 @@ ToolBar {
             visible: header.canGoBack
             symbolName: "chevron.left"
             color: Theme.accent
-            Accessible.name: qsTrId("navigation.back")
+            text: qsTrId("navigation.back")
             onClicked: header.page.StackView.view.pop()
         }
         Text {
             objectName: "pageTitle"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             Layout.fillWidth: true
             text: header.title
             textFormat: Text.PlainText

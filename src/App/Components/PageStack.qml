@@ -7,11 +7,33 @@ import Hearthlark
 // running for a popped page writes nothing. Back: the header's back button (PageHeader), a drag
 // from the left edge, Escape, Alt+Left and the mouse's back button; only the stack on screen
 // answers, and only once no sheet or full-screen player is open over it (BackNavigation).
+// A page that opens on the stack on screen takes the focus at its first control; going back gives
+// the focus back to the control that opened the page.
 StackView {
     id: stack
     objectName: "pageStack"
 
     readonly property bool canGoBack: depth > 1
+    // The item that had the focus as each page above the first opened.
+    property var focusBeforePages: []
+    property int settledDepth: 0
+
+    onCurrentItemChanged: Qt.callLater(settleFocus)
+    function settleFocus() {
+        const opened = depth > settledDepth
+        const before = focusBeforePages.slice(0, Math.max(0, depth - 1))
+        if (opened && depth > 1)
+            before[depth - 2] = Window.activeFocusItem
+        const back = !opened && depth < settledDepth ? focusBeforePages[depth - 1] : null
+        focusBeforePages = before
+        settledDepth = depth
+        if (!visible || !currentItem)
+            return
+        if (back)
+            DesktopInput.returnFocus(back, currentItem)
+        else
+            DesktopInput.focusFirstControl(currentItem)
+    }
 
     function openPage(page, properties) {
         return push(page, properties === undefined ? {} : properties)

@@ -58,8 +58,9 @@ PlayNowButton {
     }
 
     FocusRing {
-        parent: control.background
-        shown: control.visualFocus
+        control: control
+        // Around the button's face, which clips the fill of its progress.
+        anchors.fill: control.background
         inset: -3
         radius: Theme.cornerRadius + 3
     }

@@ -9,6 +9,8 @@ Text {
 
     text: title
     textFormat: Text.PlainText
+    Accessible.role: Accessible.Heading
+    Accessible.name: text
     font.pixelSize: Theme.headline.pixelSize
     font.weight: Theme.headline.weight
     font.family: fontDesign.length > 0 ? fontDesign : Theme.headline.family

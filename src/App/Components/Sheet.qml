@@ -24,7 +24,10 @@ Popup {
 
     onPresentedChanged: presented ? open() : close()
     Component.onCompleted: if (presented) open()
-    onOpened: BackNavigation.layerOpened(sheet)
+    onOpened: {
+        BackNavigation.layerOpened(sheet)
+        DesktopInput.focusFirstControl(sheet.contentItem)
+    }
     onClosed: {
         BackNavigation.layerClosed(sheet)
         if (presented)

@@ -1,6 +1,7 @@
 # Shared QML pieces and their small C++ helpers.
 hl_add_cpp_files(
   Components/Appearance.h Components/Appearance.cpp
+  Components/DesktopInput.h Components/DesktopInput.cpp
   Components/CoverImages.h Components/CoverImages.cpp
   Components/FilterSortSupport.h Components/FilterSortSupport.cpp
   Components/NameOrder.h Components/NameOrder.cpp
@@ -16,6 +17,7 @@ set_source_files_properties(Components/Theme.qml PROPERTIES QT_QML_SINGLETON_TYP
 hl_add_qml_files(
   Components/Theme.qml
   Components/Symbol.qml
+  Components/SymbolLabel.qml
   Components/SymbolButton.qml
   Components/LargeButton.qml
   Components/PlayNowButton.qml
@@ -28,6 +30,7 @@ hl_add_qml_files(
   Components/Sheet.qml
   Components/ListButton.qml
   Components/ListSection.qml
+  Components/ListScrollBar.qml
   Components/DeleteSwipeRow.qml
 )
 hl_add_icons(

@@ -81,6 +81,8 @@ FocusScope {
     implicitHeight: surface.childrenRect.height
     clip: true
     activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: item ? item.name : ""
 
     // A change of the item or of what its actions are closes a revealed button.
     onItemChanged: offset = 0

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Hearthlark
 
 // A button drawn as one symbol of the app's set. The skip symbols carry their step as a number:
-// "goforward.30" is the forward arrow with 30 in it.
+// "goforward.30" is the forward arrow with 30 in it. Its `text` says what it does in words: a
+// screen reader reads it as the button's name and hovering shows it.
 AbstractButton {
     id: root
     property string symbolName
@@ -16,7 +17,9 @@ AbstractButton {
     implicitHeight: symbolSize + topPadding + bottomPadding
     padding: 4
     focusPolicy: Qt.TabFocus
-    Accessible.name: symbolName
+    ToolTip.visible: hovered && text.length > 0
+    ToolTip.text: text
+    ToolTip.delay: 600
 
     contentItem: Item {
         implicitWidth: root.symbolSize

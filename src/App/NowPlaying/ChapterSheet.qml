@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Hearthlark
 
 // The chapters of the item that plays: a header with the item and the time left, one row per
-// chapter (the current one in bold); a tap on a row moves to the chapter's start.
+// chapter (the current one in bold); a tap on a row moves to the chapter's start. From the
+// keyboard the list opens on the current chapter, the arrow keys walk it and Return or Space
+// moves to the chapter marked.
 Item {
     id: root
     objectName: "chapterSheet"
@@ -33,6 +35,8 @@ Item {
                 spacing: 2
                 Text {
                     width: parent.width
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: root.model.item.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -45,6 +49,8 @@ Item {
                 Text {
                     visible: root.model.item.hasAuthor
                     width: parent.width
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: root.model.item.author
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -53,6 +59,8 @@ Item {
                 }
                 Text {
                     objectName: "chapterTimeLeft"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: root.model.timeLeftText
                     font: Theme.caption
                     color: Theme.secondaryText
@@ -64,6 +72,8 @@ Item {
 
     Text {
         objectName: "chaptersEmpty"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !root.model.hasChapters
         anchors.centerIn: parent
         anchors.verticalCenterOffset: header.height / 2
@@ -82,14 +92,36 @@ Item {
         anchors.topMargin: header.height
         clip: true
         model: root.model
+        focus: true
+        keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+        Accessible.name: qsTrId("chapters.title")
+        ScrollBar.vertical: ListScrollBar {}
+        Component.onCompleted: {
+            if (root.model.currentRow >= 0) {
+                currentIndex = root.model.currentRow
+                positionViewAtIndex(currentIndex, ListView.Center)
+            }
+        }
         delegate: ItemDelegate {
+            id: chapterRow
             required property int index
             required property string title
             required property string lengthText
             required property bool current
             objectName: "chapterRow" + index
             width: ListView.view.width
+            focus: ListView.isCurrentItem
+            Accessible.name: title
+            Accessible.description: lengthText
             onClicked: root.model.seekToChapter(index)
+            background: Rectangle {
+                color: chapterRow.down ? Theme.separator : "transparent"
+                FocusRing {
+                    shown: chapterRow.activeFocus
+                    inset: 2
+                }
+            }
             contentItem: Column {
                 spacing: 2
                 Text {

@@ -1,5 +1,7 @@
 #include "App/NowPlaying/ChapterSheetModel.h"
 
+#include <algorithm>
+
 #include "App/NowPlaying/NowPlayingControlsModel.h"
 #include "Base/Model/DurationFormatting.h"
 #include "Playback/AudioPlayer.h"
@@ -33,6 +35,16 @@ double ChapterSheetModel::duration() const { return AudioPlayer::shared().getDur
 double ChapterSheetModel::currentTime() const { return AudioPlayer::shared().getCurrentTime(); }
 
 bool ChapterSheetModel::hasChapters() const { return chapters().size() >= 2; }
+
+int ChapterSheetModel::currentRow() const
+{
+    if (!hasChapters())
+        return -1;
+    const auto &all = chapters();
+    const double time = currentTime();
+    const auto found = std::find_if(all.cbegin(), all.cend(), [time](const auto &chapter) { return isCurrent(chapter, time); });
+    return found == all.cend() ? -1 : int(found - all.cbegin());
+}
 
 QString ChapterSheetModel::timeLeftText() const
 {

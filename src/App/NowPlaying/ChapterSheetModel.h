@@ -22,6 +22,8 @@ class ChapterSheetModel : public QAbstractListModel {
     Q_PROPERTY(QString timeLeftText READ timeLeftText NOTIFY currentTimeChanged)
     // Fewer than two chapters count as none: the sheet shows its empty text.
     Q_PROPERTY(bool hasChapters READ hasChapters NOTIFY itemChanged)
+    // The first row whose chapter holds the position; -1 for none.
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY currentTimeChanged)
 
 public:
     enum Role { titleRole = Qt::UserRole + 1, lengthTextRole, startRole, endRole, currentRole };
@@ -33,6 +35,7 @@ public:
     [[nodiscard]] double currentTime() const;
     [[nodiscard]] QString timeLeftText() const;
     [[nodiscard]] bool hasChapters() const;
+    [[nodiscard]] int currentRow() const;
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

@@ -18,9 +18,15 @@ Column {
     height: model.shown ? implicitHeight : 0
 
     AbstractButton {
+        id: toggle
         objectName: "chaptersToggle"
         width: root.width
         implicitHeight: 36
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: root.model.label
+        // Checked while the list is open.
+        Accessible.checkable: true
+        Accessible.checked: root.expanded
         onClicked: root.expanded = !root.expanded
         contentItem: Row {
             spacing: 6
@@ -37,7 +43,9 @@ Column {
                 color: Theme.secondaryText
             }
         }
-        background: Item {}
+        background: Item {
+            FocusRing { control: toggle; inset: 0 }
+        }
     }
     Column {
         objectName: "chaptersRows"
@@ -51,6 +59,9 @@ Column {
                 required property var modelData
                 width: root.width
                 height: root.minimumHeight
+                Accessible.role: Accessible.ListItem
+                Accessible.name: modelData.title
+                Accessible.description: modelData.lengthText
                 Text {
                     anchors.left: parent.left
                     anchors.right: length.left

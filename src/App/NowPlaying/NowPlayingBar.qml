@@ -36,7 +36,9 @@ Item {
         Keys.onSpacePressed: root.model.toggleNowPlayingSheet()
         Keys.onMenuPressed: contextMenu.popup(shape, 0, 0)
         Accessible.role: Accessible.Button
-        Accessible.name: root.model.item.name
+        Accessible.name: qsTrId("playback.open %@").arg(root.model.item.name)
+        Accessible.description: root.model.playbackError
+        Accessible.onPressAction: root.model.toggleNowPlayingSheet()
         FocusRing { control: shape; radius: 17 }
         anchors.fill: parent
         anchors.leftMargin: 15
@@ -87,6 +89,7 @@ Item {
             SymbolButton {
                 objectName: "nowPlayingBarPlayPause"
                 symbolName: root.model.playPauseSymbol
+                text: qsTrId(root.model.playing ? "playback.pause" : "play")
                 symbolSize: 26
                 onClicked: root.model.togglePlaying()
             }
@@ -95,6 +98,7 @@ Item {
                 Layout.leftMargin: 10
                 Layout.rightMargin: 10
                 symbolName: root.model.skipForwardSymbol
+                text: qsTrId("%lld skip.forward").arg(root.model.skipForwardsInterval)
                 symbolSize: 26
                 onClicked: root.model.skipForward()
             }
@@ -164,7 +168,10 @@ Item {
         closePolicy: Popup.CloseOnEscape
         readonly property bool wanted: root.model.nowPlayingSheetPresented && root.model.hasItem
         onWantedChanged: wanted ? open() : close()
-        onOpened: BackNavigation.layerOpened(sheetPopup)
+        onOpened: {
+            BackNavigation.layerOpened(sheetPopup)
+            DesktopInput.focusFirstControl(sheetPopup.contentItem)
+        }
         onClosed: {
             BackNavigation.layerClosed(sheetPopup)
             if (root.model.nowPlayingSheetPresented)

@@ -57,7 +57,7 @@ void NowPlayingBarModel::togglePlaying()
     if (!hasItem())
         return;
     // The negation of what the bar shows.
-    AudioPlayer::shared().setPlaying(!playing());
+    AudioPlayer::shared().togglePlaying();
 }
 
 void NowPlayingBarModel::skipForward()

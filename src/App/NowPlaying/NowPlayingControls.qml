@@ -20,6 +20,9 @@ ColumnLayout {
         Layout.bottomMargin: 10
         percentage: root.model.playedPercentage
         dragging: root.model.dragging
+        keyStep: root.model.keyStepPercentage
+        name: qsTrId("playback.position")
+        valueText: qsTrId("playback.position.value %@ %@").arg(root.model.elapsedText).arg(root.model.durationText)
         onMoved: value => root.model.playedPercentage = value
         onDraggingRequested: value => root.model.dragging = value
         onEnded: root.model.seekToPlayedPercentage()
@@ -42,6 +45,8 @@ ColumnLayout {
             Text {
                 id: elapsed
                 objectName: "elapsedText"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: !root.model.buffering
                 text: root.model.elapsedText
                 font: Theme.caption
@@ -50,6 +55,8 @@ ColumnLayout {
         }
         Text {
             objectName: "middleText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: root.model.middleText
@@ -61,6 +68,8 @@ ColumnLayout {
         }
         Text {
             objectName: "durationText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.preferredWidth: 65
             horizontalAlignment: Text.AlignRight
             text: root.model.durationText
@@ -77,6 +86,7 @@ ColumnLayout {
         SymbolButton {
             objectName: "skipBackwardsButton"
             symbolName: root.model.skipBackwardSymbol
+            text: qsTrId("%lld skip.backward").arg(root.model.skipBackwardsInterval)
             symbolSize: 34
             onClicked: root.model.skipBackwards()
         }
@@ -85,12 +95,14 @@ ColumnLayout {
             Layout.leftMargin: 50
             Layout.rightMargin: 50
             symbolName: root.playing ? "pause.fill" : "play.fill"
+            text: qsTrId(root.playing ? "playback.pause" : "play")
             symbolSize: 47
             onClicked: root.model.togglePlaying()
         }
         SymbolButton {
             objectName: "skipForwardsButton"
             symbolName: root.model.skipForwardSymbol
+            text: qsTrId("%lld skip.forward").arg(root.model.skipForwardsInterval)
             symbolSize: 34
             onClicked: root.model.skipForwards()
         }

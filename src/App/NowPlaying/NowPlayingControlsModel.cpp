@@ -3,6 +3,7 @@
 #include "Base/Model/DurationFormatting.h"
 #include "Playback/AudioPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace App {
@@ -50,6 +51,11 @@ double NowPlayingControlsModel::currentTime() const
 double NowPlayingControlsModel::playedPercentage() const
 {
     return m_drag ? m_drag->percentage : percentageOf(currentTime(), duration());
+}
+
+double NowPlayingControlsModel::keyStepPercentage() const
+{
+    return std::min(5.0, percentageOf(10, duration()));
 }
 
 qint64 NowPlayingControlsModel::skipBackwardsInterval() const { return AudioPlayer::shared().skipBackwardsSeconds(); }
@@ -128,8 +134,7 @@ void NowPlayingControlsModel::skipForwards()
 
 void NowPlayingControlsModel::togglePlaying()
 {
-    auto &player = AudioPlayer::shared();
-    player.setPlaying(!player.playing());
+    AudioPlayer::shared().togglePlaying();
 }
 
 } // namespace App

@@ -23,6 +23,9 @@ class NowPlayingControlsModel : public QObject {
     Q_PROPERTY(double currentTime READ currentTime NOTIFY changed)
     // 0 to 100; 0 while the chapter length is 0 or not known.
     Q_PROPERTY(double playedPercentage READ playedPercentage WRITE setPlayedPercentage NOTIFY changed)
+    // One arrow key's step on the bar, in percent: ten seconds, and at most a twentieth of the
+    // chapter; 0 while the length is not known.
+    Q_PROPERTY(double keyStepPercentage READ keyStepPercentage NOTIFY changed)
     Q_PROPERTY(qint64 skipBackwardsInterval READ skipBackwardsInterval NOTIFY skipIntervalsChanged)
     Q_PROPERTY(qint64 skipForwardsInterval READ skipForwardsInterval NOTIFY skipIntervalsChanged)
     Q_PROPERTY(QString skipBackwardSymbol READ skipBackwardSymbol NOTIFY skipIntervalsChanged)
@@ -42,6 +45,7 @@ public:
     [[nodiscard]] double currentTime() const;
     [[nodiscard]] double playedPercentage() const;
     void setPlayedPercentage(double percentage);
+    [[nodiscard]] double keyStepPercentage() const;
     [[nodiscard]] qint64 skipBackwardsInterval() const;
     [[nodiscard]] qint64 skipForwardsInterval() const;
     [[nodiscard]] QString skipBackwardSymbol() const;

@@ -57,21 +57,28 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Layout.minimumHeight: 30
-                Rectangle {
+                AbstractButton {
                     id: grabber
                     objectName: "sheetGrabber"
                     anchors.top: parent.top
-                    anchors.topMargin: 10
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 50
-                    height: 7
-                    radius: 3.5
-                    color: Theme.secondaryText
-                    MouseArea {
-                        anchors.fill: parent
-                        anchors.margins: -10
-                        onClicked: root.dismissRequested()
+                    // The bar and the room around it take the click.
+                    width: 70
+                    height: 27
+                    text: qsTrId("playback.close")
+                    focusPolicy: Qt.StrongFocus
+                    contentItem: Item {}
+                    background: Item {
+                        Rectangle {
+                            anchors.centerIn: parent
+                            width: 50
+                            height: 7
+                            radius: 3.5
+                            color: Theme.secondaryText
+                        }
+                        FocusRing { control: grabber; inset: 4 }
                     }
+                    onClicked: root.dismissRequested()
                 }
             }
 
@@ -126,6 +133,7 @@ Item {
                 SymbolButton {
                     objectName: "chaptersButton"
                     symbolName: "list.dash"
+                    text: qsTrId("chapters.title")
                     symbolSize: 22
                     color: Theme.secondaryText
                     onClicked: root.showChaptersSheet = !root.showChaptersSheet
@@ -156,6 +164,8 @@ Item {
         }
         background: Rectangle { color: Theme.surface; radius: 10 }
         contentItem: Loader {
+            // The list takes the keyboard as the sheet opens.
+            focus: true
             active: chapterPopup.visible
             sourceComponent: ChapterSheet {}
         }

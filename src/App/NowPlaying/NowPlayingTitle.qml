@@ -10,6 +10,8 @@ Column {
 
     Text {
         objectName: "titleCaption"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.captionLine.length > 0
         width: root.width
         text: root.captionLine
@@ -20,6 +22,8 @@ Column {
     }
     Text {
         objectName: "titleName"
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         width: root.width
         text: root.item ? root.item.name : ""
         textFormat: Text.PlainText
@@ -32,6 +36,8 @@ Column {
     }
     Text {
         objectName: "titleAuthor"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: root.item ? root.item.hasAuthor : false
         width: root.width
         text: root.item ? root.item.author : ""

@@ -12,6 +12,8 @@ AbstractButton {
 
     implicitWidth: 55
     implicitHeight: 30
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: model.running ? qsTrId("sleep.timer.running %@").arg(model.faceText) : qsTrId("sleep.timer")
     onClicked: {
         model.buildMenu()
         menu.open()
@@ -36,7 +38,9 @@ AbstractButton {
             color: Theme.secondaryText
         }
     }
-    background: Item {}
+    background: Item {
+        FocusRing { control: root; inset: -4 }
+    }
 
     ActionMenu {
         id: menu

@@ -16,6 +16,8 @@ Item {
         objectName: "accountStack"
         anchors.fill: parent
         initialItem: overview
+        // The settings page, and the overview back from it, take the focus at their first control.
+        onCurrentItemChanged: if (depth > 0) Qt.callLater(() => DesktopInput.focusFirstControl(stack.currentItem))
     }
 
     Component {
@@ -38,6 +40,8 @@ Item {
             header: Item {
                 width: ListView.view.width
                 height: sections.implicitHeight + Theme.padding
+                // Read, and walked by Tab, before the downloads below.
+                Component.onCompleted: DesktopInput.tabFirst(this)
                 ColumnLayout {
                     id: sections
                     x: Theme.padding
@@ -51,6 +55,8 @@ Item {
                         footer: qsTrId("account.logout.disclaimer")
                         Text {
                             objectName: "username"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             Layout.margins: 12
                             Layout.leftMargin: Theme.padding
@@ -110,6 +116,8 @@ Item {
                         Component.onCompleted: root.model.loadDownloadStatus()
                         Text {
                             objectName: "downloadsEmpty"
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             Layout.fillWidth: true
                             Layout.margins: 12
                             Layout.leftMargin: Theme.padding
@@ -137,6 +145,8 @@ Item {
                 required property string statusText
                 required property int index
                 objectName: "download-" + itemId
+                Accessible.name: item ? item.name : ""
+                Accessible.description: busy ? "" : statusText
                 x: Theme.padding
                 width: ListView.view.width - 2 * Theme.padding
                 background: Rectangle {
@@ -228,6 +238,8 @@ Item {
                     header: qsTrId("account.server")
                     Text {
                         objectName: "serverText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.margins: 12
                         Layout.leftMargin: Theme.padding
@@ -243,6 +255,8 @@ Item {
                     Layout.fillWidth: true
                     Text {
                         objectName: "versionText"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.margins: 12
                         Layout.leftMargin: Theme.padding

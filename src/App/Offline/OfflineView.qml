@@ -14,6 +14,16 @@ Item {
     property OfflineMode model: OfflineMode {}
 
     Component.onCompleted: model.load()
+    // Once the first load has laid out the list, its first control takes the focus.
+    property bool focusGiven: false
+    function giveFocus() {
+        if (!focusGiven && visible)
+            focusGiven = DesktopInput.focusFirstControl(list)
+    }
+    Connections {
+        target: root.model
+        function onContentChanged() { Qt.callLater(root.giveFocus) }
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -68,6 +78,8 @@ Item {
                     header: qsTrId("downloads.audiobooks")
                     Text {
                         objectName: "downloadsEmpty"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         Layout.fillWidth: true
                         Layout.margins: Theme.padding
                         text: qsTrId("downloads.empty")
@@ -97,6 +109,8 @@ Item {
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 6
                     anchors.leftMargin: 2 * Theme.padding
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     text: root.model.sectionTitle(header.section)
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -122,6 +136,7 @@ Item {
                 readonly property bool firstInSection: ListView.previousSection !== ListView.section
                 readonly property bool lastInSection: ListView.nextSection !== ListView.section
                 objectName: (kind === "audiobook" ? "audiobook-" : "episode-") + itemId
+                Accessible.name: item ? item.name : ""
                 x: Theme.padding
                 width: ListView.view.width - 2 * Theme.padding
                 background: Rectangle {

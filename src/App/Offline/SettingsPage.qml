@@ -25,6 +25,7 @@ Item {
             RowLayout {
                 anchors.fill: parent
                 ToolButton {
+                    id: backButton
                     objectName: "settingsBackButton"
                     text: qsTrId("navigation.back")
                     font: Theme.body
@@ -34,7 +35,9 @@ Item {
                         color: Theme.accent
                         leftPadding: Theme.padding - 6
                     }
-                    background: Item {}
+                    background: Item {
+                        FocusRing { control: backButton; inset: 0 }
+                    }
                     onClicked: root.back()
                 }
                 Text {
@@ -91,6 +94,7 @@ Item {
                                 model: root.settings.skipIntervalChoices
                                 displayText: root.secondsText(currentValue)
                                 currentIndex: model.indexOf(root.settings[modelData.key])
+                                Accessible.name: qsTrId(modelData.label)
                                 onActivated: index => root.settings[modelData.key] = model[index]
                                 // Every choice with its unit; the stored one in bold and marked.
                                 delegate: ItemDelegate {
@@ -142,9 +146,12 @@ Item {
     Component {
         id: settingSwitch
         SwitchDelegate {
+            id: settingRow
             required property var modelData
             objectName: modelData.key
             Layout.fillWidth: true
+            // Tab stops at it (a delegate does not take the focus by itself).
+            focusPolicy: Qt.StrongFocus
             leftPadding: Theme.padding
             rightPadding: Theme.padding
             text: qsTrId(modelData.label)
@@ -157,7 +164,10 @@ Item {
                 verticalAlignment: Text.AlignVCenter
                 rightPadding: parent.indicator.width + parent.spacing
             }
-            background: Rectangle { color: parent.down ? Theme.separator : "transparent" }
+            background: Rectangle {
+                color: settingRow.down ? Theme.separator : "transparent"
+                FocusRing { control: settingRow; inset: 2 }
+            }
             checked: root.settings[modelData.key]
             onToggled: root.settings[modelData.key] = checked
         }

@@ -92,7 +92,11 @@ Item {
                 boundsBehavior: Flickable.DragOverBounds
                 bottomMargin: safeArea.bottomPadding
                 keyNavigationEnabled: true
-                ScrollBar.vertical: ScrollBar {}
+                // One stop for Tab: the current episode (and its play button); the arrow keys walk.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.List
+                Accessible.name: qsTrId("episodes.all")
+                ScrollBar.vertical: ListScrollBar {}
                 delegate: EpisodesListRow {
                     contextMenu: episodeMenu
                     onOpened: episode => root.openEpisode(episode)

@@ -13,6 +13,8 @@ Text {
              Durations.formatDurationShort(episode.duration, false, false)]
             .filter(part => part.length > 0).join(" \u2022 ")
     textFormat: Text.PlainText
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
     elide: Text.ElideRight
     font.pixelSize: Theme.caption.pixelSize
     font.capitalization: Font.SmallCaps

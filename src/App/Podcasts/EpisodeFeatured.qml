@@ -28,6 +28,10 @@ FocusScope {
 
     implicitWidth: 226
     implicitHeight: 325
+    Accessible.role: Accessible.ListItem
+    Accessible.name: episode ? episode.name : ""
+    Accessible.description: episode ? (episode.formattedReleaseDate ?? "") : ""
+    Accessible.onPressAction: clicked()
 
     Keys.onReturnPressed: clicked()
     Keys.onEnterPressed: clicked()
@@ -166,6 +170,6 @@ FocusScope {
     }
     FocusRing {
         shown: root.activeFocus
-        inset: -3
+        inset: 0
     }
 }

@@ -27,6 +27,7 @@ ListView {
     clip: true
     keyNavigationEnabled: true
     activeFocusOnTab: true
+    Accessible.role: Accessible.List
 
     delegate: FocusScope {
         id: cell

@@ -19,6 +19,9 @@ Item {
 
     signal playRequested()
 
+    // What a screen reader says of the row beside its title: the release date.
+    readonly property string accessibleDescription: episode ? (episode.formattedReleaseDate ?? "") : ""
+
     implicitWidth: 300
     implicitHeight: 90
 

@@ -22,6 +22,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: implicitHeight
         model: root.episodes
+        Accessible.name: root.title
         amount: root.amount
         contextMenu: root.contextMenu
         onOpened: episode => root.opened(episode)

@@ -44,6 +44,18 @@ Item {
     Behavior on backgroundColor { ColorAnimation { duration: 250 } }
     NowPlayingBarSafeAreaModel { id: safeArea }
 
+    // The top bar comes first for Tab, as it reads, and is drawn over the page.
+    EpisodeViewToolbarModifier {
+        z: 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        episode: root.episode
+        navigationBarVisible: root.navigationBarVisible
+        backgroundColor: root.backgroundColor
+        presented: root.presented
+        stackView: root.stackView
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -56,7 +68,7 @@ Item {
         contentWidth: width
         contentHeight: content.implicitHeight + safeArea.bottomPadding
         boundsBehavior: Flickable.DragOverBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
         Keys.onUpPressed: flickable.flick(0, 800)
         Keys.onDownPressed: flickable.flick(0, -800)
 
@@ -83,15 +95,5 @@ Item {
                 description: root.episode && root.episode.hasDescription ? root.episode.description : undefined
             }
         }
-    }
-
-    EpisodeViewToolbarModifier {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        episode: root.episode
-        navigationBarVisible: root.navigationBarVisible
-        backgroundColor: root.backgroundColor
-        presented: root.presented
-        stackView: root.stackView
     }
 }

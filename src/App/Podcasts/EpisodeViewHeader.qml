@@ -79,6 +79,8 @@ Item {
             spacing: 7
             Text {
                 objectName: "episodeName"
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap

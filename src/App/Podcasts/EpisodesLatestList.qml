@@ -23,7 +23,9 @@ ListView {
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
     activeFocusOnTab: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
+    Accessible.role: Accessible.List
+    Accessible.name: qsTrId("title.latest")
 
     delegate: SwipeActionsRow {
         id: row
@@ -36,8 +38,11 @@ ListView {
         required property real remainingTime
         required finished
         required downloadStatus
+        required property int index
 
         objectName: "episode-" + itemId
+        focus: ListView.isCurrentItem
+        onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
         ownMenu: false
         onContextMenuRequested: position => contextMenu.openFor(row.item, row, position.x, position.y)
         width: ListView.view.width

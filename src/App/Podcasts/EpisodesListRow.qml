@@ -25,6 +25,9 @@ SwipeActionsRow {
     signal opened(var episode)
 
     objectName: "episode-" + itemId
+    // The list's current episode has its focus; one that takes the focus becomes the current one.
+    focus: ListView.isCurrentItem
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.currentIndex = index
     ownMenu: false
     onContextMenuRequested: position => { if (contextMenu) contextMenu.openFor(item, root, position.x, position.y) }
     // A column that reads well, centred in a wide window.

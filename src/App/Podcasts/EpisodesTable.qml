@@ -32,6 +32,7 @@ GridView {
     clip: true
     keyNavigationEnabled: true
     activeFocusOnTab: true
+    Accessible.role: Accessible.List
 
     delegate: FocusScope {
         id: cell
@@ -47,6 +48,11 @@ GridView {
         objectName: "episode-" + itemId
         width: table.cellWidth
         height: table.cellHeight
+        focus: GridView.isCurrentItem
+        Accessible.role: Accessible.ListItem
+        Accessible.name: item ? item.name : ""
+        Accessible.description: row.accessibleDescription
+        Accessible.onPressAction: table.opened(cell.item)
 
         // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
         GridView.onPooled: visible = false
@@ -66,6 +72,7 @@ GridView {
         }
 
         EpisodeIndependentRow {
+            id: row
             x: 10
             width: parent.width - 10
             height: 90
@@ -84,7 +91,7 @@ GridView {
             }
             FocusRing {
                 shown: cell.activeFocus
-                inset: -3
+                inset: 0
             }
         }
     }

@@ -73,7 +73,7 @@ AbstractButton {
         }
         FocusRing {
             control: root
-            inset: -4
+            inset: 0
         }
     }
 }

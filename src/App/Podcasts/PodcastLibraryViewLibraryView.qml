@@ -49,6 +49,7 @@ Item {
             topMargin: 8
             bottomMargin: safeArea.bottomPadding
             model: podcastLibrary.podcasts
+            Accessible.name: qsTrId("title.library")
             onOpened: podcast => root.openPodcast(podcast)
         }
     }

@@ -55,7 +55,7 @@ Item {
             topMargin: 8
             bottomMargin: safeArea.bottomPadding + 20
             boundsBehavior: Flickable.DragOverBounds
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ListScrollBar {}
             delegate: Loader {
                 id: rowLoader
                 required property var modelData
@@ -75,6 +75,7 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredHeight: implicitHeight
                             model: rowLoader.modelData.items
+                            Accessible.name: rowLoader.modelData.label
                             contextMenu: episodeMenu
                             onOpened: episode => root.openEpisode(episode)
                         }

@@ -57,6 +57,19 @@ Item {
     Behavior on backgroundColor { ColorAnimation { duration: 250 } }
     NowPlayingBarSafeAreaModel { id: safeArea }
 
+    // The top bar comes first for Tab, as it reads, and is drawn over the page.
+    PodcastViewToolbarModifier {
+        z: 1
+        anchors.left: parent.left
+        anchors.right: parent.right
+        podcast: root.podcast
+        episodeCount: podcastPage.episodeCount
+        navigationBarVisible: root.navigationBarVisible
+        backgroundColor: root.backgroundColor
+        presented: root.presented
+        stackView: root.stackView
+    }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.background
@@ -71,7 +84,7 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
         bottomMargin: safeArea.bottomPadding
         keyNavigationEnabled: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ListScrollBar {}
 
         header: Column {
             readonly property real podcastHeaderHeight: header.height
@@ -149,17 +162,6 @@ Item {
         flickable: list
         page: root
         emptyText: qsTrId("episodes.empty")
-    }
-
-    PodcastViewToolbarModifier {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        podcast: root.podcast
-        episodeCount: podcastPage.episodeCount
-        navigationBarVisible: root.navigationBarVisible
-        backgroundColor: root.backgroundColor
-        presented: root.presented
-        stackView: root.stackView
     }
 
     EpisodeContextMenu {

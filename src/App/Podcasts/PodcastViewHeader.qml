@@ -60,6 +60,8 @@ Item {
         }
         Text {
             objectName: "podcastName"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 8
             horizontalAlignment: Text.AlignHCenter
@@ -71,6 +73,8 @@ Item {
         }
         Text {
             objectName: "podcastAuthor"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             visible: root.podcast !== undefined && root.podcast.hasAuthor
             horizontalAlignment: Text.AlignHCenter
@@ -82,6 +86,8 @@ Item {
         }
         Text {
             objectName: "podcastDescription"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.topMargin: 8
             visible: root.podcast !== undefined && root.podcast.hasDescription
@@ -114,6 +120,8 @@ Item {
                 }
                 Text {
                     objectName: "podcastEpisodeCount"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text + " Episodes"
                     text: String(root.episodeCount)
                     textFormat: Text.PlainText
                     font: facts.footnote
@@ -144,6 +152,8 @@ Item {
             Text {
                 id: podcastType
                 objectName: "podcastType"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text.length > 0
                 text: !root.podcast || root.podcast.podcastType === "" ? ""
                       : qsTrId(root.podcast.podcastType === "serial" ? "podcast.serial" : "podcast.episodic")
@@ -160,6 +170,8 @@ Item {
             Text {
                 id: genres
                 objectName: "podcastGenres"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.fillWidth: true
                 Layout.preferredWidth: implicitWidth
                 visible: root.podcast !== undefined && root.podcast.genres.length > 0

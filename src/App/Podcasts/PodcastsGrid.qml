@@ -21,7 +21,8 @@ GridView {
     boundsBehavior: Flickable.DragOverBounds
     keyNavigationEnabled: true
     activeFocusOnTab: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ListScrollBar {}
+    Accessible.role: Accessible.List
 
     delegate: FocusScope {
         id: cell

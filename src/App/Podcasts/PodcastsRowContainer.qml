@@ -21,6 +21,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: implicitHeight
         model: root.podcasts
+        Accessible.name: root.title
         contextMenu: root.contextMenu
         onOpened: podcast => root.opened(podcast)
     }

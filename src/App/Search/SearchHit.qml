@@ -16,6 +16,7 @@ FocusScope {
     required property int downloadStatus
     required property bool isCurrent
     required property bool isPlaying
+    required property int index
     default property alias content: surface.data
 
     signal activated()
@@ -25,6 +26,12 @@ FocusScope {
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: surface.childrenRect.height
     activeFocusOnTab: true
+    // The section's current hit has its focus; a hit that takes the focus becomes the current one.
+    focus: ListView.isCurrentItem
+    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.currentIndex = index
+    Accessible.role: Accessible.ListItem
+    Accessible.name: item ? item.name : ""
+    Accessible.onPressAction: activated()
 
     // A delegate kept for reuse is hidden (it would still take clicks); reused, it shows again.
     ListView.onPooled: visible = false

@@ -22,6 +22,8 @@ Column {
         bottomPadding: 4
         text: root.title
         textFormat: Text.PlainText
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         font: Theme.headline
         color: Theme.text
     }
@@ -33,5 +35,7 @@ Column {
         reuseItems: true
         keyNavigationEnabled: true
         activeFocusOnTab: true
+        Accessible.role: Accessible.List
+        Accessible.name: root.title
     }
 }

@@ -98,7 +98,7 @@ Item {
                 contentWidth: width
                 contentHeight: sections.implicitHeight + safeArea.bottomPadding
                 boundsBehavior: Flickable.DragOverBounds
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ListScrollBar {}
                 Keys.onUpPressed: flickable.flick(0, 800)
                 Keys.onDownPressed: flickable.flick(0, -800)
                 Column {
@@ -189,6 +189,8 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTrId("search.empty.title")
                     textFormat: Text.PlainText
                     font: Theme.headline
@@ -198,6 +200,8 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: qsTrId("search.empty.description")
                     textFormat: Text.PlainText
                     font: Theme.subheadline

@@ -1,6 +1,7 @@
 // The window and everything behind it, in libhearthlark-app.so: the `hearthlark` program loads
 // this library only when it is to show the window (its command-line entries run without it).
 
+#include "App/Components/DesktopInput.h"
 #include "App/Components/LiveItemStates.h"
 #include "App/Shell/AppDelegate.h"
 #include "App/Shell/AppWindow.h"
@@ -46,6 +47,8 @@ extern "C" Q_DECL_EXPORT int hearthlarkRunApp(int argc, char *argv[])
     Platform::Localization::install(app);
     // Every list of items shows the progress, download status and player state of its rows.
     App::LiveItemStates::install();
+    // Return presses buttons, lists take Home, End and the page keys, the wheel scrolls strips.
+    App::DesktopInput::install();
     // The screens are drawn for the Basic style, which renders alike offscreen and on a display.
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 

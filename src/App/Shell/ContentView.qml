@@ -13,6 +13,8 @@ Item {
         id: stepLoader
         objectName: "stepLoader"
         anchors.fill: parent
+        // Each step takes the focus at its first control (the library's pages do so themselves).
+        onLoaded: Qt.callLater(() => { if (stepLoader.item) DesktopInput.focusFirstControl(stepLoader.item) })
         source: {
             switch (root.flow.stepName) {
             case "login": return "LoginView.qml"

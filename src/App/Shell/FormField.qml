@@ -3,6 +3,8 @@ import QtQuick.Controls.Basic
 
 // A text field of the sign-in form, drawn from the app's palette in the light and the dark look.
 TextField {
+    // A screen reader names the field by what it asks for.
+    Accessible.name: placeholderText
     color: Theme.text
     placeholderTextColor: Theme.secondaryText
     selectionColor: Theme.accent

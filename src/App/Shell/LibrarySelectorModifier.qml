@@ -49,12 +49,12 @@ ToolButton {
         id: entry
         property string symbolName: ""
         width: ListView.view ? ListView.view.width : 240
-        icon.source: Theme.symbol(symbolName)
-        icon.color: Theme.text
-        icon.width: 18
-        icon.height: 18
-        palette.text: Theme.text
-        palette.windowText: Theme.text
+        // A library's name as it stands, whatever characters it has.
+        contentItem: SymbolLabel {
+            symbolName: entry.symbolName
+            text: entry.text
+            font: entry.font
+        }
         highlighted: entry.activeFocus || (entry.ListView.isCurrentItem && entry.ListView.view.activeFocus)
         background: Rectangle {
             color: entry.down || entry.hovered || entry.highlighted || entry.visualFocus ? Theme.separator : "transparent"

@@ -35,6 +35,8 @@ Item {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: qsTrId("login.welcome")
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font: Theme.serifHeadline
             color: Theme.text
         }
@@ -44,6 +46,8 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             text: qsTrId("login.text")
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             font: Theme.subheadline
             color: Theme.secondaryText
         }
@@ -237,6 +241,9 @@ Item {
             }
             Text {
                 objectName: "loginError"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.ignored: text.length === 0
                 Layout.fillWidth: true
                 Layout.leftMargin: Theme.padding
                 Layout.rightMargin: Theme.padding

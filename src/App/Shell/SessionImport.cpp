@@ -1,13 +1,13 @@
 #include "App/Shell/SessionImport.h"
 
-#include "Offline/OfflineManager.h"
+#include "Offline/ProgressSync.h"
 
 #include <QPointer>
 
 namespace App {
 
 SessionImport::SessionImport(QObject *parent)
-    : SessionImport([] { return OfflineManager::shared().syncCachedProgress(); }, parent)
+    : SessionImport([] { return ProgressSync::shared().synchronise(); }, parent)
 {
 }
 

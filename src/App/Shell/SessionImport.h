@@ -20,7 +20,8 @@ public:
     // The synchronisation: true when every step of it succeeded. It never throws.
     using Synchronise = std::function<QCoro::Task<bool>()>;
 
-    // Uses the offline store's progress synchronisation.
+    // Uses the shared progress synchronisation (which, when this one fails, runs again once the
+    // server can be reached).
     explicit SessionImport(QObject *parent = nullptr);
     SessionImport(Synchronise synchronise, QObject *parent = nullptr);
 

@@ -276,7 +276,7 @@ void AudiobookshelfClient::failDecoding(const QString &printableUrl, const Serve
 QCoro::Task<AudiobookshelfClient::RawAnswer>
 AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
                            std::optional<QList<std::pair<QString, QString>>> query, bool readsBody,
-                           QByteArray ifNoneMatch)
+                           QByteArray ifNoneMatch, std::optional<std::chrono::milliseconds> deadline)
 {
     // The settings are read once, when the request is built.
     const std::shared_ptr<const ServerAddress> address = m_address;
@@ -295,7 +295,8 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     const QString printableUrl = Platform::redactedUrl(url);
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(int(m_services.transferTimeout.count()));
+    const std::chrono::milliseconds inAll = deadline.value_or(m_services.requestDeadline);
+    request.setTransferTimeout(int(std::min(m_services.transferTimeout, inAll).count()));
     const bool withToken = address->authorize(request);
     if (!ifNoneMatch.isEmpty())
         request.setRawHeader(QByteArrayLiteral("If-None-Match"), ifNoneMatch);
@@ -317,7 +318,7 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
                                                      : m_network->sendCustomRequest(request, method);
     QPointer<QNetworkReply> reply(sent);
     const auto refusedRedirect = Platform::followSafeRedirects(sent);
-    const auto deadlinePassed = Platform::abortAfter(sent, m_services.requestDeadline);
+    const auto deadlinePassed = Platform::abortAfter(sent, inAll);
     const auto untrustedCertificate = Platform::noteUntrustedCertificate(sent);
     const std::shared_ptr<ServerRecords::PaddedBytes> answerBody = readsBody ? readBodyAsItArrives(sent) : nullptr;
     co_await reply.data();
@@ -336,7 +337,7 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     }
     if (*deadlinePassed) {
         printLine(printableUrl + QStringLiteral(" The server did not answer in full within %1 s")
-                                     .arg(double(m_services.requestDeadline.count()) / 1000.0));
+                                     .arg(double(inAll.count()) / 1000.0));
         m_connectionFailure = AudiobookshelfClientError::invalidResponse;
         throw AudiobookshelfClientError::invalidResponse;
     }
@@ -364,6 +365,9 @@ AudiobookshelfClient::send(QStringList path, QByteArray method, std::optional<QJ
     RawAnswer answer;
     answer.printableUrl = printableUrl;
     readValidator(*reply, ifNoneMatch, answer);
+    // Whoever waits for the server to be reachable hears of it.
+    if (m_answered && (answer.notModified || (status.isValid() && code >= 200 && code <= 299)))
+        QMetaObject::invokeMethod(m_network.get(), m_answered, Qt::QueuedConnection);
     if (answer.notModified)
         co_return answer;
     // Whatever the body says (a JSON error object decodes as well as an answer), a refusal must

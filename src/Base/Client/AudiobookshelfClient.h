@@ -130,6 +130,8 @@ public:
         QByteArray method;
         std::optional<QJsonObject> body;
         std::optional<QList<std::pair<QString, QString>>> query;
+        // The longest this request may take in all; Services::requestDeadline when none.
+        std::optional<std::chrono::milliseconds> deadline;
     };
 
     using Services = AudiobookshelfClientServices;
@@ -182,6 +184,10 @@ public:
     // Removes the token (credential store and the old defaults key) and ends the process with
     // status 0. Returns only when `Services::exit` returns.
     void logout();
+
+    // Called on this thread, from the event loop, after the server has answered a request with a
+    // 2xx status: it can be reached. One observer; an empty function removes it.
+    void setAnsweredObserver(std::function<void()> observer) { m_answered = std::move(observer); }
 
     // Every address of the server as the settings stand now (requests, covers, tracks); a new
     // snapshot after each change of the server URL or token.
@@ -253,6 +259,12 @@ public:
     QCoro::Task<void> updateProgress(QString itemId, std::optional<QString> episodeId, double currentTime,
                                      double duration);
     QCoro::Task<void> setFinished(QString itemId, std::optional<QString> episodeId, bool finished);
+    // The user's progress of an audiobook, or of the episode of a podcast when an episode id is
+    // given; none when the user has none there (the server answers 404). `deadline`, when given,
+    // is the longest the request may take in all.
+    QCoro::Task<std::optional<MediaProgress>>
+    getMediaProgress(QString itemId, std::optional<QString> episodeId,
+                     std::optional<std::chrono::milliseconds> deadline = std::nullopt);
 
     // ---- Items and search
 
@@ -312,7 +324,7 @@ private:
     // answer it names changed, and 304 Not Modified is an answer too.
     QCoro::Task<RawAnswer> send(QStringList path, QByteArray method, std::optional<QJsonObject> body,
                                 std::optional<QList<std::pair<QString, QString>>> query, bool readsBody,
-                                QByteArray ifNoneMatch);
+                                QByteArray ifNoneMatch, std::optional<std::chrono::milliseconds> deadline);
     // How a reply answers a request that gave `ifNoneMatch`: its validator, and whether it says
     // that the answer named still stands.
     static void readValidator(const QNetworkReply &reply, const QByteArray &ifNoneMatch, RawAnswer &answer);
@@ -355,6 +367,7 @@ private:
     QString m_clientVersion;
     QString m_clientBuild;
     QString m_clientId;
+    std::function<void()> m_answered;
 };
 
 template <typename Response>
@@ -362,7 +375,7 @@ QCoro::Task<std::pair<Response, QString>> AudiobookshelfClient::requestWithUrl(C
 {
     constexpr bool empty = std::is_same_v<Response, EmptyResponse>;
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), !empty, QByteArray());
+                                     std::move(request.query), !empty, QByteArray(), request.deadline);
     if constexpr (empty) {
         co_return std::pair<Response, QString>{EmptyResponse{}, std::move(answer.printableUrl)};
     } else {
@@ -411,7 +424,7 @@ auto AudiobookshelfClient::requestOnWorker(ClientRequest<Response> request, Deco
         known.reset();
     QByteArray validator = known ? known->validator : QByteArray();
     RawAnswer answer = co_await send(std::move(request.path), std::move(request.method), std::move(request.body),
-                                     std::move(request.query), true, std::move(validator));
+                                     std::move(request.query), true, std::move(validator), request.deadline);
     if (answer.notModified)
         co_return std::any_cast<Result>(known->decoded);
     auto decoded = decodeOnWorkerThread(std::move(decode), std::move(answer.body));

@@ -138,3 +138,18 @@ QCoro::Task<void> AudiobookshelfClient::setFinished(QString itemId, std::optiona
     update.body = QJsonObject{{u"isFinished"_s, finished}};
     co_await request(std::move(update));
 }
+
+QCoro::Task<std::optional<AudiobookshelfClient::MediaProgress>>
+AudiobookshelfClient::getMediaProgress(QString itemId, std::optional<QString> episodeId,
+                                       std::optional<std::chrono::milliseconds> deadline)
+{
+    ClientRequest<MediaProgress> read{progressPath(itemId, episodeId)};
+    read.deadline = deadline;
+    try {
+        co_return co_await request(std::move(read));
+    } catch (AudiobookshelfClientError error) {
+        if (error != AudiobookshelfClientError::notFound)
+            throw;
+    }
+    co_return std::nullopt;
+}

@@ -93,12 +93,6 @@ private:
                              start, nullptr);
         player.setPlaying(false);
         QTRY_VERIFY(!player.rebuildPending());
-        // On a busy machine the start's seek may settle short of its target (seen: 0.81 s for
-        // 1 s); a paused seek then puts the player where the test wants it.
-        if (std::abs(player.getCurrentTime() - start) >= 0.05) {
-            player.seek(start, false);
-            QTRY_VERIFY(!player.rebuildPending());
-        }
         QTRY_VERIFY2(std::abs(player.getCurrentTime() - start) < 0.05,
                      qPrintable(QStringLiteral("at %1, playing %2, track %3, queue %4")
                                     .arg(player.getCurrentTime())
@@ -353,6 +347,11 @@ void TestNowPlaying::sleepTimerMenu()
     player.tick();
     QCoreApplication::processEvents();
     QVERIFY(std::abs(*menu.remainingSleepTimerTime() - 1) < 0.05);
+    // A chapter jump lands on the chapter's exact start: the whole chapter is left, not nothing.
+    player.seek(3, false);
+    QTRY_COMPARE(player.getCurrentTime(), 3.0);
+    menu.trigger(8);
+    QCOMPARE(player.remainingSleepTimerTime(), std::optional<double>(3));
 }
 
 void TestNowPlaying::sleepTimerAdjustments_data()

@@ -62,7 +62,6 @@ public:
         return player.item() && !player.rebuildPending();
     }
     Q_INVOKABLE void stop() { AudioPlayer::shared().stopPlayback(); }
-    Q_INVOKABLE void seek(double time) { AudioPlayer::shared().seek(time, false); }
     Q_INVOKABLE void tick()
     {
         AudioPlayer::shared().updateChapterIndex();

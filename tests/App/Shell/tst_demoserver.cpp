@@ -104,8 +104,11 @@ private Q_SLOTS:
         // Two books under way and two finished, seven episodes heard before, and what was played here.
         QCOMPARE(progress.size(), 4 + 7 + 2);
 
-        // The next session starts where the last one ended.
+        // The next session starts where the last one ended; the progress of one item reads the same.
         QCOMPARE(TestSupport::waitFor(client.startPlaybackSession(bookId, std::nullopt)).startTime, 31.0);
+        QCOMPARE(TestSupport::waitFor(client.getMediaProgress(bookId, std::nullopt)).value().currentTime, 31.0);
+        QCOMPARE(TestSupport::waitFor(client.getMediaProgress(library.podcastId(), episodes.first()->id())).value().currentTime, 5.0);
+        QVERIFY(!TestSupport::waitFor(client.getMediaProgress(library.podcastId(), QStringLiteral("no-such-episode"))));
         // Nothing is answered without the token.
         AudiobookshelfClient stranger(harness.server.url(), QStringLiteral("someone-else"), harness.services());
         bool rejected = false;

@@ -105,6 +105,16 @@ const QList<RequestCase> &requestCases()
                   [](auto &cl) -> QCoro::Task<void> { co_await cl.setFinished(feedCast, feedCastSecond, false); },
                   "PATCH", "/api/me/progress/" + feedCast.toLatin1() + "/" + feedCastSecond.toLatin1(),
                   QJsonObject{{"isFinished", false}}, "progress-set-finished.txt"});
+        c.append({"getMediaProgress",
+                  [](auto &cl) -> QCoro::Task<void> { co_await cl.getMediaProgress(firstEngine, std::nullopt); },
+                  "GET", "/api/me/progress/" + firstEngine.toLatin1(), std::nullopt, "me-progress.json"});
+        c.append({"getMediaProgress episode",
+                  [](auto &cl) -> QCoro::Task<void> {
+                      co_await cl.getMediaProgress(QStringLiteral("e926494b-37a8-4e34-a4f5-34449e58fd3c"),
+                                                   QStringLiteral("e8f5271a-aa0d-498b-be7d-10bb5ac24c54"));
+                  },
+                  "GET", "/api/me/progress/e926494b-37a8-4e34-a4f5-34449e58fd3c/e8f5271a-aa0d-498b-be7d-10bb5ac24c54",
+                  std::nullopt, "me-progress-episode.json"});
         c.append({"getItem", [](auto &cl) -> QCoro::Task<void> { co_await cl.getItem(firstEngine, std::nullopt); },
                   "GET", "/api/items/" + firstEngine.toLatin1() + "?expanded=1", std::nullopt,
                   "item-expanded-book.json"});
@@ -341,6 +351,28 @@ private Q_SLOTS:
         QCOMPARE(body.contains("isFinished"), finished);
         QCOMPARE(body.value("isFinished").toBool(), finished);
         QCOMPARE(body.size(), finished ? 4 : 3);
+    }
+
+    void mediaProgress()
+    {
+        ClientHarness h;
+        auto &client = serve(h, QStringLiteral("me-progress-episode.json"));
+        const auto progress = TestSupport::waitFor(client.getMediaProgress(QStringLiteral("p"), QStringLiteral("e")));
+        QVERIFY(progress);
+        QCOMPARE(progress->libraryItemId, QStringLiteral("e926494b-37a8-4e34-a4f5-34449e58fd3c"));
+        QCOMPARE(progress->episodeId, std::optional<QString>(QStringLiteral("e8f5271a-aa0d-498b-be7d-10bb5ac24c54")));
+        QCOMPARE(progress->currentTime, 2.0);
+        QCOMPARE(progress->duration, 8.124082);
+        QCOMPARE(progress->lastUpdate, 1798249485248LL);
+
+        // No progress of the user there: none; any other failure throws.
+        ClientHarness none;
+        none.server.setFallback(FakeResponse::text("Not Found", 404));
+        QVERIFY(!TestSupport::waitFor(none.make(QString::fromLatin1(token)).getMediaProgress(QStringLiteral("i"), std::nullopt)));
+        ClientHarness refused;
+        refused.server.setFallback(FakeResponse::text("Internal Server Error", 500));
+        QCOMPARE(errorOf(refused.make(QString::fromLatin1(token)).getMediaProgress(QStringLiteral("i"), std::nullopt)),
+                 Error::invalidResponse);
     }
 
     void refusedReportsOfARealServer_data()

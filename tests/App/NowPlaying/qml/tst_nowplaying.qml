@@ -93,12 +93,6 @@ Rectangle {
         function startBook(start, serverCover) {
             harness.startBook(start, serverCover)
             tryVerify(() => harness.settled(), 20000)
-            // On a busy machine the start's seek may settle short of its target; a paused seek
-            // then puts the player where the test wants it.
-            if (Math.abs(harness.currentTime() - start) >= 0.05) {
-                harness.seek(start)
-                tryVerify(() => harness.settled(), 20000)
-            }
             tryVerify(() => Math.abs(harness.currentTime() - start) < 0.05, 20000)
             harness.tick()
         }
