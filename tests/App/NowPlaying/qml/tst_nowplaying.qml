@@ -166,7 +166,8 @@ Rectangle {
             // The stop entry of the context menu removes the bar.
             const menu = child(bar, "nowPlayingBarMenu")
             mouseClick(child(bar, "nowPlayingBarShape"), 150, 20, Qt.RightButton)
-            tryCompare(menu, "opened", true)
+            // Laid out first, so that the click lands on the entry where it is drawn.
+            waitForMenu(menu)
             mouseClick(menuEntry(menu, "nowPlayingBarStop"))
             tryVerify(() => !harness.hasItem())
             tryCompare(bar, "visible", false)
