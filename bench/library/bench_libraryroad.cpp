@@ -2,11 +2,12 @@
 // up before it), with the fake server and two audiobook libraries of 2,000 and 50,000 books (made
 // from the recorded items page of a real server) served on loopback by this process. The runs
 // show the app's library screen (LibraryView: the libraries, the active library's tabs, their
-// controllers, models and QML lists) in an offscreen window and time its road to the moment the
-// library tab marks its first rows shown ("io.qvb.hearthlark.Screens", switched on through
-// QT_LOGGING_RULES):
-//   - cold start to library rows, against a bare Qt Quick window to its first frame plus curl of
-//     the same request (the transfer alone);
+// controllers, models and QML lists) in an offscreen window and time its road to the frame that
+// draws the library tab's first rows, the first after the tab marks them shown
+// ("io.qvb.hearthlark.Screens", switched on through QT_LOGGING_RULES):
+//   - cold start to library rows (the frame that draws them), against a bare Qt Quick window to
+//     its first frame plus curl of the same request (the transfer alone); both from the process's
+//     start, neither counting its teardown;
 //   - library tab click to first rows (the home tab shown and settled first), against the
 //     transfer (curl) plus simdjson's bare parse of the answer in a process of its own (cold, as
 //     ours is); with the longest stretch the window's thread was busy meanwhile;
@@ -159,6 +160,20 @@ int runScenario(const QString &scenario, const QString &serverUrl, const QString
     // The library tab: the third of an audiobook library (home, series, library, search).
     const auto showLibraryTab = [&] { tabs()->setProperty("currentIndex", 2); };
 
+    // When the rows are on screen: the first frame the window draws after their mark (ms on
+    // `clock`).
+    const auto rowsDrawnAt = [&] {
+        double drawn = -1;
+        const QMetaObject::Connection watch = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+            if (rowsShownAt >= 0 && drawn < 0)
+                drawn = double(clock.nsecsElapsed()) / 1e6;
+        });
+        if (!waitFor([&] { return drawn >= 0; }))
+            Bench::fail("the library tab showed no rows");
+        QObject::disconnect(watch);
+        return drawn;
+    };
+
     if (scenario == QLatin1String("start")) {
         // As soon as the library's tabs exist, the library tab is the one shown.
         const double made = double(clock.nsecsElapsed()) / 1e6;
@@ -166,10 +181,12 @@ int runScenario(const QString &scenario, const QString &serverUrl, const QString
             Bench::fail("the library's tabs never came");
         const double tabsAt = double(clock.nsecsElapsed()) / 1e6;
         showLibraryTab();
-        if (!waitFor([&] { return rowsShownAt >= 0; }))
-            Bench::fail("the library tab showed no rows");
-        // Where the time went, from this process's start: the screen made, the tabs there, the rows.
-        std::printf("made %.3f tabs %.3f rows %.3f\n", made, tabsAt, rowsShownAt);
+        const double frameAt = rowsDrawnAt();
+        // Where the time went, from this process's start: the screen made, the tabs there, the
+        // rows marked and drawn. The parent stops its clock at this line: what the process does
+        // after (its teardown) is not part of the road.
+        std::printf("made %.3f tabs %.3f rows %.3f frame %.3f\n", made, tabsAt, rowsShownAt, frameAt);
+        std::fflush(stdout);
         return 0;
     }
 
@@ -184,10 +201,8 @@ int runScenario(const QString &scenario, const QString &serverUrl, const QString
         stretches.start();
         const double clicked = double(clock.nsecsElapsed()) / 1e6;
         showLibraryTab();
-        if (!waitFor([&] { return rowsShownAt >= 0; }))
-            Bench::fail("the library tab showed no rows");
-        const double shown = rowsShownAt;
-        // The frame after the rows, and what the window's thread does right after.
+        const double shown = rowsDrawnAt();
+        // What the window's thread does right after the rows.
         QElapsedTimer after;
         after.start();
         waitFor([&] { return after.elapsed() > 150; }, 1000);
@@ -285,6 +300,8 @@ struct Child {
     double wallMs = 0;
 };
 
+// Runs `program` to its end. `wallMs` is the time from its start to the first output holding
+// `waitFor` (to its end when none is named).
 Child runChild(const QString &program, const QStringList &args, const QProcessEnvironment &env,
                const QByteArray &waitFor = QByteArray())
 {
@@ -412,9 +429,9 @@ int main(int argc, char **argv)
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("io.qvb.hearthlark.Screens.info=true"));
         return env;
     };
-    const auto ours = [&](const QStringList &args) {
+    const auto ours = [&](const QStringList &args, const QByteArray &waitFor = QByteArray()) {
         QTemporaryDir home;
-        return runChild(self, QStringList{QStringLiteral("--run")} + args, environment(home.path()));
+        return runChild(self, QStringList{QStringLiteral("--run")} + args, environment(home.path()), waitFor);
     };
     QProcessEnvironment windowEnv = QProcessEnvironment::systemEnvironment();
     windowEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -423,23 +440,27 @@ int main(int argc, char **argv)
     for (const auto &[id, count] : {std::pair{smallLibrary, 2000}, std::pair{largeLibrary, 50000}}) {
         const QString items = url + QStringLiteral("/api/libraries/%1/items").arg(id);
         char what[160];
+        // Both sides from the process's start to the frame that shows what they show: ours to the
+        // frame after the rows' mark, the bare window to its first frame.
         Bench::Pairs start;
-        std::vector<double> made, tabsAt, rowsAt;
+        std::vector<double> made, tabsAt, rowsAt, frameAt;
         for (int i = 0; runs("start") && i < pairs; ++i) {
-            const Child run = ours({QStringLiteral("start"), url, id});
+            const Child run = ours({QStringLiteral("start"), url, id}, "frame ");
             start.ours.push_back(run.wallMs);
             made.push_back(figure(run.out, "made"));
             tabsAt.push_back(figure(run.out, "tabs"));
             rowsAt.push_back(figure(run.out, "rows"));
-            const Child window = runChild(QStringLiteral(BENCH_STARTUP_WINDOW), {}, windowEnv);
+            frameAt.push_back(figure(run.out, "frame"));
+            const Child window = runChild(QStringLiteral(BENCH_STARTUP_WINDOW), {}, windowEnv, "first frame");
             start.anchor.push_back(window.wallMs + transferMs(items));
         }
         std::snprintf(what, sizeof what, "cold start to library rows, %d books, vs a bare Qt Quick window + curl of the request", count);
         if (runs("start")) {
             reportMs(what, start);
             const auto median = [](std::vector<double> v) { std::sort(v.begin(), v.end()); return v[v.size() / 2]; };
-            std::printf("  in the process, from its main(): screen made %.1f ms, tabs there %.1f ms, rows %.1f ms (medians)\n",
-                        median(made), median(tabsAt), median(rowsAt));
+            std::printf("  in the process, from its main(): screen made %.1f ms, tabs there %.1f ms, rows marked %.1f ms, "
+                        "drawn %.1f ms (medians)\n",
+                        median(made), median(tabsAt), median(rowsAt), median(frameAt));
         }
 
         Bench::Pairs click;

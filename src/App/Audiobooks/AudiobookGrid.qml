@@ -27,6 +27,8 @@ GridView {
     cellHeight: coverWidth + 20
     clip: true
     reuseItems: true
+    // Covers are made as they come into view, not ahead of it (as in AudiobooksList).
+    cacheBuffer: 0
     activeFocusOnTab: true
     keyNavigationEnabled: true
     ScrollBar.vertical: ListScrollBar {}

@@ -34,6 +34,9 @@ ListView {
 
     clip: true
     reuseItems: true
+    // Rows are made as they come into view, not ahead of it: the first screen of a list is the
+    // one the window waits for.
+    cacheBuffer: 0
     // One stop for Tab: the current row (and its play button); the arrow keys walk the rows.
     activeFocusOnTab: true
     boundsBehavior: Flickable.DragAndOvershootBounds

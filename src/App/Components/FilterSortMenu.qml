@@ -57,6 +57,9 @@ AbstractButton {
     Menu {
         id: menu
         objectName: "filterSortMenu"
+        // The entries are made when the menu first opens: most showings of a screen never open it.
+        property bool entriesMade: false
+        onAboutToShow: entriesMade = true
         x: button.width - width
         y: button.height
         topPadding: 4
@@ -69,7 +72,7 @@ AbstractButton {
         }
 
         Repeater {
-            model: button.choices ? button.choices.entries : []
+            model: menu.entriesMade && button.choices ? button.choices.entries : []
             MenuItem {
                 id: entry
                 required property var modelData

@@ -4,9 +4,10 @@ import QtQuick.Layouts
 import Hearthlark
 
 // The tabs of a library's root screen: its LibraryTab children over a tab bar at the bottom. The
-// first tab shows first; each tab keeps its pages while the root screen lives, until another
-// library of the same kind takes its place: then every tab goes back to its first page, which
-// starts over in the new library (the pages above it belong to the old one).
+// first tab shows first; a tab is built when it is first shown, and keeps its pages while the root
+// screen lives, until another library of the same kind takes its place: then every tab goes back
+// to its first page, which starts over in the new library (the pages above it belong to the old
+// one).
 Item {
     id: root
     objectName: "libraryTabs"
@@ -21,10 +22,13 @@ Item {
         return layout.children[index]
     }
 
+    onCurrentTabChanged: if (currentTab) currentTab.shown = true
+    Component.onCompleted: if (currentTab) currentTab.shown = true
+
     onLibraryIdChanged: {
         for (let i = 0; i < count; ++i) {
             const stack = tab(i).stack
-            if (stack.depth > 1)
+            if (stack && stack.depth > 1)
                 stack.pop(null, StackView.Immediate)
         }
     }

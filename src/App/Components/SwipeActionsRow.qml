@@ -68,6 +68,9 @@ FocusScope {
     function openMenu(x, y) {
         if (actions.length === 0)
             return
+        // Made on its first use: a list makes many rows and opens few menus.
+        if (!menu)
+            menu = menuComponent.createObject(root)
         menu.entries = actions.map(action => ({ "text": action.text, "symbol": action.symbol }))
         menu.x = Math.max(0, Math.min(x, root.width - 220))
         menu.y = y
@@ -205,13 +208,16 @@ FocusScope {
         }
     }
 
-    ActionMenu {
-        id: menu
-        objectName: "swipeActionsMenu"
-        // Keyboard focus moves into the menu: Tab walks its entries, Escape closes it.
-        focus: true
-        entryPrefix: "swipeMenuEntry"
-        onChosen: index => root.runAction(root.actions[index].edge)
+    property ActionMenu menu: null
+    Component {
+        id: menuComponent
+        ActionMenu {
+            objectName: "swipeActionsMenu"
+            // Keyboard focus moves into the menu: Tab walks its entries, Escape closes it.
+            focus: true
+            entryPrefix: "swipeMenuEntry"
+            onChosen: index => root.runAction(root.actions[index].edge)
+        }
     }
 
     FocusRing {

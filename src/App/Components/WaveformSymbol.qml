@@ -21,7 +21,8 @@ Item {
 
     Repeater {
         id: bars
-        model: root.shape
+        // The bars are made only while the symbol shows: most rows never play.
+        model: root.visible ? root.shape : []
         Rectangle {
             required property var modelData
             required property int index

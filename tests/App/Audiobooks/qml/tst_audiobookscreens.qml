@@ -233,8 +233,14 @@ Pane {
             compare(idsInView(list).slice(0, 3), ["book-windfall", "book-short-walk", "book-salt-and-signal"])
             let rows = cellsOf(list)
             compare(child(rows["book-windfall"], "rowTimeText").text, "00 min, 06 sec left")
-            // The record without listening shows the book's own duration, never "100%".
-            compare(child(rows["book-the-harbour-bell"], "rowTimeText").text, "00 min, 20 sec left")
+            // The record without listening shows the book's own duration, never "100%". (Rows are
+            // made as they come into view.)
+            list.positionViewAtIndex(list.model.indexOfId("book-the-harbour-bell"), ListView.Contain)
+            tryVerify(() => cellsOf(list)["book-the-harbour-bell"] !== undefined)
+            compare(child(cellsOf(list)["book-the-harbour-bell"], "rowTimeText").text, "00 min, 20 sec left")
+            list.positionViewAtBeginning()
+            tryVerify(() => cellsOf(list)["book-windfall"] !== undefined)
+            rows = cellsOf(list)
             compare(child(rows["book-windfall"], "audiobookCaption").text, "Lotte Fenn \u2022 2018")
             shoot(view, "audiobooks-05-library-list")
 

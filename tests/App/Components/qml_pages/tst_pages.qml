@@ -110,11 +110,14 @@ Rectangle {
             compare(tabs.currentIndex, 0)
             for (let i = 0; i < 4; ++i) {
                 compare(tabs.tab(i).title, qsTrId(data.titles[i]))
+                // A tab is built when it is first shown.
+                tabs.currentIndex = i
                 compare(tabs.tab(i).stack.depth, 1)
                 // Only the home tab has the library menu.
                 const selector = findChild(tabs.tab(i).stack.currentItem, "librarySelector")
                 compare(selector !== null && selector.visible, i === 0)
             }
+            tabs.currentIndex = 0
             shoot(view, "01-" + data.tag + "-tabs")
 
             // A page opened in a tab stays there while another tab is shown.

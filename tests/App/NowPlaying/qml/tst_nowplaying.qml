@@ -166,7 +166,8 @@ Rectangle {
             // The stop entry of the context menu removes the bar.
             const menu = child(bar, "nowPlayingBarMenu")
             mouseClick(child(bar, "nowPlayingBarShape"), 150, 20, Qt.RightButton)
-            tryCompare(menu, "opened", true)
+            // Laid out first, so that the click lands on the entry where it is drawn.
+            waitForMenu(menu)
             mouseClick(menuEntry(menu, "nowPlayingBarStop"))
             tryVerify(() => !harness.hasItem())
             tryCompare(bar, "visible", false)
@@ -275,8 +276,12 @@ Rectangle {
             const view = createTemporaryObject(libraryComponent, stage)
             startBook(4, true)
             const tabs = child(view, "libraryTabs")
-            for (let i = 0; i < tabs.count; ++i)
+            // A tab is built when it is first shown.
+            for (let i = 0; i < tabs.count; ++i) {
+                tabs.currentIndex = i
                 tryCompare(tabs.tab(i).nowPlayingBar.model, "hasItem", true)
+            }
+            tabs.currentIndex = 0
             const home = tabs.tab(0).nowPlayingBar
             tryCompare(home, "visible", true)
             tryCompare(child(home, "nowPlayingBarCover"), "loaded", true, 5000)

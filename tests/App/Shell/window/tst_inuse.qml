@@ -222,6 +222,24 @@ Rectangle {
             tryCompare(books.menu, "visible", false)
         }
 
+        // A start builds the tab it shows; each other tab is built, with its first page, when it
+        // is first shown, and stays built.
+        function test_tabsAreBuiltWhenFirstShown() {
+            const window = openWindow()
+            const tabs = tabsOf(window)
+            for (let i = 1; i < tabs.count; ++i) {
+                compare(tabs.tab(i).stack, null, "tab " + i + " is not built before it is shown")
+                compare(tabs.tab(i).nowPlayingBar, null)
+            }
+            const series = showTab(window, 1)
+            verify(series.nowPlayingBar !== null)
+            compare(series.stack.depth, 1)
+            tryCompare(series.stack.currentItem.model, "loadState", ScreenController.Ready, 10000)
+            showTab(window, 0)
+            verify(tabs.tab(1).stack === series.stack, "a tab shown once stays built")
+            compare(tabs.tab(2).stack, null)
+        }
+
         // A switch to another library of the same kind takes every tab back to its first page,
         // which shows the new library.
         function test_librarySwitchStartsEveryTabOver() {
@@ -235,6 +253,8 @@ Rectangle {
             all.pages.openAudiobook(library.stack, all.model.audiobooks.at(0))
             tryCompare(library.stack, "depth", 2, 10000)
             openFirstHit(search(window, "coastal"), "series")
+            // The series tab shown too, so that every tab has its stack.
+            showTab(window, 1)
 
             showTab(window, 0)
             const selector = child(window.root, "librarySelector")
