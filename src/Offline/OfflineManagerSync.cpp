@@ -191,6 +191,14 @@ QCoro::Task<bool> OfflineManager::syncCachedProgress(AudiobookshelfClient &clien
             // cached.
             if (error == AudiobookshelfClientError::invalidHttpBody)
                 continue;
+            // The server no longer has the item or episode (it was removed there): it would
+            // refuse the record at every sync, and no progress of it can matter any more. The
+            // record goes with the synced ones.
+            if (error == AudiobookshelfClientError::notFound) {
+                if (values.stillIn(*record))
+                    record->setProgressType(ProgressType::localSynced);
+                continue;
+            }
             co_return false;
         }
         pushed = true;

@@ -254,6 +254,24 @@ private Q_SLOTS:
         QVERIFY(fine->isDeleted());
     }
 
+    // The server answers 404 to progress of an item it no longer has: that record would be refused
+    // at every start, so it gives way to the server's progress, and the others still go out.
+    void recordOfAnItemGoneFromTheServerDoesNotHoldBackTheRest()
+    {
+        ClientHarness h;
+        auto &client = h.make(QStringLiteral("tok"));
+        acceptSync(h.server);
+        h.server.route("PATCH", QStringLiteral("/api/me/progress/gone"), FakeResponse::text("Not Found", 404));
+        auto gone = OfflineTest::makeProgress(QStringLiteral("tmp_gone"), QStringLiteral("gone"), std::nullopt,
+                                              ProgressType::localCached);
+        auto fine = OfflineTest::makeProgress(QStringLiteral("tmp_b"), QStringLiteral("b"), std::nullopt, ProgressType::localCached);
+        QVERIFY(TestSupport::waitFor(OfflineManager::shared().syncCachedProgress(client)));
+        QVERIFY(requestLines(h.server).contains(QStringLiteral("PATCH /api/me/progress/b")));
+        QVERIFY(gone->isDeleted());
+        QVERIFY(fine->isDeleted());
+        QVERIFY(OfflineManager::shared().getProgressEntitiesByType(ProgressType::localCached).isEmpty());
+    }
+
     void recordRewrittenDuringItsPushStaysCached()
     {
         ClientHarness h;
